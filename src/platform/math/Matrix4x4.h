@@ -1,0 +1,35 @@
+#pragma once
+// Column-major 4x4 matrix (m[column][row]) for transforms and projections.
+#include "platform/math/Quaternion.h"
+
+namespace bh {
+
+struct Matrix4x4 {
+  float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+
+  static Matrix4x4 identity() { return {}; }
+  /// Translation * rotation * scale.
+  static Matrix4x4 TRS(Vector3 t, Quaternion r, Vector3 s);
+  /// Perspective projection to OpenGL clip space; fov is vertical, in degrees.
+  static Matrix4x4 Perspective(float fovDegrees, float aspect, float nearPlane, float farPlane);
+  /// Orthographic projection to OpenGL clip space of the box left..right, bottom..top, near..far (distances).
+  static Matrix4x4 Orthographic(float left, float right, float bottom, float top, float nearPlane, float farPlane);
+  /// World-to-camera matrix of a camera at 'position' with 'rotation' (looking along its +Z); the result is
+  /// right-handed with the camera looking down -Z, as Perspective and Orthographic expect.
+  static Matrix4x4 View(Vector3 position, Quaternion rotation);
+
+  Matrix4x4 operator*(const Matrix4x4& o) const;
+  Vector4 operator*(Vector4 v) const;
+  /// Transforms a point, with the perspective divide by w (skipped when w is 0).
+  Vector3 MultiplyPoint(Vector3 p) const;
+  /// Transforms a point by an affine matrix (no divide).
+  Vector3 MultiplyPoint3x4(Vector3 p) const;
+  /// Transforms a direction: rotation and scale, no translation.
+  Vector3 MultiplyVector(Vector3 v) const;
+  /// The inverse matrix; identity for a singular one.
+  Matrix4x4 Inverse() const;
+  Matrix4x4 Transposed() const;
+  const float* Data() const { return &m[0][0]; }
+};
+
+}  // namespace bh
