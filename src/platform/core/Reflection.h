@@ -155,7 +155,8 @@ const TypeInfo& TypeOf() {
     } else if constexpr (IsHandle<T>::value) {
       using Target = std::remove_cvref_t<decltype(*std::declval<T>().Get())>;
       t.kind = std::is_same_v<Target, GameObject> ? FieldKind::ObjectRef : FieldKind::ComponentRef;
-      t.name = std::is_same_v<Target, GameObject> ? std::string("GameObject") : std::string(Target::TypeName());
+      if constexpr (std::is_same_v<Target, GameObject>) t.name = "GameObject";
+      else t.name = Target::TypeName();
       t.refGet = [](const void* p) -> Object* { return static_cast<const T*>(p)->Get(); };
       t.refSet = [](void* p, Object* o) {
         auto* typed = dynamic_cast<Target*>(o);

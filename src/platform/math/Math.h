@@ -5,3 +5,4 @@
 #include "platform/math/Matrix4x4.h"
 #include "platform/math/Quaternion.h"
 #include "platform/math/Vector.h"
+#include "platform/math/Ray.h"

@@ -79,7 +79,9 @@ inline float DeltaAngle(float current, float target) {
   if (d > 180.0f) d -= 360.0f;
   return d;
 }
+/// Lerp for angles in degrees, the shorter way round; the result is not wrapped (LerpAngle(350, 10, 0.5) is 360).
 inline float LerpAngle(float a, float b, float t) { return a + DeltaAngle(a, b) * Clamp01(t); }
+/// MoveTowards for angles in degrees, the shorter way round.
 inline float MoveTowardsAngle(float current, float target, float maxDelta) {
   float delta = DeltaAngle(current, target);
   if (-maxDelta < delta && delta < maxDelta) return target;
@@ -96,7 +98,9 @@ inline float Round(float v) {
 inline int RoundToInt(float v) { return detail::SaturateToInt(Round(v)); }
 inline int FloorToInt(float v) { return detail::SaturateToInt(std::floor(v)); }
 inline int CeilToInt(float v) { return detail::SaturateToInt(std::ceil(v)); }
+/// 1 for zero and positive values, -1 for negative ones.
 inline float Sign(float v) { return v >= 0.0f ? 1.0f : -1.0f; }
+/// True when a and b are equal to within a relative 1e-6 (or a tiny absolute amount near zero).
 inline bool Approximately(float a, float b) {
   return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), Epsilon * 8.0f);
 }
@@ -107,6 +111,7 @@ inline float PingPong(float t, float length) {
   t = Repeat(t, length * 2.0f);
   return length - std::fabs(t - length);
 }
+/// Hermite ease between from and to (3t^2 - 2t^3), t clamped to [0, 1].
 inline float SmoothStep(float from, float to, float t) {
   t = Clamp01(t);
   t = -2.0f * t * t * t + 3.0f * t * t;

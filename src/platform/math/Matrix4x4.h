@@ -10,7 +10,8 @@ struct Matrix4x4 {
   static Matrix4x4 identity() { return {}; }
   /// Translation * rotation * scale.
   static Matrix4x4 TRS(Vector3 t, Quaternion r, Vector3 s);
-  /// Perspective projection to OpenGL clip space; fov is vertical, in degrees.
+  /// Perspective projection to OpenGL clip space. fovDegrees: vertical field of view [Limits: 0 < fov < 180];
+  /// aspect: width / height [Limits: > 0]; nearPlane, farPlane: distances [Limits: 0 < near < far].
   static Matrix4x4 Perspective(float fovDegrees, float aspect, float nearPlane, float farPlane);
   /// Orthographic projection to OpenGL clip space of the box left..right, bottom..top, near..far (distances).
   static Matrix4x4 Orthographic(float left, float right, float bottom, float top, float nearPlane, float farPlane);

@@ -67,7 +67,6 @@ class UniqueFd {
   int fd_;
 };
 
-// Closes a connection without checkpointing, so closing never writes into a file under inspection.
 struct ConnectionCloser {
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 };
@@ -240,10 +239,6 @@ SqlitePreferenceStore::OpenResult SqlitePreferenceStore::Open(const std::string&
   OpenResult result;
   if (path.empty()) {
     result.error = "no save file path given";
-    return result;
-  }
-  if (path.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() / 2)) {
-    result.error = "save file path is too long";
     return result;
   }
 
