@@ -62,7 +62,23 @@ CallbackId Scheduler::Every(float delay, float interval, TimeKind kind, std::fun
   return id;
 }
 
+void Scheduler::DropStaleQueueItems() {
+  // Cancelled calls leave their queue items behind; rebuild once they outnumber the live ones,
+  // so scheduling and cancelling far-future calls cannot grow the queues without bound.
+  if (gameQueue_.size() + realQueue_.size() < 1024 || gameQueue_.size() + realQueue_.size() < 2 * entries_.size()) return;
+  Queue game, real;
+  uint64_t order = 0;
+  std::vector<std::pair<CallbackId, const Entry*>> live(entries_.size());
+  size_t i = 0;
+  for (auto& [id, e] : entries_) live[i++] = {id, &e};
+  std::sort(live.begin(), live.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  for (auto& [id, e] : live) (e->kind == TimeKind::Game ? game : real).push({e->due, ++order, id});
+  gameQueue_.swap(game);
+  realQueue_.swap(real);
+}
+
 CallbackId Scheduler::Add(Entry entry) {
+  DropStaleQueueItems();
   CallbackId id = nextId_++;
   QueueOf(entry.kind).push({entry.due, nextOrder_++, id});
   if (entry.ownerKey) byOwner_[entry.ownerKey].push_back(id);
@@ -94,24 +110,30 @@ void Scheduler::CancelOwner(const Object& owner) {
   for (CallbackId id : ids) entries_.erase(id);
 }
 
-void Scheduler::CancelInvoke(const Component& target) {
-  auto o = byOwner_.find(target.GetInstanceID());
+template <class Pred>
+void Scheduler::CancelOwned(uint64_t ownerKey, Pred&& shouldCancel) {
+  auto o = byOwner_.find(ownerKey);
   if (o == byOwner_.end()) return;
-  std::vector<CallbackId> ids = o->second;
+  std::vector<CallbackId>& ids = o->second;
+  size_t keep = 0;
   for (CallbackId id : ids) {
     auto it = entries_.find(id);
-    if (it != entries_.end() && !it->second.method.empty()) Forget(id);
+    if (it == entries_.end()) continue;
+    if (shouldCancel(it->second))
+      entries_.erase(it);
+    else
+      ids[keep++] = id;
   }
+  ids.resize(keep);
+  if (ids.empty()) byOwner_.erase(o);
+}
+
+void Scheduler::CancelInvoke(const Component& target) {
+  CancelOwned(target.GetInstanceID(), [](const Entry& e) { return !e.method.empty(); });
 }
 
 void Scheduler::CancelInvoke(const Component& target, std::string_view method) {
-  auto o = byOwner_.find(target.GetInstanceID());
-  if (o == byOwner_.end()) return;
-  std::vector<CallbackId> ids = o->second;
-  for (CallbackId id : ids) {
-    auto it = entries_.find(id);
-    if (it != entries_.end() && it->second.method == method) Forget(id);
-  }
+  CancelOwned(target.GetInstanceID(), [method](const Entry& e) { return e.method == method; });
 }
 
 bool Scheduler::IsInvoking(const Component& target) const {

@@ -74,6 +74,9 @@ class Scheduler {
   Queue& QueueOf(TimeKind kind) { return kind == TimeKind::Game ? gameQueue_ : realQueue_; }
   void RunQueue(Queue& queue, TimeKind kind);
   void Forget(CallbackId id);
+  void DropStaleQueueItems();
+  template <class Pred>
+  void CancelOwned(uint64_t ownerKey, Pred&& shouldCancel);
 
   const GameTime& time_;
   std::unordered_map<CallbackId, Entry> entries_;
