@@ -303,8 +303,17 @@ Scene& Game::PersistentScene() {
   return *persistentScene_;
 }
 
+Scene& Game::TemplateScene() {
+  if (!templateScene_) {
+    scenes_.push_back(std::make_unique<Scene>("Templates", -1, nextSceneHandle_++));
+    templateScene_ = scenes_.back().get();
+    templateScene_->loaded_ = false;
+  }
+  return *templateScene_;
+}
+
 void Game::UnloadScene(Scene& scene) {
-  if (&scene == persistentScene_) return;
+  if (&scene == persistentScene_ || &scene == templateScene_) return;
   std::vector<GameObject*> roots = scene.roots_;
   for (GameObject* r : roots) DestroyTree(*r);
   for (GameObject* r : roots) FreeObject(*r);
@@ -314,7 +323,7 @@ void Game::UnloadScene(Scene& scene) {
   if (activeScene_ == &scene) {
     activeScene_ = nullptr;
     for (auto& s : scenes_)
-      if (s.get() != &scene && s.get() != persistentScene_) {
+      if (s.get() != &scene && s.get() != persistentScene_ && s.get() != templateScene_) {
         activeScene_ = s.get();
         break;
       }
@@ -324,7 +333,7 @@ void Game::UnloadScene(Scene& scene) {
 
 Scene* Game::FindScene(std::string_view name) const {
   for (auto& s : scenes_)
-    if (s->name_ == name && s.get() != persistentScene_) return s.get();
+    if (s->name_ == name && s.get() != persistentScene_ && s.get() != templateScene_) return s.get();
   return nullptr;
 }
 
@@ -446,29 +455,28 @@ void Game::RemapReferences(const std::unordered_map<const Object*, Object*>& map
   for (Component* c : clones) RemapValue(dynamic_cast<void*>(c), c->GetTypeInfo(), map);
 }
 
-GameObject* Game::Instantiate(const GameObject& original, Transform* parent) {
+GameObject* Game::CloneForBuild(const GameObject& original, Transform* parent, Scene* scene) {
+  if (!scene) scene = parent ? parent->GetGameObject()->scene_ : activeScene_;
   std::unordered_map<const Object*, Object*> map;
-  Scene* scene = parent ? parent->GetGameObject()->scene_ : activeScene_;
   GameObject* root = CloneTree(original, parent, scene, map);
-  root->name_ += "(Clone)";
   std::vector<Component*> clones;
   for (auto& [from, to] : map)
     if (auto* c = dynamic_cast<Component*>(to); c && !dynamic_cast<Transform*>(c)) clones.push_back(c);
   RemapReferences(map, clones);
+  return root;
+}
+
+GameObject* Game::Instantiate(const GameObject& original, Transform* parent) {
+  GameObject* root = CloneForBuild(original, parent, nullptr);
+  root->name_ += "(Clone)";
   ActivateBuilt(*root);
   return root;
 }
 
 GameObject* Game::Instantiate(const GameObject& original, Vector3 position, Quaternion rotation, Transform* parent) {
-  std::unordered_map<const Object*, Object*> map;
-  Scene* scene = parent ? parent->GetGameObject()->scene_ : activeScene_;
-  GameObject* root = CloneTree(original, parent, scene, map);
+  GameObject* root = CloneForBuild(original, parent, nullptr);
   root->name_ += "(Clone)";
   root->transform_->SetPositionAndRotation(position, rotation);
-  std::vector<Component*> clones;
-  for (auto& [from, to] : map)
-    if (auto* c = dynamic_cast<Component*>(to); c && !dynamic_cast<Transform*>(c)) clones.push_back(c);
-  RemapReferences(map, clones);
   ActivateBuilt(*root);
   return root;
 }

@@ -99,6 +99,8 @@ class Game {
   /// The scene of objects that survive scene changes.
   Scene& PersistentScene();
   std::vector<Scene*> LoadedScenes() const;
+  /// The scene that holds prefab templates: never among the loaded scenes, its objects never wake.
+  Scene& TemplateScene();
   /// Moves a root object into the persistent scene.
   void DontDestroyOnLoad(GameObject& object);
 
@@ -115,6 +117,8 @@ class Game {
   /// point into the copy) placed under 'parent' (null: scene root) with the given local pose.
   GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
   GameObject* Instantiate(const GameObject& original, Vector3 position, Quaternion rotation, Transform* parent = nullptr);
+  /// As Instantiate, keeping the name and without running any lifecycle: finish with ActivateBuilt.
+  GameObject* CloneForBuild(const GameObject& original, Transform* parent, Scene* scene);
 
   /// Destroys at the end of the frame (or after 'delay' seconds of game time).
   void Destroy(GameObject* object, float delay = 0.0f);
@@ -200,6 +204,7 @@ class Game {
   std::vector<std::unique_ptr<Scene>> scenes_;
   Scene* activeScene_ = nullptr;
   Scene* persistentScene_ = nullptr;
+  Scene* templateScene_ = nullptr;
   int nextSceneHandle_ = 1;
 
   std::vector<Component*> phases_[3];

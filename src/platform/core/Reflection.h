@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -140,7 +141,9 @@ const TypeInfo& TypeOf() {
     else if constexpr (std::is_enum_v<T>) {
       static_assert(HasEnumNames<T>, "enum fields need BH_ENUM_NAMES");
       t.kind = FieldKind::Enum;
-      t.name = EnumNames<T>::name;
+      std::string_view full = EnumNames<T>::name;  // may carry namespaces: keep the last name
+      size_t colon = full.rfind("::");
+      t.name = std::string(colon == std::string_view::npos ? full : full.substr(colon + 2));
       t.enumEntries.assign(std::begin(EnumNames<T>::entries), std::end(EnumNames<T>::entries));
       t.enumGet = [](const void* p) { return static_cast<int>(*static_cast<const T*>(p)); };
       t.enumSet = [](void* p, int v) { *static_cast<T*>(p) = static_cast<T>(v); };

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "content/SceneLoader.h"
+
+namespace bh::test {
+namespace {
+
+enum class Side { Right = 0, Left = 1 };
+
+struct Wave {
+  Handle<GameObject> group;
+  float delay = 0;
+  Side side = Side::Right;
+  Handle<Transform> point;
+  static void DescribeFields(FieldBuilder<Wave>& f) { f("group", &Wave::group)("delay", &Wave::delay)("side", &Wave::side)("point", &Wave::point); }
+};
+
+class Flow : public Component {
+  BH_COMPONENT(Flow, Component)
+ public:
+  std::vector<Wave> Patches;
+  int reward = 120;
+  Color tint;
+  Handle<GameObject> bullet;
+  bool awokeWithPatches = false;
+  void Awake() override { awokeWithPatches = !Patches.empty() && Patches[0].group; }
+  static void DescribeFields(FieldBuilder<Flow>& f) {
+    f("Patches", &Flow::Patches)("reward", &Flow::reward)("tint", &Flow::tint)("bullet", &Flow::bullet);
+  }
+};
+
+class Health : public Component {
+  BH_COMPONENT(Health, Component)
+ public:
+  float health = 100;
+  Handle<Flow> flow;
+  static void DescribeFields(FieldBuilder<Health>& f) { f("health", &Health::health)("flow", &Health::flow); }
+};
+
+}  // namespace
+}  // namespace bh::test
+
+BH_ENUM_NAMES(bh::test::Side, {"Right", 0}, {"Left", 1});
+
+namespace bh::test {
+namespace {
+
+class SceneLoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = std::filesystem::temp_directory_path() / ("bh-content-" + std::to_string(::getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "scenes");
+    std::filesystem::create_directories(root / "prefabs");
+    registry.Register<Flow>();
+    registry.Register<Health>();
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+
+  void Write(const std::string& rel, const std::string& text) { std::ofstream(root / rel) << text; }
+  SceneLoader& Loader() {
+    ContentError e;
+    EXPECT_TRUE(library.Open(root.string(), &e)) << e.ToString();
+    loader = std::make_unique<SceneLoader>(game, library, registry, LoadHooks{[](std::string_view n) { return n == "enemy" ? 14 : -1; }});
+    return *loader;
+  }
+
+  std::filesystem::path root;
+  Game game{GameOptions{.consoleLog = false}};
+  ComponentRegistry registry;
+  ContentLibrary library;
+  std::unique_ptr<SceneLoader> loader;
+};
+
+const char* kLevel = R"({
+  "name": "Desert",
+  "objects": [
+    {"name": "Level 1", "components": [{"type": "Flow", "reward": 300, "tint": "#ff000080",
+       "bullet": {"prefab": "Bullet"},
+       "Patches": [{"group": "Level 1/Wave 1", "delay": 1.5, "side": "Left", "point": "Level 1/Cover A"}]}],
+     "children": [
+       {"name": "Cover A", "position": [1, 0, 2]},
+       {"name": "Wave 1", "active": false, "children": [
+          {"name": "Soldier", "prefab": "Soldier", "position": [5, 0, 5], "layer": "enemy",
+           "components": [{"type": "Health", "health": 50}]}
+       ]}
+     ]}
+  ]})";
+
+const char* kSoldier = R"({"name": "Soldier", "tag": "Enemy",
+  "components": [{"type": "Health", "flow": null}],
+  "children": [{"name": "ShootTarget", "position": [0, 1.5, 0]}]})";
+
+const char* kBullet = R"({"name": "Bullet", "components": []})";
+
+TEST_F(SceneLoaderTest, LoadsObjectsFieldsPrefabsAndReferences) {
+  Write("scenes/Desert.json", kLevel);
+  Write("prefabs/Soldier.json", kSoldier);
+  Write("prefabs/Bullet.json", kBullet);
+  Scene& scene = game.CreateScene("Desert");
+  ContentError e;
+  ASSERT_TRUE(Loader().LoadScene("Desert", scene, &e)) << e.ToString();
+
+  GameObject* level = game.Find("Level 1");
+  ASSERT_NE(level, nullptr);
+  auto* flow = level->GetComponent<Flow>();
+  EXPECT_EQ(flow->reward, 300);
+  EXPECT_NEAR(flow->tint.a, 128.0f / 255.0f, 1e-4f);
+  ASSERT_EQ(flow->Patches.size(), 1u);
+  EXPECT_EQ(flow->Patches[0].side, Side::Left);
+  EXPECT_FLOAT_EQ(flow->Patches[0].delay, 1.5f);
+  EXPECT_EQ(flow->Patches[0].point->GetPosition(), (Vector3{1, 0, 2}));
+  EXPECT_TRUE(flow->awokeWithPatches) << "Awake runs after references are resolved";
+  ASSERT_TRUE(flow->bullet);
+  EXPECT_EQ(flow->bullet->GetScene(), &game.TemplateScene());
+
+  GameObject* wave = flow->Patches[0].group.Get();
+  EXPECT_FALSE(wave->ActiveSelf());
+  GameObject* soldier = wave->GetTransform()->Find("Soldier")->GetGameObject();
+  EXPECT_EQ(soldier->GetTag(), "Enemy") << "kept from the prefab";
+  EXPECT_EQ(soldier->GetLayer(), 14) << "layer by name";
+  EXPECT_FLOAT_EQ(soldier->GetComponent<Health>()->health, 50.0f) << "instance override of a prefab component";
+  EXPECT_EQ(soldier->GetComponents<Health>().size(), 1u);
+  EXPECT_NE(soldier->GetTransform()->Find("ShootTarget"), nullptr);
+  EXPECT_EQ(game.FindObjectOfType<Health>(true), soldier->GetComponent<Health>()) << "templates are not in the loaded scenes";
+}
+
+struct BadCase {
+  const char* name;
+  const char* scene;
+  const char* expectedPath;
+  const char* expectedMessage;
+};
+
+class SceneLoaderErrorTest : public SceneLoaderTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(SceneLoaderErrorTest, BadFileFailsWholeWithFilePathAndExpectation) {
+  const BadCase& c = GetParam();
+  Write("scenes/Bad.json", c.scene);
+  Write("prefabs/Soldier.json", kSoldier);
+  Scene& scene = game.CreateScene("Bad");
+  ContentError e;
+  EXPECT_FALSE(Loader().LoadScene("Bad", scene, &e));
+  EXPECT_NE(e.file.find("Bad.json"), std::string::npos) << e.ToString();
+  EXPECT_EQ(e.path, c.expectedPath) << e.ToString();
+  EXPECT_NE(e.message.find(c.expectedMessage), std::string::npos) << e.ToString();
+  EXPECT_EQ(scene.RootCount(), 0) << "nothing is left half-loaded";
+  EXPECT_EQ(game.FindObjectOfType<Health>(true), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SceneLoaderErrorTest,
+    ::testing::Values(
+        BadCase{"BadJson", R"({"objects": [ {"name": "A",, } ]})", "", "not valid JSON"},
+        BadCase{"UnknownComponent", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+                "objects[0].components[0].type", "unknown component type 'Nope'"},
+        BadCase{"UnknownField", R"({"objects": [{"name": "A", "components": [{"type": "Health", "helth": 3}]}]})",
+                "objects[0].components[0].helth", "has no field 'helth'"},
+        BadCase{"WrongType", R"({"objects": [{"name": "A", "components": [{"type": "Flow", "reward": "lots"}]}]})",
+                "objects[0].components[0].reward", "expected an integer"},
+        BadCase{"WrongNestedType",
+                R"({"objects": [{"name": "A", "components": [{"type": "Flow", "Patches": [{"delay": 1}, {"side": "Up"}]}]}]})",
+                "objects[0].components[0].Patches[1].side", "'Up' is not a Side"},
+        BadCase{"DanglingReference",
+                R"({"objects": [{"name": "A", "components": [{"type": "Flow", "Patches": [{"group": "A/Missing"}]}]}]})",
+                "objects[0].components[0].Patches[0].group", "no object at path 'A/Missing'"},
+        BadCase{"WrongComponentReference",
+                R"({"objects": [{"name": "A", "children": [{"name": "B"}], "components": [{"type": "Health", "flow": "A/B"}]}]})",
+                "objects[0].components[0].flow", "has no Flow component"},
+        BadCase{"DuplicateId", R"({"objects": [{"name": "A", "id": "x"}, {"name": "B", "id": "x"}]})", "objects[1].id",
+                "duplicate id 'x'"},
+        BadCase{"UnknownPrefab", R"({"objects": [{"name": "A", "children": [{"prefab": "Tank"}]}]})",
+                "objects[0].children[0].prefab", "no prefab named 'Tank'"},
+        BadCase{"UnknownLayer", R"({"objects": [{"name": "A", "layer": "Lava"}]})", "objects[0].layer", "known layer name"},
+        BadCase{"MissingName", R"({"objects": [{"components": []}]})", "objects[0].name", "needs a name"}),
+    [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
+
+TEST_F(SceneLoaderTest, NamesSelectAmongKnownContentAndNeverBecomePaths) {
+  Write("scenes/Desert.json", R"({"objects": []})");
+  Loader();
+  EXPECT_TRUE(library.Find(ContentKind::Scene, "Desert"));
+  for (const char* name : {"../Desert", "Desert.json", "scenes/Desert", "", "City"}) {
+    Scene& s = game.CreateScene("x");
+    ContentError e;
+    EXPECT_FALSE(loader->LoadScene(name, s, &e)) << name;
+    EXPECT_NE(e.message.find("no scene named"), std::string::npos);
+  }
+  EXPECT_FALSE(ContentLibrary::IsValidName("../etc"));
+  EXPECT_TRUE(ContentLibrary::IsValidName("Desert Mission 1"));
+}
+
+TEST_F(SceneLoaderTest, SpawnedPrefabCopiesAreLiveAndIndependent) {
+  Write("prefabs/Soldier.json", kSoldier);
+  Loader();
+  GameObject* a = loader->Spawn("Soldier", {1, 0, 0}, Quaternion::identity());
+  GameObject* b = loader->Spawn("Soldier", {2, 0, 0}, Quaternion::identity());
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(a->ActiveInHierarchy());
+  a->GetComponent<Health>()->health = 1;
+  EXPECT_FLOAT_EQ(b->GetComponent<Health>()->health, 100.0f);
+  EXPECT_EQ(loader->Spawn("Nope", {}, Quaternion::identity()), nullptr);
+}
+
+}  // namespace
+}  // namespace bh::test
