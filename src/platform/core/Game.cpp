@@ -47,16 +47,20 @@ Game* Game::TryCurrent() { return t_current; }
 void Game::MakeCurrent() { t_current = this; }
 
 void Game::SortSystems() {
-  sortedSystems_.clear();
-  for (auto& s : systems_) sortedSystems_.push_back(s.get());
-  std::stable_sort(sortedSystems_.begin(), sortedSystems_.end(),
-                   [](GameSystem* a, GameSystem* b) { return a->Order() < b->Order(); });
+  std::vector<GameSystem*> sorted;
+  for (auto& s : systems_) sorted.push_back(s.get());
+  std::stable_sort(sorted.begin(), sorted.end(), [](GameSystem* a, GameSystem* b) { return a->Order() < b->Order(); });
+  // A system can be added from inside a hook (a component woken by a scene load at the end of the
+  // frame adds the service it needs); the loop still walking the old list keeps it until the next frame.
+  retiredSystemLists_.push_back(std::move(sortedSystems_));
+  sortedSystems_ = std::move(sorted);
 }
 
 // ---------------------------------------------------------------- frames
 
 void Game::Frame() {
   MakeCurrent();
+  retiredSystemLists_.clear();
   const double real = std::max(0.0, clock_->NextFrameSeconds());
   time_.frameCount++;
   time_.unscaledDeltaTime = static_cast<float>(real);

@@ -215,6 +215,7 @@ class Game {
 
   std::vector<std::unique_ptr<GameSystem>> systems_;
   std::vector<GameSystem*> sortedSystems_;
+  std::vector<std::vector<GameSystem*>> retiredSystemLists_;  // replaced while a hook loop may walk them
   std::unordered_map<std::type_index, GameSystem*> systemsByType_;
   std::unordered_map<std::type_index, std::unique_ptr<StateBase>> state_;
   Game* previousCurrent_ = nullptr;

@@ -1,0 +1,104 @@
+#pragma once
+// The authored records of the game's content: modes, environments, levels, waves, camera framings,
+// chapter ad lists and weapons, with the enumerations they use. Scenes hold them in the components
+// that use them.
+#include <string>
+#include <vector>
+
+#include "platform/core/GameEvent.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Reflection.h"
+#include "platform/math/Math.h"
+
+namespace bh {
+
+enum class ShelterType { Standing = 0, Sitting = 1, none = -1 };
+enum class ShelterDirection { Right = 0, Left = 1 };
+enum class EnvironmentScene { Desert = 0, City = 1, ArabianDesert = 2, Forest = 3, Forest_Train = 4 };
+enum class WeaponType { None = -1, Rifle = 0, Shotgun = 1, RPG = 2, Sniper = 3, StrikerShotgun = 4 };
+enum class WeaponCategory { Assault = 0, Shotgun = 1, Sniper = 2 };
+enum class WeaponLockType { none = 0, Cash = 1, Gold = 2, Ads = 3, Cash_And_Ads = 4, Gold_And_Ads = 5, Cash_And_Gold = 6 };
+enum class WeaponSlot { Slot1 = 1, Slot2 = 2 };
+
+/// One wave of a level.
+struct EnemyPatch {
+  /// The wave's group; each direct child is one enemy. Hidden until the wave is activated.
+  Handle<GameObject> enemyPatch;
+  /// Seconds from the start of the wave to the group being shown.
+  float PatchActiveDelay = 0.0f;
+  /// The shelter the player moves to for this wave (position and facing).
+  Handle<Transform> playerPosition;
+  ShelterType shelterType = ShelterType::Standing;
+  ShelterDirection shelterDirection = ShelterDirection::Right;
+  /// A rescue task: the player must not fire until the task resolves.
+  bool istask = false;
+  std::vector<Handle<Transform>> taskenemiesTarget;
+  /// Tutorial popup shown for this wave; empty for none.
+  std::string TutorialID;
+  GameEvent OnReached;
+  GameEvent OnCompletePatch;
+  std::string taskCompleteText;
+  std::string taskFailedText;
+
+  static void DescribeFields(FieldBuilder<EnemyPatch>& f) {
+    f("enemyPatch", &EnemyPatch::enemyPatch)("PatchActiveDelay", &EnemyPatch::PatchActiveDelay)(
+        "playerPosition", &EnemyPatch::playerPosition)("shelterType", &EnemyPatch::shelterType)(
+        "shelterDirection", &EnemyPatch::shelterDirection)("istask", &EnemyPatch::istask)(
+        "taskenemiesTarget", &EnemyPatch::taskenemiesTarget)("TutorialID", &EnemyPatch::TutorialID)(
+        "OnReached", &EnemyPatch::OnReached)("OnCompletePatch", &EnemyPatch::OnCompletePatch)(
+        "taskCompleteText", &EnemyPatch::taskCompleteText)("taskFailedText", &EnemyPatch::taskFailedText);
+  }
+};
+
+/// One entry of a level bridge's missions: the level objects of one mode, in play order.
+struct Missions {
+  std::string MissionName;
+  std::vector<Handle<GameObject>> Levels;
+  static void DescribeFields(FieldBuilder<Missions>& f) { f("MissionName", &Missions::MissionName)("Levels", &Missions::Levels); }
+};
+
+/// Levels of a chapter (mode) after whose victory an interstitial is shown (1-based numbers).
+struct ChapterAdConfig {
+  std::string ChapterName;
+  std::vector<int> AdLevels;
+  static void DescribeFields(FieldBuilder<ChapterAdConfig>& f) {
+    f("ChapterName", &ChapterAdConfig::ChapterName)("AdLevels", &ChapterAdConfig::AdLevels);
+  }
+};
+
+/// Follow-camera framings of the player by shelter height and side.
+struct CameraSetting {
+  Vector3 DefaultVectorShoulderOffset;
+  Vector3 DefaultVectorTrackedObjectOffset;
+  Vector3 LeftSittingShoulderOffset;
+  Vector3 LeftSittingTrackedObjectOffset;
+  Vector3 RightSittingShoulderOffset;
+  Vector3 RightSittingTrackedObjectOffset;
+  Vector3 LeftStandingShoulderOffset;
+  Vector3 LeftStandingTrackedObjectOffset;
+  Vector3 RightStandingShoulderOffset;
+  Vector3 RightStandingTrackedObjectOffset;
+  static void DescribeFields(FieldBuilder<CameraSetting>& f) {
+    f("DefaultVectorShoulderOffset", &CameraSetting::DefaultVectorShoulderOffset)(
+        "DefaultVectorTrackedObjectOffset", &CameraSetting::DefaultVectorTrackedObjectOffset)(
+        "LeftSittingShoulderOffset", &CameraSetting::LeftSittingShoulderOffset)(
+        "LeftSittingTrackedObjectOffset", &CameraSetting::LeftSittingTrackedObjectOffset)(
+        "RightSittingShoulderOffset", &CameraSetting::RightSittingShoulderOffset)(
+        "RightSittingTrackedObjectOffset", &CameraSetting::RightSittingTrackedObjectOffset)(
+        "LeftStandingShoulderOffset", &CameraSetting::LeftStandingShoulderOffset)(
+        "LeftStandingTrackedObjectOffset", &CameraSetting::LeftStandingTrackedObjectOffset)(
+        "RightStandingShoulderOffset", &CameraSetting::RightStandingShoulderOffset)(
+        "RightStandingTrackedObjectOffset", &CameraSetting::RightStandingTrackedObjectOffset);
+  }
+};
+
+}  // namespace bh
+
+BH_ENUM_NAMES(bh::ShelterType, {"Standing", 0}, {"Sitting", 1}, {"none", -1});
+BH_ENUM_NAMES(bh::ShelterDirection, {"Right", 0}, {"Left", 1});
+BH_ENUM_NAMES(bh::EnvironmentScene, {"Desert", 0}, {"City", 1}, {"ArabianDesert", 2}, {"Forest", 3}, {"Forest_Train", 4});
+BH_ENUM_NAMES(bh::WeaponType, {"None", -1}, {"Rifle", 0}, {"Shotgun", 1}, {"RPG", 2}, {"Sniper", 3}, {"StrikerShotgun", 4});
+BH_ENUM_NAMES(bh::WeaponCategory, {"Assault", 0}, {"Shotgun", 1}, {"Sniper", 2});
+BH_ENUM_NAMES(bh::WeaponLockType, {"none", 0}, {"Cash", 1}, {"Gold", 2}, {"Ads", 3}, {"Cash_And_Ads", 4}, {"Gold_And_Ads", 5},
+              {"Cash_And_Gold", 6});
+BH_ENUM_NAMES(bh::WeaponSlot, {"Slot1", 1}, {"Slot2", 2});
