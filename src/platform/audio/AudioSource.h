@@ -116,6 +116,9 @@ class AudioSource : public Component {
   bool IsHeld(bool listenerPaused) const { return play_.paused || (listenerPaused && !ignoreListenerPause); }
   void StartVoice(AudioSystem& system, Voice& v, std::shared_ptr<const AudioClip> clipData, bool oneShot, float volumeScale);
   void StopVoice(Voice& v);
+  VoiceStart Describe(const Voice& v) const;
+  /// Starts every voice of this source on a back end that does not know them yet.
+  void Announce(AudioBackend& backend) const;
   bool CanPlay(const char* what);
   bool HasVoices() const { return play_.main.id != 0 || !play_.oneShots.empty(); }
 

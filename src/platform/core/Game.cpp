@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/save/MemoryPreferenceStore.h"
+#include "platform/tween/TweenManager.h"
 
 namespace bh {
 
@@ -21,6 +22,7 @@ Game::Game(GameOptions options)
   log_.SetClock(&time_.time);
   previousCurrent_ = t_current;
   t_current = this;
+  AddSystem(std::make_unique<TweenManager>(*this));
 }
 
 Game::~Game() {

@@ -116,6 +116,10 @@ float Evaluate(Ease ease, float t, float overshootOrAmplitude, float period) {
   // rounding inside the formulas.
   if (!(t > 0.0f)) return 0.0f;
   if (t >= 1.0f) return 1.0f;
+  if (std::isnan(overshootOrAmplitude)) {
+    const bool elastic = ease == Ease::InElastic || ease == Ease::OutElastic || ease == Ease::InOutElastic;
+    overshootOrAmplitude = elastic ? 1.0f : kDefaultBackOvershoot;
+  }
   return Curve(ease, t, overshootOrAmplitude, period);
 }
 

@@ -3,6 +3,7 @@
 // eased progress that starts at 0 and ends at exactly 1; back and elastic curves leave [0, 1] on
 // the way (overshoot), bounce curves touch it.
 #include <cstdint>
+#include <limits>
 
 #include "platform/core/Reflection.h"
 
@@ -37,13 +38,15 @@ enum class RotateMode : uint8_t {
 
 /// Overshoot of the back curves when none is given (about 10% past the end).
 inline constexpr float kDefaultBackOvershoot = 1.70158f;
+/// Stands for "the curve's standard parameter": 1.70158 overshoot for back, amplitude 1 for elastic.
+inline constexpr float kStandardEaseParameter = std::numeric_limits<float>::quiet_NaN();
 
 /// Eased progress of 'ease' at progress t (clamped to [0, 1]).
-/// overshootOrAmplitude: for back curves how far they overshoot (default 1.70158); for elastic
-///   curves the amplitude of the swing [Limits: values below 1 act as 1].
+/// overshootOrAmplitude: for back curves how far they overshoot (standard 1.70158); for elastic
+///   curves the amplitude of the swing (standard 1) [Limits: values below 1 act as 1].
 /// period: for elastic curves the length of one swing as a fraction of the whole
 ///   [Limits: > 0; 0 picks 0.3, or 0.45 for InOutElastic].
-float Evaluate(Ease ease, float t, float overshootOrAmplitude = kDefaultBackOvershoot, float period = 0.0f);
+float Evaluate(Ease ease, float t, float overshootOrAmplitude = kStandardEaseParameter, float period = 0.0f);
 
 const char* EaseName(Ease ease);
 

@@ -1,0 +1,149 @@
+// Cost of the animation service: state machines with events, parameter writes, IK solves and
+// controller parsing.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/animation/AimIK.h"
+#include "platform/animation/AnimationSystem.h"
+#include "platform/animation/Animator.h"
+#include "platform/animation/AnimatorControllerLibrary.h"
+#include "platform/animation/LimbIK.h"
+#include "platform/core/Game.h"
+#include "platform/core/Transform.h"
+
+namespace bh {
+namespace {
+
+// The test fixture, found from this file's place in the source tree.
+std::string SoldierText() {
+  std::ifstream in(std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/fixtures/animation/soldier.json");
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ShotCounter : public Component {
+  BH_COMPONENT(ShotCounter, Component)
+
+ public:
+  int shots = 0;
+  static void RegisterMethods(MethodTableBuilder<ShotCounter>& m) { m.Add("ShootBullet", &ShotCounter::ShootBullet); }
+
+ private:
+  void ShootBullet() { ++shots; }
+};
+
+std::unique_ptr<Game> MakeGame() {
+  GameOptions o;
+  o.consoleLog = false;
+  auto game = std::make_unique<Game>(std::move(o));
+  AnimatorControllers(*game).LoadText(SoldierText(), "soldier.json");
+  return game;
+}
+
+// N soldiers, half of them shooting (events every 0.3 s), all moving between states.
+void BM_AnimatorsEvaluate(benchmark::State& state) {
+  auto game = MakeGame();
+  std::vector<Animator*> animators;
+  for (int i = 0; i < state.range(0); ++i) {
+    GameObject* go = game->CreateGameObject("Soldier");
+    go->AddComponent<ShotCounter>();
+    auto* a = go->AddComponent<Animator>();
+    a->controller = "Soldier";
+    a->SetBool("LookOut", i % 2 == 0);
+    a->SetBool("IsShoot", i % 2 == 0);
+    animators.push_back(a);
+  }
+  AnimationSystem& system = Animations(*game);
+  int frame = 0;
+  for (auto _ : state) {
+    if (++frame % 120 == 0)
+      for (Animator* a : animators) a->SetTrigger("DoTaunt");
+    system.Animate(1.0f / 60.0f);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AnimatorsEvaluate)->Arg(1)->Arg(50)->Arg(500);
+
+void BM_SetParameterByName(benchmark::State& state) {
+  auto game = MakeGame();
+  auto* a = game->CreateGameObject("Soldier")->AddComponent<Animator>();
+  a->controller = "Soldier";
+  float v = 0;
+  for (auto _ : state) {
+    a->SetFloat("MoveValue", v += 0.01f);
+    a->SetBool("IsShoot", true);
+    a->SetInteger("ShelterType", 1);
+  }
+  state.SetItemsProcessed(state.iterations() * 3);
+}
+BENCHMARK(BM_SetParameterByName);
+
+void BM_GetStateInfoTag(benchmark::State& state) {
+  auto game = MakeGame();
+  auto* a = game->CreateGameObject("Soldier")->AddComponent<Animator>();
+  a->controller = "Soldier";
+  const int layer = a->GetLayerIndex("TauntLayer");
+  for (auto _ : state) benchmark::DoNotOptimize(a->GetCurrentAnimatorStateInfo(layer).IsTag("Taunt"));
+}
+BENCHMARK(BM_GetStateInfoTag);
+
+void BM_AimIKSolve(benchmark::State& state) {
+  auto game = MakeGame();
+  GameObject* body = game->CreateGameObject("Soldier");
+  Transform* parent = body->GetTransform();
+  auto* ik = body->AddComponent<AimIK>();
+  for (int i = 0; i < 3; ++i) {
+    parent = game->CreateGameObject("Spine", parent)->GetTransform();
+    parent->SetLocalPosition({0, 0.3f, 0});
+    ik->solver.bones.push_back({Handle<Transform>(parent), 1.0f});
+  }
+  Transform* gun = game->CreateGameObject("Gun", parent)->GetTransform();
+  gun->SetLocalPosition({0.3f, 0.1f, 0.4f});
+  ik->solver.transform = gun;
+  float t = 0;
+  for (auto _ : state) {
+    t += 0.01f;
+    ik->solver.IKPosition = {3.0f * std::sin(t), 1.5f, 4.0f};
+    ik->Solve();
+  }
+}
+BENCHMARK(BM_AimIKSolve);
+
+void BM_LimbIKSolve(benchmark::State& state) {
+  auto game = MakeGame();
+  GameObject* body = game->CreateGameObject("Body");
+  Transform* shoulder = game->CreateGameObject("Shoulder", body->GetTransform())->GetTransform();
+  Transform* elbow = game->CreateGameObject("Elbow", shoulder)->GetTransform();
+  elbow->SetLocalPosition({1, 0, 0});
+  elbow->SetLocalEulerAngles({0, 0, 60});
+  Transform* hand = game->CreateGameObject("Hand", elbow)->GetTransform();
+  hand->SetLocalPosition({1, 0, 0});
+  auto* ik = body->AddComponent<LimbIK>();
+  ik->solver.bone1 = shoulder;
+  ik->solver.bone2 = elbow;
+  ik->solver.bone3 = hand;
+  float t = 0;
+  for (auto _ : state) {
+    t += 0.01f;
+    ik->solver.IKPosition = {1.0f + 0.5f * std::sin(t), 0.8f, 0.3f};
+    ik->Solve();
+  }
+}
+BENCHMARK(BM_LimbIKSolve);
+
+void BM_ParseSoldierController(benchmark::State& state) {
+  const std::string text = SoldierText();
+  for (auto _ : state) {
+    auto result = ParseAnimatorController(text, "soldier.json");
+    benchmark::DoNotOptimize(result.controller);
+  }
+}
+BENCHMARK(BM_ParseSoldierController);
+
+}  // namespace
+}  // namespace bh

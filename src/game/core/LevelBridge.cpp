@@ -1,0 +1,45 @@
+#include "game/core/LevelBridge.h"
+
+#include <algorithm>
+
+#include "game/core/DataController.h"
+#include "game/menu/MenuState.h"
+#include "platform/core/Game.h"
+
+namespace bh {
+
+void LevelBridge::Awake() { SelectLevel(); }
+
+void LevelBridge::SelectLevel() {
+  shown_.Reset();
+  if (GameObject* t = TutorialLevel.Get()) t->SetActive(false);
+  for (auto& mission : _mission)
+    for (auto& level : mission.Levels)
+      if (GameObject* l = level.Get()) l->SetActive(false);
+
+  if (DataController::TutorialMission()) {
+    if (GameObject* t = TutorialLevel.Get()) {
+      t->SetActive(true);
+      shown_ = t;
+    }
+    return;
+  }
+  const int i = GetGame().State<MenuState>().CurrentModeIndex;
+  if (i < 0 || i >= static_cast<int>(_mission.size())) {
+    LogWarning("Invalid mission index in LevelBridge");
+    return;
+  }
+  const std::vector<Handle<GameObject>>& levels = _mission[i].Levels;
+  if (levels.empty()) {
+    LogWarning("No levels found in selected mission/environment");
+    return;
+  }
+  const int p = DataController::GetEnvironmentProgress(DataController::SelectedMode(), DataController::SelectedEnvironment());
+  const int index = std::clamp(p, 0, static_cast<int>(levels.size()) - 1);
+  if (GameObject* level = levels[index].Get()) {
+    level->SetActive(true);
+    shown_ = level;
+  }
+}
+
+}  // namespace bh

@@ -1,0 +1,52 @@
+#include "platform/animation/AnimationSystem.h"
+
+#include "platform/animation/AimIK.h"
+#include "platform/animation/Animator.h"
+#include "platform/animation/LimbIK.h"
+#include "platform/core/Game.h"
+
+namespace bh {
+
+void AnimationSystem::Animate(float dt) {
+  const float unscaled = game_.Time().unscaledDeltaTime;
+  animators_.ForEach([&](Animator& a) {
+    if (!a.IsActiveAndEnabled()) return;
+    switch (a.updateMode) {
+      case AnimatorUpdateMode::Normal: a.Step(dt); break;
+      case AnimatorUpdateMode::UnscaledTime: a.Step(unscaled); break;
+      case AnimatorUpdateMode::AnimatePhysics: break;
+    }
+  });
+}
+
+void AnimationSystem::FixedStep(float dt) {
+  animators_.ForEach([&](Animator& a) {
+    if (a.IsActiveAndEnabled() && a.updateMode == AnimatorUpdateMode::AnimatePhysics) a.Step(dt);
+  });
+}
+
+void AnimationSystem::AfterLateUpdate() {
+  aims_.ForEach([](AimIK& ik) {
+    if (ik.IsActiveAndEnabled()) ik.Solve();
+  });
+  limbs_.ForEach([](LimbIK& ik) {
+    if (ik.IsActiveAndEnabled()) ik.Solve();
+  });
+}
+
+void AnimationSystem::Register(Animator& a) { animators_.Add(a, a.rt_->systemSlot); }
+void AnimationSystem::Unregister(Animator& a) { animators_.Remove(a.rt_->systemSlot); }
+void AnimationSystem::Register(AimIK& ik) { aims_.Add(ik, ik.SystemSlot()); }
+void AnimationSystem::Unregister(AimIK& ik) { aims_.Remove(ik.SystemSlot()); }
+void AnimationSystem::Register(LimbIK& ik) { limbs_.Add(ik, ik.SystemSlot()); }
+void AnimationSystem::Unregister(LimbIK& ik) { limbs_.Remove(ik.SystemSlot()); }
+
+size_t AnimationSystem::AnimatorCount() const { return animators_.Count(); }
+size_t AnimationSystem::SolverCount() const { return aims_.Count() + limbs_.Count(); }
+
+AnimationSystem& Animations(Game& game) {
+  if (AnimationSystem* s = game.FindSystem<AnimationSystem>()) return *s;
+  return *game.AddSystem(std::make_unique<AnimationSystem>(game));
+}
+
+}  // namespace bh

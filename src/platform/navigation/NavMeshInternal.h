@@ -1,0 +1,113 @@
+#pragma once
+// The navigation service's state behind its public headers: the Detour mesh and queries, and
+// each enabled agent's path corridor and motion. Only the navigation sources include this.
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include <DetourPathCorridor.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/navigation/NavMeshAgent.h"
+#include "platform/navigation/NavMeshSystem.h"
+
+namespace bh {
+
+class Game;
+class OffMeshLink;
+
+namespace detail {
+
+/// One enabled agent as the service moves it.
+struct NavAgentRuntime {
+  NavMeshAgent* agent = nullptr;
+  dtPathCorridor corridor;
+  /// Standing on the mesh (corridor valid).
+  bool placed = false;
+  bool warnedOffMesh = false;
+  /// Position on the mesh surface (the Transform is this + baseOffset).
+  Vector3 position;
+  Vector3 velocity;
+  Vector3 desiredVelocity;
+  bool hasPath = false;
+  bool pathPending = false;
+  NavMeshPathStatus pathStatus = NavMeshPathStatus::PathInvalid;
+  /// Mesh point the last planned path ends at (targetKnown), kept after arrival.
+  Vector3 target;
+  bool targetKnown = false;
+  float remaining = 0.0f;
+  Vector3 steeringTarget;
+  /// On an off-mesh link: the corridor already continues from the link's end.
+  bool onLink = false;
+  Vector3 linkStart;
+  Vector3 linkEnd;
+  uint32_t linkUser = 0;
+  /// Last position written to the Transform, to notice moves made by game code.
+  Vector3 lastWritten;
+  bool written = false;
+};
+
+}  // namespace detail
+
+struct NavMeshSystem::Impl {
+  static constexpr int kMaxPath = 256;
+  static constexpr int kMaxCorners = 64;
+
+  explicit Impl(Game& g);
+
+  Game& game;
+  std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh{nullptr, dtFreeNavMesh};
+  std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query{nullptr, dtFreeNavMeshQuery};
+  // A second query for the sliced path search, whose state spans frames.
+  std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> planner{nullptr, dtFreeNavMeshQuery};
+  dtQueryFilter filter;
+  NavMeshBuildSettings settings;
+  NavMeshBuildReport report;
+  std::vector<int> sourceScenes;  // handles of the scenes the mesh was built from
+  std::vector<Handle<OffMeshLink>> linkOwners;  // by link user id
+  std::vector<std::unique_ptr<detail::NavAgentRuntime>> agents;
+  detail::NavAgentRuntime* planning = nullptr;  // owner of the sliced search in progress
+  dtPolyRef planEndRef = 0;
+  float planEnd[3] = {};
+  size_t planCursor = 0;
+  int iterationsPerFrame = 4096;
+  int buildThreads = 0;
+
+  // Scratch of the corner search.
+  float cornerVerts[kMaxCorners * 3];
+  unsigned char cornerFlags[kMaxCorners];
+  dtPolyRef cornerRefs[kMaxCorners];
+  int cornerCount = 0;
+  dtPolyRef pathScratch[kMaxPath];
+
+  // ---- mesh ----
+  void InstallMesh(dtNavMesh* newMesh);
+  bool FindNearest(Vector3 p, Vector3 halfExtents, dtPolyRef& ref, Vector3& nearest) const;
+
+  // ---- agents ----
+  detail::NavAgentRuntime* Register(NavMeshAgent& agent);
+  void Unregister(NavMeshAgent& agent);
+  bool Place(detail::NavAgentRuntime& rt);
+  bool SetDestination(detail::NavAgentRuntime& rt, Vector3 target);
+  void ResetPath(detail::NavAgentRuntime& rt);
+  bool Warp(detail::NavAgentRuntime& rt, Vector3 position);
+  void MoveTo(detail::NavAgentRuntime& rt, Vector3 position);
+  void CompleteLink(detail::NavAgentRuntime& rt);
+  bool FillPath(detail::NavAgentRuntime& rt, NavMeshPath& path);
+
+  void Update(float dt);
+  void SyncExternalMove(detail::NavAgentRuntime& rt);
+  void PlanPaths();
+  bool BeginPlan(detail::NavAgentRuntime& rt);
+  void FinishPlan(detail::NavAgentRuntime& rt, dtStatus searchStatus);
+  /// Corners from 'from' along the agent's corridor into the scratch, and the path length
+  /// through them; false when the corridor is no longer valid.
+  bool FindCorners(detail::NavAgentRuntime& rt, Vector3 from, float& remaining);
+  void Move(detail::NavAgentRuntime& rt, float dt);
+  void EnterLink(detail::NavAgentRuntime& rt, dtPolyRef link);
+  void WriteTransform(detail::NavAgentRuntime& rt, bool force);
+  void Turn(detail::NavAgentRuntime& rt, float dt);
+};
+
+}  // namespace bh

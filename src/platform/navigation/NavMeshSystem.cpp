@@ -1,0 +1,714 @@
+#include "platform/navigation/NavMeshSystem.h"
+
+#include <DetourCommon.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fmt/format.h>
+
+#include "platform/core/Game.h"
+#include "platform/navigation/NavMeshBuilder.h"
+#include "platform/navigation/NavMeshInternal.h"
+#include "platform/navigation/NavMeshSources.h"
+
+namespace bh {
+
+using detail::NavAgentRuntime;
+
+namespace {
+
+// Corners closer than this (horizontally) to the agent count as passed.
+constexpr float kCornerReached = 0.01f;
+// Within this of its path's end (and no stopping distance left) an agent has arrived.
+constexpr float kArrived = 1e-3f;
+// Remaining distance at which an arrived agent's path is finished and dropped.
+constexpr float kPathDone = 0.01f;
+
+void ToArray(Vector3 v, float* out) {
+  out[0] = v.x;
+  out[1] = v.y;
+  out[2] = v.z;
+}
+Vector3 FromArray(const float* a) { return {a[0], a[1], a[2]}; }
+// A point as the float triple Detour takes.
+struct Arr3 {
+  float v[3];
+  explicit Arr3(Vector3 p) : v{p.x, p.y, p.z} {}
+  operator float*() { return v; }
+};
+Vector3 Flat(Vector3 v) { return {v.x, 0.0f, v.z}; }
+float Distance2D(Vector3 a, Vector3 b) { return Flat(a - b).Magnitude(); }
+
+// Where an agent is searched for on the mesh when it is placed or warped.
+Vector3 PlacementExtents(const NavMeshAgent& a) {
+  float h = std::max(a.radius * 2.0f, 1.0f);
+  return {h, std::max(a.height, 2.0f), h};
+}
+// How far from a destination the mesh may lie (cover points are authored near, not on, it).
+Vector3 DestinationExtents(const NavMeshAgent& a) {
+  float h = std::max(a.radius * 4.0f, 3.0f);
+  return {h, std::max(a.height * 2.0f, 4.0f), h};
+}
+constexpr Vector3 kQueryExtents{3.0f, 4.0f, 3.0f};
+
+std::string AgentName(const NavMeshAgent& a) { return a.GetGameObject() ? a.GetName() : std::string("?"); }
+
+}  // namespace
+
+float NavMeshPath::Length() const {
+  float sum = 0.0f;
+  for (size_t i = 1; i < corners.size(); ++i) sum += Vector3::Distance(corners[i - 1], corners[i]);
+  return sum;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Service
+
+NavMeshSystem::Impl::Impl(Game& g) : game(g) {}
+
+NavMeshSystem::NavMeshSystem(Game& game) : impl_(std::make_unique<Impl>(game)) {}
+NavMeshSystem::~NavMeshSystem() {
+  for (auto& rt : impl_->agents) rt->agent->runtime_.state = nullptr;
+}
+
+NavMeshSystem* Navigation(Game& game) {
+  if (auto* s = game.FindSystem<NavMeshSystem>()) return s;
+  return game.AddSystem(std::make_unique<NavMeshSystem>(game));
+}
+
+bool NavMeshSystem::HasMesh() const { return impl_->mesh != nullptr; }
+const NavMeshBuildReport& NavMeshSystem::LastBuild() const { return impl_->report; }
+const NavMeshBuildSettings& NavMeshSystem::Settings() const { return impl_->settings; }
+void NavMeshSystem::SetBuildThreads(int threads) { impl_->buildThreads = std::max(0, threads); }
+void NavMeshSystem::SetPathIterationsPerFrame(int iterations) { impl_->iterationsPerFrame = std::max(1, iterations); }
+int NavMeshSystem::AgentCount() const { return static_cast<int>(impl_->agents.size()); }
+
+bool NavMeshSystem::Build(Scene& scene) { return Build(std::vector<Scene*>{&scene}, nullptr); }
+bool NavMeshSystem::BuildForLoadedScenes() { return Build(impl_->game.LoadedScenes(), nullptr); }
+
+bool NavMeshSystem::Build(const std::vector<Scene*>& scenes, const NavMeshBuildSettings* explicitSettings) {
+  const auto started = std::chrono::steady_clock::now();
+  Impl& m = *impl_;
+  Log& log = m.game.GetLog();
+
+  NavMeshSourceSet sources;
+  GatherNavMeshSources(scenes, explicitSettings, sources, log);
+
+  NavMeshBuildResult result = BuildNavMesh(sources.geometry, sources.settings, sources.links, m.buildThreads);
+  for (const std::string& p : result.problems) log.Warning(p);
+
+  m.settings = sources.settings;
+  m.linkOwners = std::move(sources.linkOwners);
+  m.sourceScenes = std::move(sources.sceneHandles);
+  m.report = {};
+  m.report.sourceTriangles = sources.geometry.TriangleCount();
+  if (!result.mesh) {
+    log.Warning(sources.geometry.Empty() ? "navigation build: no geometry to build a mesh from"
+                                         : "navigation build: the geometry has no walkable surface");
+    m.InstallMesh(nullptr);
+  } else {
+    m.InstallMesh(result.mesh);
+    m.report.built = true;
+    m.report.tiles = result.tiles;
+    m.report.polygons = result.polygons;
+    m.report.offMeshLinks = result.linksAttached;
+  }
+  m.report.milliseconds =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  return m.report.built;
+}
+
+void NavMeshSystem::Clear() {
+  impl_->InstallMesh(nullptr);
+  impl_->report = {};
+  impl_->sourceScenes.clear();
+  impl_->linkOwners.clear();
+}
+
+void NavMeshSystem::Impl::InstallMesh(dtNavMesh* newMesh) {
+  planning = nullptr;
+  query.reset();
+  planner.reset();
+  mesh.reset(newMesh);
+  if (mesh) {
+    query.reset(dtAllocNavMeshQuery());
+    planner.reset(dtAllocNavMeshQuery());
+    query->init(mesh.get(), 2048);
+    planner->init(mesh.get(), 4096);
+  }
+  // Polygon references of the old mesh mean nothing now: every agent is placed again where it
+  // stands and plans again toward the destination it had.
+  for (auto& rt : agents) {
+    const bool wanted = rt->hasPath || rt->pathPending;
+    rt->placed = false;
+    rt->onLink = false;
+    rt->hasPath = false;
+    rt->pathPending = wanted;
+    rt->velocity = rt->desiredVelocity = Vector3::zero();
+    rt->corridor.reset(0, Arr3(rt->position));
+    if (mesh) Place(*rt);
+  }
+}
+
+bool NavMeshSystem::Impl::FindNearest(Vector3 p, Vector3 halfExtents, dtPolyRef& ref, Vector3& nearest) const {
+  ref = 0;
+  if (!query) return false;
+  float pos[3], ext[3], out[3];
+  ToArray(p, pos);
+  ToArray(halfExtents, ext);
+  if (dtStatusFailed(query->findNearestPoly(pos, ext, &filter, &ref, out)) || ref == 0) return false;
+  nearest = FromArray(out);
+  return true;
+}
+
+void NavMeshSystem::Animate(float dt) { impl_->Update(dt); }
+
+void NavMeshSystem::OnObjectDestroyed(Object& object) {
+  if (auto* agent = dynamic_cast<NavMeshAgent*>(&object); agent && agent->runtime_.state) impl_->Unregister(*agent);
+}
+
+void NavMeshSystem::OnSceneUnloaded(Scene& scene) {
+  // The mesh belongs to the scenes it was built from: it goes with any of them.
+  auto& s = impl_->sourceScenes;
+  if (std::find(s.begin(), s.end(), scene.GetHandle()) != s.end()) Clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+bool NavMeshSystem::SamplePosition(Vector3 source, NavMeshHit& hit, float maxDistance) const {
+  hit = {};
+  if (!(maxDistance > 0)) return false;
+  dtPolyRef ref = 0;
+  Vector3 nearest;
+  if (!impl_->FindNearest(source, {maxDistance, maxDistance, maxDistance}, ref, nearest)) return false;
+  const float d = Vector3::Distance(source, nearest);
+  if (d > maxDistance) return false;
+  hit.position = nearest;
+  hit.distance = d;
+  hit.hit = true;
+  return true;
+}
+
+bool NavMeshSystem::CalculatePath(Vector3 source, Vector3 target, NavMeshPath& path) const {
+  path.ClearCorners();
+  const Impl& m = *impl_;
+  dtPolyRef startRef = 0, endRef = 0;
+  Vector3 start, end;
+  if (!m.FindNearest(source, kQueryExtents, startRef, start) || !m.FindNearest(target, kQueryExtents, endRef, end))
+    return false;
+  float s[3], e[3];
+  ToArray(start, s);
+  ToArray(end, e);
+  dtPolyRef polys[Impl::kMaxPath];
+  int npolys = 0;
+  const dtStatus st = m.query->findPath(startRef, endRef, s, e, &m.filter, polys, &npolys, Impl::kMaxPath);
+  if (dtStatusFailed(st) || npolys == 0) return false;
+  const bool partial = dtStatusDetail(st, DT_PARTIAL_RESULT) || polys[npolys - 1] != endRef;
+  if (partial) m.query->closestPointOnPoly(polys[npolys - 1], e, e, nullptr);
+  float verts[Impl::kMaxCorners * 3];
+  int n = 0;
+  if (dtStatusFailed(m.query->findStraightPath(s, e, polys, npolys, verts, nullptr, nullptr, &n, Impl::kMaxCorners, 0)))
+    return false;
+  for (int i = 0; i < n; ++i) path.corners.push_back(FromArray(&verts[i * 3]));
+  path.status = partial ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
+  return true;
+}
+
+bool NavMeshSystem::Raycast(Vector3 source, Vector3 target, NavMeshHit& hit) const {
+  hit = {};
+  const Impl& m = *impl_;
+  dtPolyRef startRef = 0;
+  Vector3 start;
+  if (!m.FindNearest(source, kQueryExtents, startRef, start)) return false;
+  float s[3], e[3], normal[3] = {0, 0, 0}, t = 0;
+  ToArray(start, s);
+  ToArray(target, e);
+  dtPolyRef polys[Impl::kMaxPath];
+  int npolys = 0;
+  if (dtStatusFailed(m.query->raycast(startRef, s, e, &m.filter, &t, normal, polys, &npolys, Impl::kMaxPath)))
+    return false;
+  const bool blocked = t <= 1.0f;
+  const float f = blocked ? t : 1.0f;
+  Vector3 p = start + (target - start) * f;
+  if (npolys > 0) {
+    float pa[3], h = p.y;
+    ToArray(p, pa);
+    if (dtStatusSucceed(m.query->getPolyHeight(polys[npolys - 1], pa, &h))) p.y = h;
+  }
+  hit.position = p;
+  hit.distance = Distance2D(start, p);
+  hit.normal = FromArray(normal);
+  hit.hit = blocked;
+  return blocked;
+}
+
+NavMeshTriangulation NavMeshSystem::CalculateTriangulation() const {
+  NavMeshTriangulation out;
+  const dtNavMesh* mesh = impl_->mesh.get();
+  if (!mesh) return out;
+  for (int i = 0; i < mesh->getMaxTiles(); ++i) {
+    const dtMeshTile* tile = mesh->getTile(i);
+    if (!tile || !tile->header) continue;
+    for (int p = 0; p < tile->header->polyCount; ++p) {
+      const dtPoly& poly = tile->polys[p];
+      if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) continue;
+      const dtPolyDetail& pd = tile->detailMeshes[p];
+      for (int j = 0; j < pd.triCount; ++j) {
+        const unsigned char* t = &tile->detailTris[(pd.triBase + j) * 4];
+        for (int k = 0; k < 3; ++k) {
+          const float* v = t[k] < poly.vertCount ? &tile->verts[poly.verts[t[k]] * 3]
+                                                 : &tile->detailVerts[(pd.vertBase + t[k] - poly.vertCount) * 3];
+          out.indices.push_back(static_cast<int>(out.vertices.size()));
+          out.vertices.push_back(FromArray(v));
+        }
+      }
+    }
+  }
+  return out;
+}
+
+bool NavMesh::SamplePosition(Vector3 source, NavMeshHit& hit, float maxDistance) {
+  return Navigation(Game::Current())->SamplePosition(source, hit, maxDistance);
+}
+bool NavMesh::CalculatePath(Vector3 source, Vector3 target, NavMeshPath& path) {
+  return Navigation(Game::Current())->CalculatePath(source, target, path);
+}
+bool NavMesh::Raycast(Vector3 source, Vector3 target, NavMeshHit& hit) {
+  return Navigation(Game::Current())->Raycast(source, target, hit);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Agents
+
+NavAgentRuntime* NavMeshSystem::Impl::Register(NavMeshAgent& agent) {
+  auto rt = std::make_unique<NavAgentRuntime>();
+  rt->agent = &agent;
+  rt->corridor.init(kMaxPath);
+  rt->position = agent.GetTransform()->GetPosition() - Vector3::up() * agent.baseOffset;
+  NavAgentRuntime* raw = rt.get();
+  agents.push_back(std::move(rt));
+  if (mesh) Place(*raw);
+  return raw;
+}
+
+void NavMeshSystem::Impl::Unregister(NavMeshAgent& agent) {
+  NavAgentRuntime* rt = agent.runtime_.state;
+  agent.runtime_.state = nullptr;
+  if (!rt) return;
+  if (planning == rt) planning = nullptr;
+  auto it = std::find_if(agents.begin(), agents.end(), [rt](auto& p) { return p.get() == rt; });
+  if (it == agents.end()) return;
+  const size_t index = static_cast<size_t>(it - agents.begin());
+  agents.erase(it);
+  if (planCursor > index) --planCursor;
+}
+
+bool NavMeshSystem::Impl::Place(NavAgentRuntime& rt) {
+  const NavMeshAgent& a = *rt.agent;
+  const Vector3 at = a.GetTransform()->GetPosition() - Vector3::up() * a.baseOffset;
+  dtPolyRef ref = 0;
+  Vector3 nearest;
+  if (!FindNearest(at, PlacementExtents(a), ref, nearest)) {
+    if (!rt.warnedOffMesh) {
+      rt.warnedOffMesh = true;
+      game.GetLog().Warning(
+          fmt::format("NavMeshAgent on '{}' is not close enough to the navigation mesh to be placed on it", AgentName(a)),
+          AgentName(a));
+    }
+    return false;
+  }
+  rt.corridor.reset(ref, Arr3(nearest));
+  rt.position = nearest;
+  rt.placed = true;
+  rt.warnedOffMesh = false;
+  rt.velocity = rt.desiredVelocity = Vector3::zero();
+  rt.steeringTarget = nearest;
+  WriteTransform(rt, true);
+  return true;
+}
+
+bool NavMeshSystem::Impl::SetDestination(NavAgentRuntime& rt, Vector3 target) {
+  if (!rt.placed && !(mesh && Place(rt))) {
+    game.GetLog().Error(fmt::format("SetDestination on '{}': the agent is not on a navigation mesh", AgentName(*rt.agent)),
+                        AgentName(*rt.agent));
+    return false;
+  }
+  dtPolyRef ref = 0;
+  Vector3 nearest;
+  if (!FindNearest(target, DestinationExtents(*rt.agent), ref, nearest)) return false;
+  if (planning == &rt) planning = nullptr;  // a new goal restarts the search
+  rt.agent->destination_ = target;
+  rt.targetKnown = false;
+  rt.pathPending = true;
+  return true;
+}
+
+void NavMeshSystem::Impl::ResetPath(NavAgentRuntime& rt) {
+  if (planning == &rt) planning = nullptr;
+  rt.pathPending = false;
+  rt.hasPath = false;
+  rt.remaining = 0.0f;
+  rt.desiredVelocity = Vector3::zero();
+  rt.steeringTarget = rt.position;
+  if (rt.placed && !rt.onLink) rt.corridor.reset(rt.corridor.getFirstPoly(), Arr3(rt.position));
+}
+
+bool NavMeshSystem::Impl::Warp(NavAgentRuntime& rt, Vector3 position) {
+  dtPolyRef ref = 0;
+  Vector3 nearest;
+  if (!FindNearest(position, PlacementExtents(*rt.agent), ref, nearest)) return false;
+  if (planning == &rt) planning = nullptr;
+  rt.corridor.reset(ref, Arr3(nearest));
+  rt.position = nearest;
+  rt.placed = true;
+  rt.onLink = false;
+  rt.hasPath = rt.pathPending = false;
+  rt.remaining = 0.0f;
+  rt.velocity = rt.desiredVelocity = Vector3::zero();
+  rt.steeringTarget = nearest;
+  WriteTransform(rt, true);
+  return true;
+}
+
+void NavMeshSystem::Impl::MoveTo(NavAgentRuntime& rt, Vector3 position) {
+  if (!rt.placed || rt.onLink) return;
+  rt.corridor.movePosition(Arr3(position), query.get(), &filter);
+  rt.position = FromArray(rt.corridor.getPos());
+  WriteTransform(rt, false);
+}
+
+void NavMeshSystem::Impl::CompleteLink(NavAgentRuntime& rt) {
+  if (!rt.onLink) return;
+  rt.onLink = false;
+  rt.position = rt.linkEnd;
+  rt.velocity = rt.desiredVelocity = Vector3::zero();
+  WriteTransform(rt, true);
+  if (rt.hasPath && FindCorners(rt, rt.position, rt.remaining) && cornerCount > 0) rt.steeringTarget = FromArray(cornerVerts);
+}
+
+bool NavMeshSystem::Impl::FillPath(NavAgentRuntime& rt, NavMeshPath& path) {
+  path.ClearCorners();
+  if (!rt.hasPath || !query) return false;
+  path.corners.push_back(rt.position);
+  // On a link the corridor already continues from the link's end.
+  const Vector3 from = rt.onLink ? rt.linkEnd : rt.position;
+  if (rt.onLink) path.corners.push_back(rt.linkEnd);
+  float ignored = 0.0f;
+  if (!FindCorners(rt, from, ignored)) return false;
+  for (int i = 0; i < cornerCount; ++i) path.corners.push_back(FromArray(&cornerVerts[i * 3]));
+  path.status = rt.pathStatus;
+  return true;
+}
+
+void NavMeshSystem::Impl::WriteTransform(NavAgentRuntime& rt, bool force) {
+  NavMeshAgent& a = *rt.agent;
+  if (!a.updatePosition) return;
+  const Vector3 p = rt.position + Vector3::up() * a.baseOffset;
+  if (!force && rt.written && (p - rt.lastWritten).SqrMagnitude() < 1e-12f) return;
+  Transform* t = a.GetTransform();
+  t->SetPosition(p);
+  rt.lastWritten = t->GetPosition();
+  rt.written = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame: notice moves made by game code, plan what was asked, move.
+
+void NavMeshSystem::Impl::Update(float dt) {
+  if (!mesh || agents.empty()) return;
+  for (auto& rt : agents) {
+    if (!rt->placed) Place(*rt);
+    if (rt->placed) SyncExternalMove(*rt);
+  }
+  PlanPaths();
+  if (dt <= 0.0f) return;
+  for (auto& rt : agents) {
+    if (!rt->placed) continue;
+    Move(*rt, dt);
+    // Also carries a changed baseOffset to the Transform of an agent standing still.
+    if (!rt->onLink) WriteTransform(*rt, false);
+  }
+}
+
+void NavMeshSystem::Impl::SyncExternalMove(NavAgentRuntime& rt) {
+  NavMeshAgent& a = *rt.agent;
+  if (!a.updatePosition || rt.onLink || !rt.written) return;
+  const Vector3 now = a.GetTransform()->GetPosition();
+  if ((now - rt.lastWritten).SqrMagnitude() < 1e-10f) return;
+  // Game code moved the object: a short move slides over the mesh like a step of the agent, a
+  // jump elsewhere (or into a wall) puts the agent at the mesh point nearest to where it was put.
+  const Vector3 wanted = now - Vector3::up() * a.baseOffset;
+  rt.corridor.movePosition(Arr3(wanted), query.get(), &filter);
+  Vector3 reached = FromArray(rt.corridor.getPos());
+  if (Distance2D(reached, wanted) > kCornerReached) {
+    dtPolyRef ref = 0;
+    Vector3 nearest;
+    if (FindNearest(wanted, PlacementExtents(a), ref, nearest)) {
+      rt.corridor.reset(ref, Arr3(nearest));
+      reached = nearest;
+      if (rt.hasPath) rt.pathPending = true;  // the old corridor does not start here
+    }
+  }
+  rt.position = reached;
+  WriteTransform(rt, true);
+}
+
+void NavMeshSystem::Impl::PlanPaths() {
+  int budget = iterationsPerFrame;
+  // Each agent gets at most one start per frame, so a search that keeps failing cannot spin.
+  size_t starts = 0;
+  while (budget > 0) {
+    if (!planning) {
+      NavAgentRuntime* next = nullptr;
+      for (size_t i = 0; i < agents.size() && !next; ++i) {
+        NavAgentRuntime* rt = agents[(planCursor + i) % agents.size()].get();
+        if (rt->pathPending && rt->placed && !rt->onLink) {
+          next = rt;
+          planCursor = (planCursor + i + 1) % agents.size();
+        }
+      }
+      if (!next || starts++ >= agents.size()) return;
+      if (!BeginPlan(*next)) continue;
+    }
+    int done = 0;
+    const dtStatus st = planner->updateSlicedFindPath(budget, &done);
+    budget -= std::max(done, 1);
+    if (dtStatusInProgress(st)) return;  // budget spent; the search goes on next frame
+    NavAgentRuntime* owner = planning;
+    planning = nullptr;
+    FinishPlan(*owner, st);
+  }
+}
+
+bool NavMeshSystem::Impl::BeginPlan(NavAgentRuntime& rt) {
+  Vector3 end;
+  if (!FindNearest(rt.agent->destination_, DestinationExtents(*rt.agent), planEndRef, end)) {
+    rt.pathPending = false;
+    rt.hasPath = false;
+    rt.pathStatus = NavMeshPathStatus::PathInvalid;
+    return false;
+  }
+  ToArray(end, planEnd);
+  const dtStatus st = planner->initSlicedFindPath(rt.corridor.getFirstPoly(), planEndRef, Arr3(rt.position), planEnd, &filter);
+  if (dtStatusFailed(st)) {
+    rt.pathPending = false;
+    rt.hasPath = false;
+    rt.pathStatus = NavMeshPathStatus::PathInvalid;
+    return false;
+  }
+  planning = &rt;
+  return true;
+}
+
+void NavMeshSystem::Impl::FinishPlan(NavAgentRuntime& rt, dtStatus searchStatus) {
+  int n = 0;
+  dtStatus st = dtStatusFailed(searchStatus) ? searchStatus : planner->finalizeSlicedFindPath(pathScratch, &n, kMaxPath);
+  if (dtStatusFailed(st) || n == 0) {
+    rt.pathPending = false;
+    rt.hasPath = false;
+    rt.pathStatus = NavMeshPathStatus::PathInvalid;
+    rt.remaining = 0.0f;
+    return;
+  }
+  // The agent may have moved on its old path while a long search ran: join the new path where
+  // the agent now is, or search again.
+  const dtPolyRef here = rt.corridor.getFirstPoly();
+  int from = 0;
+  while (from < n && pathScratch[from] != here) ++from;
+  if (from == n) return;  // still pending; searched again from the new place
+  const bool partial = dtStatusDetail(st, DT_PARTIAL_RESULT) || pathScratch[n - 1] != planEndRef;
+  float target[3];
+  dtVcopy(target, planEnd);
+  if (partial) planner->closestPointOnPoly(pathScratch[n - 1], planEnd, target, nullptr);
+  rt.corridor.setCorridor(target, pathScratch + from, n - from);
+  rt.target = FromArray(target);
+  rt.targetKnown = true;
+  rt.pathPending = false;
+  rt.hasPath = true;
+  rt.pathStatus = partial ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
+  if (FindCorners(rt, rt.position, rt.remaining) && cornerCount > 0) rt.steeringTarget = FromArray(cornerVerts);
+}
+
+bool NavMeshSystem::Impl::FindCorners(NavAgentRuntime& rt, Vector3 from, float& remaining) {
+  cornerCount = 0;
+  int n = 0;
+  const dtStatus st =
+      query->findStraightPath(Arr3(from), rt.corridor.getTarget(), rt.corridor.getPath(), rt.corridor.getPathCount(),
+                              cornerVerts, cornerFlags, cornerRefs, &n, kMaxCorners, 0);
+  if (dtStatusFailed(st)) return false;
+  // Drop corners already reached (the first is the start itself); a link's start is kept, the
+  // agent must stand on it to cross.
+  int first = 0;
+  while (first < n && !(cornerFlags[first] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) &&
+         Distance2D(FromArray(&cornerVerts[first * 3]), from) <= kCornerReached)
+    ++first;
+  if (first > 0) {
+    for (int i = first; i < n; ++i) {
+      dtVcopy(&cornerVerts[(i - first) * 3], &cornerVerts[i * 3]);
+      cornerFlags[i - first] = cornerFlags[i];
+      cornerRefs[i - first] = cornerRefs[i];
+    }
+    n -= first;
+  }
+  cornerCount = n;
+  float sum = 0.0f;
+  Vector3 prev = from;
+  for (int i = 0; i < n; ++i) {
+    Vector3 c = FromArray(&cornerVerts[i * 3]);
+    sum += Vector3::Distance(prev, c);
+    prev = c;
+  }
+  // A path longer than the corner buffer: count the rest as a straight line (a lower bound).
+  if (dtStatusDetail(st, DT_BUFFER_TOO_SMALL) && n > 0) sum += Vector3::Distance(prev, FromArray(rt.corridor.getTarget()));
+  remaining = sum;
+  return true;
+}
+
+void NavMeshSystem::Impl::Move(NavAgentRuntime& rt, float dt) {
+  NavMeshAgent& a = *rt.agent;
+  const float accel = std::max(a.acceleration, 0.0f);
+  const float topSpeed = std::max(a.speed, 0.0f);
+
+  if (rt.onLink) {
+    rt.desiredVelocity = Vector3::zero();
+    if (!a.autoTraverseOffMeshLink || a.IsStopped()) {
+      rt.velocity = Vector3::zero();
+      return;
+    }
+    // Crossing by itself: a straight line to the link's end at full speed.
+    const Vector3 to = rt.linkEnd - rt.position;
+    const float d = to.Magnitude();
+    const float step = topSpeed * dt;
+    if (step >= d) {
+      CompleteLink(rt);
+      return;
+    }
+    rt.velocity = to / d * topSpeed;
+    rt.desiredVelocity = rt.velocity;
+    rt.position += to / d * step;
+    WriteTransform(rt, false);
+    Turn(rt, dt);
+    return;
+  }
+
+  if (!rt.hasPath) {
+    rt.velocity = rt.desiredVelocity = Vector3::zero();
+    return;
+  }
+  if (!FindCorners(rt, rt.position, rt.remaining)) {
+    rt.hasPath = false;
+    rt.pathPending = true;  // the corridor went bad; plan again from here
+    return;
+  }
+  if (cornerCount == 0) {  // standing on the end
+    rt.hasPath = false;
+    rt.remaining = 0.0f;
+    rt.velocity = rt.desiredVelocity = Vector3::zero();
+    return;
+  }
+
+  // The first stop ahead: a link's start, or the end of the path.
+  int stop = cornerCount - 1;
+  for (int i = 0; i < cornerCount; ++i)
+    if (cornerFlags[i] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) {
+      stop = i;
+      break;
+    }
+  const bool stopIsLink = (cornerFlags[stop] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) != 0;
+  const Vector3 corner = FromArray(cornerVerts);
+  rt.steeringTarget = corner;
+  const float toCorner = Distance2D(corner, rt.position);
+  const Vector3 dir = toCorner > 1e-6f ? Flat(corner - rt.position) / toCorner : Vector3::zero();
+
+  // Distance left before the agent must stand still.
+  float toStop = Mathf::Infinity;
+  if (!stopIsLink) {
+    toStop = rt.remaining - std::max(a.stoppingDistance, 0.0f);
+    if (toStop <= kArrived) {
+      rt.velocity = rt.desiredVelocity = Vector3::zero();
+      if (rt.remaining <= kPathDone) {
+        rt.hasPath = false;
+        rt.remaining = 0.0f;
+      }
+      return;
+    }
+  } else if (stop == 0) {
+    toStop = toCorner;
+  }
+
+  // Braking toward the end follows v^2 = 2 a d, so the agent comes to rest where it must stop.
+  const float brakeSpeed = !stopIsLink && a.autoBraking ? std::sqrt(2.0f * accel * toStop) : Mathf::Infinity;
+  const float wantSpeed = a.IsStopped() ? 0.0f : std::min(topSpeed, brakeSpeed);
+  const Vector3 desired = dir * wantSpeed;
+  rt.desiredVelocity = desired;
+
+  Vector3 v = Vector3::MoveTowards(Flat(rt.velocity), desired, accel * dt);
+  if (v.Magnitude() > brakeSpeed) v = v.Normalized() * brakeSpeed;
+  // On the last leg to a stop the agent heads straight for it, so it cannot circle the point.
+  if (stop == 0) v = dir * v.Magnitude();
+  float step = v.Magnitude() * dt;
+  bool reachesStop = false;
+  if (stop == 0 && !a.IsStopped() && step >= toStop - 1e-5f) {
+    step = std::max(toStop, 0.0f);
+    reachesStop = true;
+  }
+  const Vector3 old = rt.position;
+  Vector3 wanted = old + (v.SqrMagnitude() > 0 ? v.Normalized() : dir) * step;
+  if (step > 0.0f) {
+    rt.corridor.movePosition(Arr3(wanted), query.get(), &filter);
+    rt.position = FromArray(rt.corridor.getPos());
+  }
+  rt.velocity = (rt.position - old) / dt;
+
+  // Remaining distance from the new place, along the same corners.
+  float rest = rt.remaining - Vector3::Distance(old, corner);
+  rt.remaining = std::max(0.0f, rest) + Vector3::Distance(rt.position, corner);
+
+  if (reachesStop) {
+    if (stopIsLink) {
+      if (Distance2D(rt.position, corner) <= 0.05f) EnterLink(rt, cornerRefs[0]);
+    } else {
+      rt.velocity = Vector3::zero();
+      if (rt.remaining <= kPathDone) {
+        rt.hasPath = false;
+        rt.remaining = 0.0f;
+      }
+    }
+  }
+  Turn(rt, dt);
+}
+
+void NavMeshSystem::Impl::EnterLink(NavAgentRuntime& rt, dtPolyRef link) {
+  dtPolyRef refs[2];
+  float start[3], end[3];
+  if (!rt.corridor.moveOverOffmeshConnection(link, refs, start, end, query.get())) {
+    game.GetLog().Warning(fmt::format("NavMeshAgent on '{}' could not take an off-mesh link; planning again",
+                                      AgentName(*rt.agent)));
+    rt.corridor.reset(rt.corridor.getFirstPoly(), Arr3(rt.position));
+    rt.hasPath = false;
+    rt.pathPending = true;
+    return;
+  }
+  rt.onLink = true;
+  rt.linkStart = FromArray(start);
+  rt.linkEnd = FromArray(end);
+  rt.position = rt.linkStart;
+  const dtOffMeshConnection* con = mesh->getOffMeshConnectionByRef(link);
+  rt.linkUser = con ? con->userId : 0;
+  rt.steeringTarget = rt.linkEnd;
+  if (!rt.agent->autoTraverseOffMeshLink) rt.velocity = Vector3::zero();
+}
+
+void NavMeshSystem::Impl::Turn(NavAgentRuntime& rt, float dt) {
+  NavMeshAgent& a = *rt.agent;
+  if (!a.updateRotation) return;
+  const Vector3 flat = Flat(rt.velocity);
+  if (flat.SqrMagnitude() < 1e-6f) return;
+  Transform* t = a.GetTransform();
+  const Quaternion goal = Quaternion::LookRotation(flat, Vector3::up());
+  t->SetRotation(Quaternion::RotateTowards(t->GetRotation(), goal, std::max(a.angularSpeed, 0.0f) * dt));
+}
+
+}  // namespace bh

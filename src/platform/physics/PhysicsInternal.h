@@ -1,0 +1,265 @@
+#pragma once
+// Bullet-side records of the physics world, shared by the physics sources only. Nothing outside
+// src/platform/physics includes this header.
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/math/Math.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/LayerMask.h"
+#include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace bh {
+
+class Game;
+class PhysicsWorld;
+struct PhysicsWorldImpl;
+
+inline btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
+inline Vector3 FromBt(const btVector3& v) {
+  return {static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(v.z())};
+}
+inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
+inline Quaternion FromBt(const btQuaternion& q) {
+  return {static_cast<float>(q.x()), static_cast<float>(q.y()), static_cast<float>(q.z()), static_cast<float>(q.w())};
+}
+inline btTransform ToBt(Vector3 p, Quaternion q) { return btTransform(ToBt(q), ToBt(p)); }
+
+/// What a Bullet object's user pointer refers to (stored in its user index).
+enum OwnerKind : int { kOwnerNone = 0, kOwnerCollider = 1, kOwnerBody = 2 };
+
+struct BodyProxy;
+
+/// Exact pose as read from a Transform, compared bit for bit to notice moves made by code.
+struct PoseStamp {
+  Vector3 position;
+  Quaternion rotation;
+  bool valid = false;
+  bool Same(Vector3 p, Quaternion q) const {
+    return valid && p.x == position.x && p.y == position.y && p.z == position.z && q.x == rotation.x &&
+           q.y == rotation.y && q.z == rotation.z && q.w == rotation.w;
+  }
+  void Set(Vector3 p, Quaternion q) {
+    position = p;
+    rotation = q;
+    valid = true;
+  }
+};
+
+/// A registered collider. It is in the Bullet world either as a child shape of its body's compound
+/// (solid colliders of a body) or as an object of its own (static colliders, and triggers, which
+/// follow their body when they have one). While 'resolved' is false it is in neither.
+struct ColliderProxy {
+  PhysicsWorldImpl* world = nullptr;
+  Collider* collider = nullptr;
+  Handle<Collider> handle;
+  uint32_t id = 0;
+  BodyProxy* body = nullptr;
+  bool resolved = false;
+
+  // Shape as built.
+  ColliderShape desc;
+  // Mesh fields the shape was built from (meshes are not compared vertex by vertex every step).
+  int meshRevision = -1;
+  Vector3 builtScale;
+  size_t builtVertexCount = 0, builtTriangleCount = 0;
+  bool builtConvexFlag = false;
+  std::unique_ptr<btCollisionShape> shape;
+  std::vector<btScalar> meshVertices;
+  std::vector<int> meshIndices;
+  std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+  /// Shape frame relative to the collider object's (unscaled) pose: the scaled centre, plus for
+  /// hulls the middle of their vertices (Bullet hulls are built around it).
+  btTransform shapeOffset = btTransform::getIdentity();
+  btVector3 hullCentroid{0, 0, 0};
+  /// For colliders of a body: shape frame relative to the body object's pose.
+  btTransform localToBody = btTransform::getIdentity();
+  float volume = 0.0f;
+
+  /// Own object: static colliders and triggers.
+  std::unique_ptr<btCollisionObject> object;
+  PoseStamp appliedPose;  // static colliders: the Transform pose last applied
+
+  int layer = 0;
+  bool isTrigger = false;
+  /// Ancestors of the collider's Transform up to its body's Transform (or the root): a change
+  /// means it was moved in the hierarchy and must be attached again.
+  std::vector<Transform*> chain;
+  /// Ids of colliders it was told to ignore.
+  std::vector<uint32_t> ignored;
+
+  bool IsDynamic() const;
+};
+
+/// A registered Rigidbody: one Bullet rigid body whose shape is the compound of its solid colliders.
+struct BodyProxy {
+  PhysicsWorldImpl* world = nullptr;
+  Rigidbody* rb = nullptr;
+  Handle<Rigidbody> handle;
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<ColliderProxy*> solids;
+  std::vector<ColliderProxy*> triggers;
+  bool needsRebuild = true;
+  bool inWorld = false;
+  bool built = false;
+  /// Centre-of-mass frame in the object's frame; the Bullet body sits at objectPose * principal.
+  btTransform principal = btTransform::getIdentity();
+  /// Principal moments for a mass of 1 kg.
+  btVector3 unitInertia{1, 1, 1};
+
+  // Settings as applied to Bullet.
+  bool kinematic = false;
+  float mass = 1.0f;
+  bool gravity = true;
+  RigidbodyConstraints constraints = RigidbodyConstraints::None;
+  CollisionDetectionMode detection = CollisionDetectionMode::Discrete;
+  float drag = -1.0f, angularDrag = -1.0f, dampedDt = -1.0f;
+
+  PoseStamp syncedPose;  // Transform pose last written or taken
+  bool hasMovePosition = false, hasMoveRotation = false;
+  Vector3 movePosition;
+  Quaternion moveRotation;
+  btVector3 pendingAngularAcceleration{0, 0, 0};
+  btVector3 stepStartVelocity{0, 0, 0};
+  btVector3 stepStartOrigin{0, 0, 0};
+  bool activeAtStepStart = false;
+  // Continuous detection: sweep a sphere of 'sweepRadius' along any step longer than 'sweepThreshold'.
+  float sweepThreshold = 0.0f;
+  float sweepRadius = 0.0f;
+  int depth = 0;
+
+  btTransform ObjectPose() const { return body->getWorldTransform() * principal.inverse(); }
+};
+
+/// One touching collider pair (ids ordered: 'a' has the lower id).
+struct TouchRecord {
+  ColliderProxy* a = nullptr;
+  ColliderProxy* b = nullptr;
+  bool trigger = false;
+  bool fresh = true;      // not yet reported
+  uint32_t stamp = 0;     // last step it was seen touching
+  // Contacts of the current step, seen from 'a'.
+  struct Point {
+    btVector3 onA, onB, normalOnA;  // normal pointing from b toward a
+    float distance;
+    float impulse;
+  };
+  std::vector<Point> points;
+};
+
+class FilteringDispatcher final : public btCollisionDispatcher {
+ public:
+  FilteringDispatcher(btCollisionConfiguration* config, PhysicsWorldImpl* impl)
+      : btCollisionDispatcher(config), impl_(impl) {}
+  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
+
+ private:
+  PhysicsWorldImpl* impl_;
+};
+
+struct PairFilter final : btOverlapFilterCallback {
+  PhysicsWorldImpl* impl = nullptr;
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+struct PhysicsWorldImpl {
+  PhysicsWorldImpl(Game& game, PhysicsWorld& owner);
+  ~PhysicsWorldImpl();
+
+  Game& game;
+  PhysicsWorld& owner;
+  PhysicsLayers& layers;
+  btDefaultCollisionConfiguration config;
+  FilteringDispatcher dispatcher;
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world;
+  PairFilter pairFilter;
+  btEmptyShape emptyShape;
+
+  std::vector<std::unique_ptr<ColliderProxy>> colliders;  // by id; null slots are free
+  std::vector<uint32_t> freeIds;
+  int colliderCount = 0;
+  std::vector<std::unique_ptr<BodyProxy>> bodies;
+  std::vector<ColliderProxy*> pendingResolve;
+  bool structureDirty = false;
+  uint32_t layersRevision = 0;
+  std::unordered_set<uint64_t> ignoredPairs;
+  float lastDt = 0.02f;
+
+  std::vector<TouchRecord> touches;
+  std::unordered_map<uint64_t, size_t> touchIndex;
+  uint32_t stepStamp = 0;
+  bool delivering = false;
+  std::unordered_set<std::string> warnedOnce;
+
+  // ---- structure ----
+  ColliderProxy* AddCollider(Collider& c);
+  void RemoveCollider(ColliderProxy* p);
+  BodyProxy* AddBody(Rigidbody& rb);
+  void RemoveBody(BodyProxy* b);
+  /// Takes a collider out of the Bullet world and its body, leaving it to be attached again.
+  void Detach(ColliderProxy* p);
+  void Flush();
+  void Resolve(ColliderProxy* p);
+  bool BuildShape(ColliderProxy* p);
+  void RebuildBody(BodyProxy* b);
+  void InsertBody(BodyProxy* b);
+  /// Applies the component's changed fields to Bullet (all of them with 'force').
+  void ApplySettings(BodyProxy* b, bool force = false);
+  void InsertObject(ColliderProxy* p);
+  void CleanPairs(btCollisionObject* obj);
+  void CleanAllPairs();
+  void ForgetTouches(ColliderProxy* p);
+  void WarnOnce(const std::string& key, const std::string& message);
+
+  // ---- poses ----
+  void CheckHierarchy();
+  void SyncPoses();
+  void SyncBodyPose(BodyProxy* b);
+  void PlaceAttachedTriggers(BodyProxy* b);
+  void WriteBackPoses();
+  /// World transform of a collider's shape frame as Bullet has it.
+  btTransform ShapeWorldTransform(const ColliderProxy& p) const;
+  /// The same frame without the hull centring: the pose that goes with the description (centre
+  /// already applied, so use the description with a zero centre).
+  ShapePose DescriptionPose(const ColliderProxy& p) const;
+  btTransform ColliderObjectPose(const Collider& c) const;
+
+  // ---- filtering ----
+  bool PairAllowed(const ColliderProxy& a, const ColliderProxy& b) const;
+  bool ObjectsMayPair(const btCollisionObject* a, const btCollisionObject* b) const;
+  bool ObjectsMayTouch(const btCollisionObject* a, const btCollisionObject* b) const;
+  ColliderProxy* ProxyOf(const btCollisionObject* obj, int childIndex) const;
+  BodyProxy* BodyOf(const btCollisionObject* obj) const;
+  bool SeesTriggers(QueryTriggerInteraction q) const;
+  static uint64_t PairKey(uint32_t a, uint32_t b) {
+    return a < b ? (static_cast<uint64_t>(a) << 32 | b) : (static_cast<uint64_t>(b) << 32 | a);
+  }
+
+  // ---- stepping ----
+  void Step(float dt);
+  /// Stops continuous bodies at the first surface their step's motion crossed.
+  void SweepFastBodies();
+  void GatherTouches();
+  void DeliverReports();
+
+  // ---- geometry on Bullet poses ----
+  bool ContainsPoint(const ColliderProxy& p, const btVector3& point) const;
+  btVector3 ClosestPoint(const ColliderProxy& p, const btVector3& point) const;
+};
+
+/// Volume of a shape description (m^3).
+float ShapeVolume(const ColliderShape& s);
+
+}  // namespace bh

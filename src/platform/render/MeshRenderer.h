@@ -1,0 +1,29 @@
+#pragma once
+// A solid drawn as one of the built-in shapes, placed, turned and sized by its Transform.
+#include "platform/render/Renderer.h"
+
+namespace bh {
+
+/// The built-in shapes, in their unit sizes before the Transform's scale: Cube 1 x 1 x 1, Sphere
+/// 1 across, Capsule and Cylinder 1 across and 2 tall (along Y), Plane 10 x 10 in XZ facing +Y,
+/// Quad 1 x 1 in XY facing -Z.
+enum class PrimitiveShape { Cube = 0, Sphere = 1, Capsule = 2, Cylinder = 3, Plane = 4, Quad = 5 };
+
+/// Half the unit size of a shape along each local axis.
+Vector3 PrimitiveHalfExtents(PrimitiveShape shape);
+
+class MeshRenderer : public Renderer {
+  BH_COMPONENT(MeshRenderer, Renderer)
+
+ public:
+  PrimitiveShape shape = PrimitiveShape::Cube;
+
+  static void DescribeFields(FieldBuilder<MeshRenderer>& f) { f("shape", &MeshRenderer::shape); }
+
+  /// Half size along the object's local axes, with its world scale.
+  Vector3 WorldHalfExtents() const;
+};
+
+}  // namespace bh
+
+BH_ENUM_NAMES(bh::PrimitiveShape, {"Cube", 0}, {"Sphere", 1}, {"Capsule", 2}, {"Cylinder", 3}, {"Plane", 4}, {"Quad", 5});

@@ -1,0 +1,26 @@
+#pragma once
+// A control that runs its onClick event when tapped: pressed and released on the same button
+// (or a child of it) while the button is active and interactable. Scene files bind clicks as
+// calls by name (onClick.calls: a target object and a method); code adds listeners.
+// To lift a button above other canvases (a tutorial overlay), give its object a nested Canvas
+// with overrideSorting and a sortingOrder.
+#include "platform/core/GameEvent.h"
+#include "platform/ui/Selectable.h"
+
+namespace bh {
+
+class Button final : public Selectable, public IPointerClickHandler {
+  BH_COMPONENT(Button, Selectable)
+
+ public:
+  GameEvent onClick;
+
+  /// Runs the click as a tap would: nothing when the button is inactive or not interactable.
+  void Press();
+
+  void OnPointerClick(PointerEventData& eventData) override;
+
+  static void DescribeFields(FieldBuilder<Button>& f) { f("onClick", &Button::onClick); }
+};
+
+}  // namespace bh

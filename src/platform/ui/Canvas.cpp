@@ -1,0 +1,101 @@
+#include "platform/ui/Canvas.h"
+
+#include "platform/core/Game.h"
+#include "platform/display/Screen.h"
+#include "platform/ui/CanvasScaler.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/RectTransform.h"
+
+namespace bh {
+
+namespace {
+Canvas* EnabledCanvasOn(Transform* t) {
+  Canvas* c = t->GetGameObject()->GetComponent<Canvas>();
+  return c && c->IsEnabled() ? c : nullptr;
+}
+}  // namespace
+
+bool Canvas::IsRootCanvas() const {
+  Transform* t = GetTransform();
+  for (Transform* p = t ? t->GetParent() : nullptr; p; p = p->GetParent())
+    if (EnabledCanvasOn(p)) return false;
+  return true;
+}
+
+Canvas* Canvas::GetRootCanvas() const {
+  Canvas* root = const_cast<Canvas*>(this);
+  Transform* t = GetTransform();
+  for (Transform* p = t ? t->GetParent() : nullptr; p; p = p->GetParent())
+    if (Canvas* c = EnabledCanvasOn(p)) root = c;
+  return root;
+}
+
+float Canvas::ScaleFactor() const {
+  Canvas* root = GetRootCanvas();
+  root->EnsureCurrent();
+  return root->driving_ ? root->drivenScale_ : 1.0f;
+}
+
+int Canvas::EffectiveSortingOrder() const {
+  if (HasOwnLayer()) return sortingOrder;
+  for (Transform* p = GetTransform()->GetParent(); p; p = p->GetParent())
+    if (Canvas* c = EnabledCanvasOn(p)) return c->EffectiveSortingOrder();
+  return sortingOrder;
+}
+
+void Canvas::Awake() {
+  if (!GetComponent<RectTransform>()) GetGameObject()->AddComponent<RectTransform>();
+  if (renderMode != RenderMode::ScreenSpaceOverlay)
+    GetGame().GetLog().Warning(
+        fmt::format("Canvas '{}': only screen-space overlay canvases are drawn; this one is drawn as an overlay", GetName()));
+}
+
+void Canvas::OnEnable() {
+  EventSystem::Of(GetGame()).RegisterCanvas(*this);
+  EnsureCurrent();
+}
+
+void Canvas::OnDisable() {
+  if (EventSystem* es = GetGame().FindSystem<EventSystem>()) es->UnregisterCanvas(*this);
+  StopDriving();
+}
+
+void Canvas::OnDestroy() { StopDriving(); }
+
+void Canvas::StopDriving() {
+  if (!driving_) return;
+  driving_ = false;
+  if (RectTransform* rt = GetComponent<RectTransform>()) {
+    rt->driven_ = false;
+    rt->driver_.Reset();
+  }
+}
+
+void Canvas::EnsureCurrent() {
+  if (!GetGameObject()) return;
+  if (!IsActiveAndEnabled() || !IsRootCanvas()) {
+    StopDriving();
+    return;
+  }
+  const Screen& screen = GetGame().State<Screen>();
+  const Vector2 size(Mathf::Max(1.0f, static_cast<float>(screen.width)), Mathf::Max(1.0f, static_cast<float>(screen.height)));
+  const CanvasScaler* scaler = GetComponent<CanvasScaler>();
+  float scale = scaler && scaler->IsEnabled() ? scaler->ComputeScaleFactor(size, screen.dpi) : 1.0f;
+  if (!(scale > 1e-4f)) scale = 1e-4f;  // also catches NaN from a bad reference resolution
+  if (driving_ && size.x == drivenScreen_.x && size.y == drivenScreen_.y && scale == drivenScale_) return;
+  driving_ = true;
+  drivenScreen_ = size;
+  drivenScale_ = scale;
+
+  RectTransform* rt = GetComponent<RectTransform>();
+  if (!rt) rt = GetGameObject()->AddComponent<RectTransform>();
+  rt->driven_ = true;
+  rt->driver_.Reset(this);
+  Transform* t = GetTransform();
+  t->SetPosition(Vector3(size.x * 0.5f, size.y * 0.5f, 0.0f));
+  t->SetRotation(Quaternion::identity());
+  t->SetLocalScale(Vector3(scale, scale, scale));
+  rt->Drive(size / scale);
+}
+
+}  // namespace bh

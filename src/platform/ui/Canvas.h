@@ -1,0 +1,81 @@
+#pragma once
+// The root of a UI tree drawn over the game view (screen-space overlay). A root canvas lays its
+// RectTransform over the whole screen: its world position is the screen centre, its scale the
+// CanvasScaler's factor, so its children are laid out in canvas units and their world
+// coordinates are screen pixels. A canvas below another canvas is a nested canvas: it draws with
+// its parent unless overrideSorting gives it a drawing layer of its own (sortingOrder), which is
+// how a single button is lifted above a full-screen overlay.
+//
+// Draw order: canvases (root ones and nested ones with overrideSorting) by sortingOrder, ties in
+// hierarchy order; inside a canvas, depth first in sibling order, later siblings on top.
+// A disabled canvas hides its whole tree and takes no pointer events.
+#include <cstdint>
+
+#include "platform/core/Component.h"
+#include "platform/core/Reflection.h"
+#include "platform/math/Vector.h"
+
+namespace bh {
+
+class RectTransform;
+
+enum class RenderMode : uint8_t {
+  ScreenSpaceOverlay = 0,
+  // Accepted in content; laid out and drawn as overlays.
+  ScreenSpaceCamera = 1,
+  WorldSpace = 2,
+};
+
+class Canvas final : public Component {
+  BH_COMPONENT(Canvas, Component)
+
+ public:
+  Canvas() = default;
+  /// A copy lays itself out afresh when it wakes.
+  Canvas(const Canvas& o)
+      : Component(o), renderMode(o.renderMode), sortingOrder(o.sortingOrder), overrideSorting(o.overrideSorting),
+        pixelPerfect(o.pixelPerfect) {}
+
+  RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+  /// Drawing layer among canvases; higher draws on top and takes pointer events first.
+  int sortingOrder = 0;
+  /// A nested canvas draws on a layer of its own, at its own sortingOrder.
+  bool overrideSorting = false;
+  bool pixelPerfect = false;
+
+  /// No enabled canvas above this one.
+  bool IsRootCanvas() const;
+  /// The root canvas of this one's tree (itself when it is a root).
+  Canvas* GetRootCanvas() const;
+  /// Canvas units to screen pixels of the root canvas (1 without a CanvasScaler).
+  float ScaleFactor() const;
+  /// This canvas draws on its own layer: a root canvas, or a nested one with overrideSorting.
+  bool HasOwnLayer() const { return overrideSorting || IsRootCanvas(); }
+  /// The sorting order that places this canvas's elements: its own on its own layer, else its parent layer's.
+  int EffectiveSortingOrder() const;
+
+  /// Lays the root canvas over the screen again when the screen size or the scaler changed since
+  /// it last did; the UI services and layout queries call it, so changes apply at once.
+  void EnsureCurrent();
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+  static void DescribeFields(FieldBuilder<Canvas>& f) {
+    f("renderMode", &Canvas::renderMode)("sortingOrder", &Canvas::sortingOrder)("overrideSorting", &Canvas::overrideSorting)(
+        "pixelPerfect", &Canvas::pixelPerfect);
+  }
+
+ private:
+  void StopDriving();
+
+  bool driving_ = false;
+  Vector2 drivenScreen_;
+  float drivenScale_ = 0.0f;
+};
+
+}  // namespace bh
+
+BH_ENUM_NAMES(bh::RenderMode, {"ScreenSpaceOverlay", 0}, {"ScreenSpaceCamera", 1}, {"WorldSpace", 2});

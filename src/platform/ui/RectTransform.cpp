@@ -1,0 +1,264 @@
+#include "platform/ui/RectTransform.h"
+
+#include "platform/core/Game.h"
+#include "platform/core/GameObject.h"
+#include "platform/ui/Canvas.h"
+
+namespace bh {
+
+RectTransform::RectTransform(const RectTransform& o) : Component(o) {
+  // Take in any pending Transform move of the original first, so the copy starts from a layout
+  // that matches the copied Transform; the copy then notices its new parent on its first sync.
+  if (o.GetGameObject() && !o.driven_) o.SyncWithParent(o.ParentRect());
+  anchorMin_ = o.anchorMin_;
+  anchorMax_ = o.anchorMax_;
+  pivot_ = o.pivot_;
+  anchoredPosition_ = o.anchoredPosition_;
+  sizeDelta_ = o.sizeDelta_;
+  synced_ = o.synced_ && !o.driven_;
+  written_ = o.written_;
+  writtenParent_ = o.writtenParent_;
+}
+
+void RectTransform::Awake() { SyncWithParent(ParentRect()); }
+
+// ---------------------------------------------------------------- layout rules
+
+Vector2 RectTransform::AnchorReference(const Rect& parentRect) const {
+  const Vector2 anchor = anchorMin_ + (anchorMax_ - anchorMin_) * pivot_;
+  return parentRect.position() + parentRect.size() * anchor;
+}
+
+Rect RectTransform::RectIn(const Rect& parentRect) const {
+  const Vector2 size = parentRect.size() * (anchorMax_ - anchorMin_) + sizeDelta_;
+  return Rect(-(pivot_ * size), size);
+}
+
+RectTransform* RectTransform::ParentRectTransform() const {
+  Transform* t = GetTransform();
+  Transform* p = t ? t->GetParent() : nullptr;
+  return p ? p->GetGameObject()->GetComponent<RectTransform>() : nullptr;
+}
+
+Rect RectTransform::ParentRect() const {
+  if (RectTransform* p = ParentRectTransform()) return p->GetRect();
+  return {};
+}
+
+Rect RectTransform::GetRect() const {
+  if (driven_)
+    if (Canvas* c = driver_.Get()) c->EnsureCurrent();
+  return RectIn(ParentRect());
+}
+
+Canvas* RectTransform::GetCanvas() const {
+  for (Transform* t = GetTransform(); t; t = t->GetParent())
+    if (Canvas* c = t->GetGameObject()->GetComponent<Canvas>(); c && c->IsEnabled()) return c;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- keeping the Transform in step
+
+void RectTransform::SyncWithParent(const Rect& parentRect) const {
+  if (!synced_)
+    Write(parentRect);
+  else
+    Adopt(parentRect);
+}
+
+void RectTransform::Adopt(const Rect& parentRect) const {
+  if (!synced_ || driven_) return;
+  Transform* t = GetTransform();
+  if (!t) return;
+  const Vector3 lp = t->GetLocalPosition();
+  if (lp.x != written_.x || lp.y != written_.y) {
+    // Moved through the Transform: the move becomes the new anchored position.
+    const Vector2 ref = AnchorReference(parentRect);
+    anchoredPosition_ = Vector2(lp.x - ref.x, lp.y - ref.y);
+    written_ = lp;
+    writtenParent_.Reset(t->GetParent());
+  } else if (!(writtenParent_ == t->GetParent())) {
+    // Reparented keeping the local values: lay out against the new parent.
+    Write(parentRect);
+  }
+}
+
+void RectTransform::Write(const Rect& parentRect) const {
+  Transform* t = GetTransform();
+  if (!t) return;
+  if (!driven_) {
+    const Vector2 ref = AnchorReference(parentRect);
+    const Vector3 lp = t->GetLocalPosition();
+    const Vector3 np(ref.x + anchoredPosition_.x, ref.y + anchoredPosition_.y, lp.z);
+    if (np.x != lp.x || np.y != lp.y) t->SetLocalPosition(np);
+  }
+  written_ = t->GetLocalPosition();
+  writtenParent_.Reset(t->GetParent());
+  synced_ = true;
+}
+
+void RectTransform::AdoptTree(const Rect& parentRect) const {
+  Adopt(parentRect);
+  const Rect mine = RectIn(parentRect);
+  for (Transform* child : GetTransform()->Children())
+    if (RectTransform* c = child->GetGameObject()->GetComponent<RectTransform>()) c->AdoptTree(mine);
+}
+
+void RectTransform::WriteTree(const Rect& parentRect) const {
+  Write(parentRect);
+  WriteChildren(RectIn(parentRect));
+}
+
+void RectTransform::WriteChildren(const Rect& myRect) const {
+  for (Transform* child : GetTransform()->Children())
+    if (RectTransform* c = child->GetGameObject()->GetComponent<RectTransform>()) c->WriteTree(myRect);
+}
+
+template <class F>
+void RectTransform::Relayout(F&& change) {
+  if (!GetTransform()) {
+    change();
+    return;
+  }
+  const Rect pr = ParentRect();
+  AdoptTree(pr);
+  change();
+  WriteTree(pr);
+}
+
+bool RectTransform::RefuseDriven(const char* what) const {
+  if (!driven_) return false;
+  GetGame().GetLog().Warning(
+      fmt::format("RectTransform of '{}' is laid out by its canvas; setting {} is ignored", GetName(), what));
+  return true;
+}
+
+void RectTransform::Drive(Vector2 size) {
+  const Rect oldRect = RectIn({});
+  if (GetTransform())
+    for (Transform* child : GetTransform()->Children())
+      if (RectTransform* c = child->GetGameObject()->GetComponent<RectTransform>()) c->AdoptTree(oldRect);
+  anchorMin_ = anchorMax_ = Vector2::zero();
+  pivot_ = Vector2(0.5f, 0.5f);
+  sizeDelta_ = size;
+  anchoredPosition_ = Vector2::zero();
+  if (!GetTransform()) return;
+  written_ = GetTransform()->GetLocalPosition();
+  writtenParent_.Reset(GetTransform()->GetParent());
+  synced_ = true;
+  WriteChildren(RectIn({}));
+}
+
+// ---------------------------------------------------------------- fields
+
+void RectTransform::SetAnchorMin(Vector2 v) {
+  if (!RefuseDriven("anchorMin")) Relayout([&] { anchorMin_ = v; });
+}
+void RectTransform::SetAnchorMax(Vector2 v) {
+  if (!RefuseDriven("anchorMax")) Relayout([&] { anchorMax_ = v; });
+}
+void RectTransform::SetAnchors(Vector2 min, Vector2 max) {
+  if (!RefuseDriven("the anchors")) Relayout([&] {
+      anchorMin_ = min;
+      anchorMax_ = max;
+    });
+}
+void RectTransform::SetPivot(Vector2 v) {
+  if (!RefuseDriven("pivot")) Relayout([&] { pivot_ = v; });
+}
+void RectTransform::SetSizeDelta(Vector2 v) {
+  if (!RefuseDriven("sizeDelta")) Relayout([&] { sizeDelta_ = v; });
+}
+
+Vector2 RectTransform::GetAnchoredPosition() const {
+  if (GetTransform()) SyncWithParent(ParentRect());
+  return anchoredPosition_;
+}
+
+void RectTransform::SetAnchoredPosition(Vector2 v) {
+  if (RefuseDriven("anchoredPosition")) return;
+  anchoredPosition_ = v;
+  if (GetTransform()) Write(ParentRect());
+}
+
+Vector2 RectTransform::GetOffsetMin() const { return GetAnchoredPosition() - sizeDelta_ * pivot_; }
+Vector2 RectTransform::GetOffsetMax() const {
+  return GetAnchoredPosition() + sizeDelta_ * (Vector2::one() - pivot_);
+}
+
+void RectTransform::SetOffsetMin(Vector2 v) {
+  if (RefuseDriven("offsetMin")) return;
+  Relayout([&] {
+    const Vector2 offset = v - (anchoredPosition_ - sizeDelta_ * pivot_);
+    sizeDelta_ -= offset;
+    anchoredPosition_ += offset * (Vector2::one() - pivot_);
+  });
+}
+
+void RectTransform::SetOffsetMax(Vector2 v) {
+  if (RefuseDriven("offsetMax")) return;
+  Relayout([&] {
+    const Vector2 offset = v - (anchoredPosition_ + sizeDelta_ * (Vector2::one() - pivot_));
+    sizeDelta_ += offset;
+    anchoredPosition_ += offset * pivot_;
+  });
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
+  if (RefuseDriven("the size")) return;
+  const int i = static_cast<int>(axis);
+  const Vector2 parentSize = ParentRect().size();
+  Relayout([&] { sizeDelta_[i] = size - parentSize[i] * (anchorMax_[i] - anchorMin_[i]); });
+}
+
+void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size) {
+  if (RefuseDriven("the edge inset")) return;
+  const int axis = (edge == Edge::Top || edge == Edge::Bottom) ? 1 : 0;
+  const bool end = edge == Edge::Top || edge == Edge::Right;
+  Relayout([&] {
+    anchorMin_[axis] = anchorMax_[axis] = end ? 1.0f : 0.0f;
+    sizeDelta_[axis] = size;
+    anchoredPosition_[axis] = end ? -inset - size * (1.0f - pivot_[axis]) : inset + size * pivot_[axis];
+  });
+}
+
+// ---------------------------------------------------------------- corners
+
+std::array<Vector3, 4> RectTransform::GetLocalCorners() const {
+  const Rect r = GetRect();
+  return {Vector3(r.xMin(), r.yMin(), 0), Vector3(r.xMin(), r.yMax(), 0), Vector3(r.xMax(), r.yMax(), 0),
+          Vector3(r.xMax(), r.yMin(), 0)};
+}
+
+void RectTransform::SyncLayout() const {
+  if (!GetTransform()) return;
+  if (driven_) {
+    if (Canvas* c = driver_.Get()) c->EnsureCurrent();
+    return;
+  }
+  SyncWithParent(ParentRect());
+}
+
+std::array<Vector3, 4> RectTransform::GetWorldCorners() const {
+  std::array<Vector3, 4> c = GetLocalCorners();
+  Transform* t = GetTransform();
+  if (!t) return c;
+  SyncLayout();
+  const Matrix4x4& m = t->LocalToWorldMatrix();
+  for (Vector3& p : c) p = m.MultiplyPoint3x4(p);
+  return c;
+}
+
+Rect RectTransform::GetScreenRect() const {
+  const std::array<Vector3, 4> c = GetWorldCorners();
+  float x0 = c[0].x, y0 = c[0].y, x1 = c[0].x, y1 = c[0].y;
+  for (const Vector3& p : c) {
+    x0 = Mathf::Min(x0, p.x);
+    y0 = Mathf::Min(y0, p.y);
+    x1 = Mathf::Max(x1, p.x);
+    y1 = Mathf::Max(y1, p.y);
+  }
+  return Rect::MinMaxRect(x0, y0, x1, y1);
+}
+
+}  // namespace bh

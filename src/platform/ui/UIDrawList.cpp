@@ -1,0 +1,219 @@
+#include "platform/ui/UIDrawList.h"
+
+#include <algorithm>
+
+#include "platform/core/Game.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/GraphicRaycaster.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Mask.h"
+#include "platform/ui/RectMask2D.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/RectTransformUtility.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/Text.h"
+
+namespace bh {
+
+namespace {
+
+// What a subtree inherits from above while the canvases are walked.
+struct Inherited {
+  float alpha = 1.0f;
+  bool blocksRaycasts = true;
+  bool interactable = true;
+  bool clipped = false;
+  Rect clip;
+  bool raycaster = true;
+  bool ignoreReversed = true;
+  size_t layer = 0;
+  Rect parentRect;
+};
+
+struct Layer {
+  int sortingOrder = 0;
+  std::vector<UIDrawItem> items;
+};
+
+class Walker {
+ public:
+  std::vector<Layer> layers;
+
+  void WalkRoot(Canvas& canvas) {
+    canvas.EnsureCurrent();
+    Inherited in;
+    in.layer = NewLayer(canvas.sortingOrder);
+    if (RectTransform* rt = canvas.GetComponent<RectTransform>()) in.parentRect = rt->ParentRect();
+    Visit(*canvas.GetTransform(), in, true);
+  }
+
+ private:
+  size_t NewLayer(int order) {
+    layers.push_back(Layer{order, {}});
+    return layers.size() - 1;
+  }
+
+  void Visit(Transform& t, Inherited in, bool isRoot) {
+    GameObject& go = *t.GetGameObject();
+    if (!go.ActiveInHierarchy()) return;
+
+    if (Canvas* canvas = go.GetComponent<Canvas>()) {
+      if (!isRoot) {
+        if (!canvas->IsEnabled()) return;  // a disabled canvas hides its tree
+        if (canvas->overrideSorting) {
+          // A layer of its own: pointer filters above it no longer apply, as they would not to a root.
+          in.layer = NewLayer(canvas->sortingOrder);
+          in.blocksRaycasts = true;
+          in.clipped = false;
+        }
+      }
+      const GraphicRaycaster* gr = go.GetComponent<GraphicRaycaster>();
+      in.raycaster = !gr || gr->IsEnabled();
+      in.ignoreReversed = gr ? gr->ignoreReversedGraphics : true;
+    }
+    for (CanvasGroup* g : go.GetComponents<CanvasGroup>()) {
+      if (!g->IsEnabled()) continue;
+      const float a = Mathf::Clamp01(g->alpha);
+      if (g->ignoreParentGroups) {
+        in.alpha = a;
+        in.blocksRaycasts = g->blocksRaycasts;
+        in.interactable = g->interactable;
+      } else {
+        in.alpha *= a;
+        in.blocksRaycasts = in.blocksRaycasts && g->blocksRaycasts;
+        in.interactable = in.interactable && g->interactable;
+      }
+    }
+
+    RectTransform* rt = go.GetComponent<RectTransform>();
+    Rect myRect;
+    if (rt) {
+      rt->SyncWithParent(in.parentRect);
+      myRect = rt->RectIn(in.parentRect);
+    }
+    // Controls name the graphic they tint; keep that link current even when set by a field.
+    for (Selectable* s : go.GetComponents<Selectable>())
+      if (Graphic* g = s->targetGraphic.Get(); g && s->IsActiveAndEnabled() && g->GetTintSource() != s) g->SetTintSource(s);
+
+    const Mask* mask = go.GetComponent<Mask>();
+    const bool masking = mask && mask->IsEnabled();
+    if (rt) {
+      for (Graphic* g : go.GetComponents<Graphic>())
+        if (g->IsActiveAndEnabled()) AddItem(*g, *rt, t, myRect, in, !(masking && !mask->showMaskGraphic));
+    }
+
+    if (rt) {
+      const RectMask2D* rm = go.GetComponent<RectMask2D>();
+      if (masking || (rm && rm->IsEnabled())) {
+        const Rect screen = ScreenBounds(t, myRect);
+        in.clip = in.clipped ? Rect::Intersect(in.clip, screen) : screen;
+        in.clipped = true;
+      }
+      in.parentRect = myRect;
+    } else {
+      in.parentRect = Rect{};
+    }
+    for (Transform* child : t.Children()) Visit(*child, in, false);
+  }
+
+  static std::array<Vector2, 4> Corners(const Transform& t, const Rect& r) {
+    const Matrix4x4& m = t.LocalToWorldMatrix();
+    const Vector3 c[4] = {{r.xMin(), r.yMin(), 0}, {r.xMin(), r.yMax(), 0}, {r.xMax(), r.yMax(), 0}, {r.xMax(), r.yMin(), 0}};
+    std::array<Vector2, 4> out;
+    for (int i = 0; i < 4; ++i) {
+      const Vector3 w = m.MultiplyPoint3x4(c[i]);
+      out[static_cast<size_t>(i)] = Vector2(w.x, w.y);
+    }
+    return out;
+  }
+
+  static Rect Bounds(const std::array<Vector2, 4>& c) {
+    float x0 = c[0].x, y0 = c[0].y, x1 = c[0].x, y1 = c[0].y;
+    for (const Vector2& p : c) {
+      x0 = Mathf::Min(x0, p.x);
+      y0 = Mathf::Min(y0, p.y);
+      x1 = Mathf::Max(x1, p.x);
+      y1 = Mathf::Max(y1, p.y);
+    }
+    return Rect::MinMaxRect(x0, y0, x1, y1);
+  }
+
+  static Rect ScreenBounds(const Transform& t, const Rect& r) { return Bounds(Corners(t, r)); }
+
+  void AddItem(const Graphic& g, const RectTransform& rt, const Transform& t, const Rect& rect, const Inherited& in,
+               bool visible) {
+    UIDrawItem item;
+    item.graphic = &g;
+    item.image = dynamic_cast<const Image*>(&g);
+    item.text = dynamic_cast<const Text*>(&g);
+    item.kind = item.image ? UIDrawItem::Kind::Image : (item.text ? UIDrawItem::Kind::Text : UIDrawItem::Kind::Rect);
+    item.rectTransform = &rt;
+    item.corners = Corners(t, rect);
+    item.bounds = Bounds(item.corners);
+    Color c = g.color * g.TintColor();
+    c.a *= in.alpha * g.GetRendererAlpha();
+    item.color = c;
+    item.clipped = in.clipped;
+    item.clip = in.clip;
+    item.sortingOrder = layers[in.layer].sortingOrder;
+    item.pixelsPerUnit = t.GetLossyScale().x;
+    item.visible = visible;
+    bool reversed = false;
+    if (in.ignoreReversed) reversed = (t.GetRotation() * Vector3::forward()).z <= 0.0f;
+    item.raycastable = g.raycastTarget && in.blocksRaycasts && in.raycaster && !reversed;
+    item.interactable = in.interactable;
+    layers[in.layer].items.push_back(item);
+  }
+};
+
+// Where an object sits among all loaded scenes, for ordering root canvases with equal sorting orders.
+std::vector<int> HierarchyPath(Game& game, const Transform& t) {
+  std::vector<int> path;
+  const Transform* top = &t;
+  for (const Transform* p = &t; p; p = p->GetParent()) {
+    path.push_back(p->GetSiblingIndex());
+    top = p;
+  }
+  int sceneIndex = 0;
+  const std::vector<Scene*> scenes = game.LoadedScenes();
+  for (size_t i = 0; i < scenes.size(); ++i)
+    if (scenes[i] == top->GetGameObject()->GetScene()) sceneIndex = static_cast<int>(i);
+  path.push_back(sceneIndex);
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+}  // namespace
+
+void UIDrawList::Build(Game& game, std::vector<UIDrawItem>& out) {
+  out.clear();
+  EventSystem* es = game.FindSystem<EventSystem>();
+  if (!es) return;
+  std::vector<std::pair<std::vector<int>, Canvas*>> roots;
+  for (Canvas* c : es->Canvases())
+    if (c->IsActiveAndEnabled() && c->IsRootCanvas()) roots.emplace_back(HierarchyPath(game, *c->GetTransform()), c);
+  std::sort(roots.begin(), roots.end(), [](auto& a, auto& b) { return a.first < b.first; });
+
+  Walker w;
+  for (auto& [path, canvas] : roots) w.WalkRoot(*canvas);
+  std::stable_sort(w.layers.begin(), w.layers.end(), [](const Layer& a, const Layer& b) { return a.sortingOrder < b.sortingOrder; });
+  for (Layer& layer : w.layers)
+    for (UIDrawItem& item : layer.items) {
+      item.depth = static_cast<int>(out.size());
+      out.push_back(item);
+    }
+}
+
+bool UIDrawList::Hits(const UIDrawItem& item, Vector2 p) {
+  if (!item.raycastable || !item.rectTransform) return false;
+  if (item.clipped && !item.clip.Contains(p)) return false;
+  constexpr float slack = 1e-3f;  // the exact test below decides edges
+  if (p.x < item.bounds.xMin() - slack || p.x > item.bounds.xMax() + slack || p.y < item.bounds.yMin() - slack ||
+      p.y > item.bounds.yMax() + slack)
+    return false;
+  return RectTransformUtility::RectangleContainsScreenPoint(*item.rectTransform, p);
+}
+
+}  // namespace bh

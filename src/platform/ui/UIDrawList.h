@@ -1,0 +1,66 @@
+#pragma once
+// Everything the game's canvases draw, bottom first, with what a renderer needs: the screen
+// quad, the final colour, the clip rectangle and the graphic (image: sprite, type, fill; text:
+// string, font, size, alignment). The same list, read from the top, decides which element a
+// pointer hits.
+//
+// Order: canvas layers (root canvases, and nested canvases with overrideSorting) by sorting
+// order, ties in hierarchy order; inside a layer depth first in sibling order, so children draw
+// over their parent and later siblings over earlier ones. Inactive objects, disabled canvases
+// and disabled graphics are left out.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/math/Color.h"
+#include "platform/math/Vector.h"
+#include "platform/ui/Rect.h"
+
+namespace bh {
+
+class Game;
+class Graphic;
+class Image;
+class Text;
+class RectTransform;
+
+struct UIDrawItem {
+  enum class Kind : uint8_t { Rect, Image, Text };
+  Kind kind = Kind::Rect;
+  const Graphic* graphic = nullptr;
+  /// Set for images and texts (the same object as 'graphic').
+  const Image* image = nullptr;
+  const Text* text = nullptr;
+  const RectTransform* rectTransform = nullptr;
+  /// Screen pixels, clockwise from the bottom-left: bottom-left, top-left, top-right, bottom-right.
+  std::array<Vector2, 4> corners;
+  /// Axis-aligned screen bounds of the corners.
+  Rect bounds;
+  /// The graphic's colour times its control's tint, with the canvas groups' alpha applied.
+  Color color;
+  /// Drawing and hits are limited to 'clip' (screen pixels) when set.
+  bool clipped = false;
+  Rect clip;
+  /// Sorting order of the canvas layer it belongs to.
+  int sortingOrder = 0;
+  /// Position in the whole list.
+  int depth = 0;
+  /// Screen pixels per canvas unit at this element (canvas scale times the element's own scale).
+  float pixelsPerUnit = 1.0f;
+  /// False for a mask's hidden graphic: not drawn, still hit.
+  bool visible = true;
+  /// Takes pointer events: a raycast target with no canvas group letting presses through.
+  bool raycastable = true;
+  /// Canvas groups above allow interaction.
+  bool interactable = true;
+};
+
+class UIDrawList {
+ public:
+  /// Fills 'out' with the game's UI for this moment, bottom first.
+  static void Build(Game& game, std::vector<UIDrawItem>& out);
+  /// Whether an item of a built list takes a press at 'screenPoint'.
+  static bool Hits(const UIDrawItem& item, Vector2 screenPoint);
+};
+
+}  // namespace bh

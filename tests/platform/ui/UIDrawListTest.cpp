@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "UiWorld.h"
+#include "platform/ui/Mask.h"
+#include "platform/ui/RectMask2D.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UIDrawList.h"
+
+namespace bh::test {
+namespace {
+
+std::vector<std::string> DrawnNames(Game& game) {
+  std::vector<UIDrawItem> items;
+  UIDrawList::Build(game, items);
+  std::vector<std::string> names;
+  for (const UIDrawItem& i : items)
+    if (i.visible) names.push_back(i.graphic->GetName());
+  return names;
+}
+
+const UIDrawItem* FindItem(const std::vector<UIDrawItem>& items, const std::string& name) {
+  for (const UIDrawItem& i : items)
+    if (i.graphic->GetName() == name) return &i;
+  return nullptr;
+}
+
+struct OrderCase {
+  std::string what;
+  std::function<void(UiWorld&)> build;
+  std::vector<std::string> order;
+};
+
+TEST(UIDrawListTest, DrawOrderIsCanvasLayerThenHierarchy) {
+  const std::vector<OrderCase> cases = {
+      {"parents before children, siblings in order",
+       [](UiWorld& ui) {
+         Canvas* c = ui.MakeCanvas("C");
+         Image* a = ui.MakeImage("a", c, {0, 0}, {10, 10});
+         ui.MakeImage("a1", a, {0, 0}, {10, 10});
+         ui.MakeImage("b", c, {0, 0}, {10, 10});
+       },
+       {"a", "a1", "b"}},
+      {"a higher sorting order draws later whatever the creation order",
+       [](UiWorld& ui) {
+         Canvas* high = ui.MakeCanvas("High", 2);
+         Canvas* low = ui.MakeCanvas("Low", -1);
+         ui.MakeImage("high", high, {0, 0}, {10, 10});
+         ui.MakeImage("low", low, {0, 0}, {10, 10});
+       },
+       {"low", "high"}},
+      {"equal sorting orders keep hierarchy order",
+       [](UiWorld& ui) {
+         ui.MakeImage("first", ui.MakeCanvas("A"), {0, 0}, {10, 10});
+         ui.MakeImage("second", ui.MakeCanvas("B"), {0, 0}, {10, 10});
+       },
+       {"first", "second"}},
+      {"a sibling moved first draws first",
+       [](UiWorld& ui) {
+         Canvas* c = ui.MakeCanvas("C");
+         ui.MakeImage("a", c, {0, 0}, {10, 10});
+         ui.MakeImage("b", c, {0, 0}, {10, 10})->GetTransform()->SetAsFirstSibling();
+       },
+       {"b", "a"}},
+      {"a nested canvas with its own layer leaves its parent's order",
+       [](UiWorld& ui) {
+         Canvas* c = ui.MakeCanvas("C", 0);
+         Canvas* over = ui.MakeCanvas("Over", 5);
+         ui.MakeImage("overlay", over, {0, 0}, {10, 10});
+         Image* lifted = ui.MakeImage("lifted", c, {0, 0}, {10, 10});
+         ui.MakeImage("lifted child", lifted, {0, 0}, {5, 5});
+         ui.MakeImage("after", c, {0, 0}, {10, 10});
+         Canvas* own = lifted->GetGameObject()->AddComponent<Canvas>();
+         own->overrideSorting = true;
+         own->sortingOrder = 10;
+       },
+       {"after", "overlay", "lifted", "lifted child"}},
+      {"a nested canvas without its own layer draws in place",
+       [](UiWorld& ui) {
+         Canvas* c = ui.MakeCanvas("C", 0);
+         Image* nested = ui.MakeImage("nested", c, {0, 0}, {10, 10});
+         nested->GetGameObject()->AddComponent<Canvas>()->sortingOrder = 99;
+         ui.MakeImage("after", c, {0, 0}, {10, 10});
+       },
+       {"nested", "after"}},
+      {"hidden objects, disabled graphics and disabled canvases are left out",
+       [](UiWorld& ui) {
+         Canvas* c = ui.MakeCanvas("C");
+         ui.MakeImage("hidden", c, {0, 0}, {10, 10})->GetGameObject()->SetActive(false);
+         ui.MakeImage("disabled", c, {0, 0}, {10, 10})->SetEnabled(false);
+         Image* holder = ui.MakeImage("shown", c, {0, 0}, {10, 10});
+         ui.MakeImage("under disabled canvas", holder, {0, 0}, {10, 10})->GetGameObject()->AddComponent<Canvas>()->SetEnabled(false);
+         Canvas* off = ui.MakeCanvas("Off");
+         ui.MakeImage("on disabled root", off, {0, 0}, {10, 10});
+         off->SetEnabled(false);
+       },
+       {"shown"}},
+      {"a mask's own graphic can be hidden while its children show",
+       [](UiWorld& ui) {
+         Canvas* c = ui.MakeCanvas("C");
+         Image* m = ui.MakeImage("mask", c, {0, 0}, {10, 10});
+         m->GetGameObject()->AddComponent<Mask>()->showMaskGraphic = false;
+         ui.MakeImage("inside", m, {0, 0}, {10, 10});
+       },
+       {"inside"}},
+  };
+  for (const OrderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    UiWorld ui;
+    c.build(ui);
+    EXPECT_EQ(DrawnNames(ui.game), c.order);
+  }
+}
+
+struct AlphaCase {
+  std::string what;
+  float parentAlpha, childAlpha;
+  bool childIgnoresParents, parentGroupEnabled;
+  float graphicAlpha;
+  float expected;
+};
+
+TEST(UIDrawListTest, CanvasGroupAlphasMultiplyDownTheHierarchy) {
+  const std::vector<AlphaCase> cases = {
+      {"nested groups multiply", 0.5f, 0.5f, false, true, 1.0f, 0.25f},
+      {"the graphic's own alpha multiplies too", 0.5f, 1.0f, false, true, 0.5f, 0.25f},
+      {"a group ignoring its parents starts afresh", 0.5f, 0.8f, true, true, 1.0f, 0.8f},
+      {"a disabled group has no effect", 0.1f, 0.5f, false, false, 1.0f, 0.5f},
+      {"alpha is kept within 0..1", 2.0f, 1.0f, false, true, 1.0f, 1.0f},
+  };
+  for (const AlphaCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    UiWorld ui;
+    Canvas* canvas = ui.MakeCanvas("C");
+    RectTransform* panel = ui.MakeRect("panel", canvas);
+    auto* parentGroup = panel->GetGameObject()->AddComponent<CanvasGroup>();
+    parentGroup->alpha = c.parentAlpha;
+    parentGroup->SetEnabled(c.parentGroupEnabled);
+    RectTransform* box = ui.MakeRect("box", panel);
+    auto* childGroup = box->GetGameObject()->AddComponent<CanvasGroup>();
+    childGroup->alpha = c.childAlpha;
+    childGroup->ignoreParentGroups = c.childIgnoresParents;
+    Image* image = ui.MakeImage("image", box, {0, 0}, {10, 10});
+    image->color = Color(1, 0.5f, 0.25f, c.graphicAlpha);
+
+    std::vector<UIDrawItem> items;
+    UIDrawList::Build(ui.game, items);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_NEAR(items[0].color.a, c.expected, 1e-6f);
+    EXPECT_FLOAT_EQ(items[0].color.g, 0.5f) << "only the alpha fades";
+    EXPECT_NEAR(CanvasGroup::EffectiveAlpha(*image->GetGameObject()) * c.graphicAlpha, c.expected, 1e-6f);
+  }
+}
+
+TEST(UIDrawListTest, ItemsCarryWhatTheRendererNeeds) {
+  UiWorld ui(1920, 1080);
+  Canvas* canvas = ui.MakeScaledCanvas("C", {1280, 720}, 0);
+  Image* bar = ui.MakeImage("bar", canvas, {0, 100}, {200, 20});
+  bar->sprite = "health_fill";
+  bar->type = Image::Type::Filled;
+  bar->fillMethod = Image::FillMethod::Horizontal;
+  bar->SetFillAmount(0.4f);
+  RectTransform* labelRect = ui.MakeRect("label", canvas, {.sizeDelta = {300, 50}});
+  Text* label = labelRect->GetGameObject()->AddComponent<Text>();
+  label->text = "LEVEL 3";
+  label->fontSize = 32;
+  label->alignment = TextAnchor::MiddleCenter;
+
+  std::vector<UIDrawItem> items;
+  UIDrawList::Build(ui.game, items);
+  ASSERT_EQ(items.size(), 2u);
+  const UIDrawItem& b = items[0];
+  EXPECT_EQ(b.kind, UIDrawItem::Kind::Image);
+  EXPECT_EQ(b.image, bar);
+  EXPECT_EQ(b.bounds, Rect(960 - 150, 540 + 150 - 15, 300, 30));
+  EXPECT_EQ(b.corners[0], Vector2(810, 675));
+  EXPECT_FLOAT_EQ(b.pixelsPerUnit, 1.5f);
+  EXPECT_EQ(b.image->EffectiveSprite(), "health_fill");
+  EXPECT_EQ(b.image->FillShape().size(), 4u);
+  const UIDrawItem& t = items[1];
+  EXPECT_EQ(t.kind, UIDrawItem::Kind::Text);
+  EXPECT_EQ(t.text->text, "LEVEL 3");
+  EXPECT_EQ(t.depth, 1);
+  EXPECT_FALSE(t.clipped);
+}
+
+TEST(UIDrawListTest, ControlsTintTheirGraphicForTheirState) {
+  UiWorld ui;
+  Canvas* canvas = ui.MakeCanvas("C");
+  Button* button = ui.MakeButton("b", canvas, {0, 0}, {100, 100});
+  button->colors.pressedColor = Color(0.5f, 0.5f, 0.5f, 1);
+  button->colors.disabledColor = Color(1, 1, 1, 0.5f);
+  button->GetImage()->color = Color(1, 0, 0, 1);
+  auto colorOf = [&] {
+    std::vector<UIDrawItem> items;
+    UIDrawList::Build(ui.game, items);
+    return items.at(0).color;
+  };
+  EXPECT_EQ(colorOf(), Color(1, 0, 0, 1));
+  ui.GetInput().InjectTouchBegin(0, ui.At({0, 0}));
+  ui.game.Frame();
+  EXPECT_EQ(colorOf(), Color(0.5f, 0, 0, 1)) << "pressed";
+  ui.GetInput().InjectTouchEnd(0);
+  ui.game.Frame();
+  button->interactable = false;
+  EXPECT_EQ(colorOf(), Color(1, 0, 0, 0.5f)) << "disabled";
+
+  button->transition = Selectable::Transition::SpriteSwap;
+  button->spriteState.disabledSprite = "button_grey";
+  button->GetImage()->sprite = "button";
+  EXPECT_EQ(button->GetImage()->EffectiveSprite(), "button_grey");
+  EXPECT_EQ(colorOf(), Color(1, 0, 0, 1)) << "sprite swap does not tint";
+}
+
+TEST(UIDrawListTest, MasksClipTheirDescendantsForDrawingAndForHits) {
+  UiWorld ui;
+  Canvas* canvas = ui.MakeCanvas("C");
+  Image* view = ui.MakeImage("view", canvas, {0, 0}, {100, 100});
+  view->raycastTarget = false;
+  view->GetGameObject()->AddComponent<RectMask2D>();
+  int clicks = 0;
+  ui.MakeButton("wide", view, {0, 0}, {400, 40}, &clicks);
+
+  std::vector<UIDrawItem> items;
+  UIDrawList::Build(ui.game, items);
+  const UIDrawItem* wide = FindItem(items, "wide");
+  ASSERT_NE(wide, nullptr);
+  EXPECT_TRUE(wide->clipped);
+  EXPECT_EQ(wide->clip, Rect(590, 310, 100, 100));
+  EXPECT_FALSE(FindItem(items, "view")->clipped) << "a mask clips what is below it";
+
+  ui.Tap(ui.At({150, 0}));
+  EXPECT_EQ(clicks, 0) << "the part outside the mask is not hit";
+  ui.Tap(ui.At({40, 0}));
+  EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
+}  // namespace bh::test
