@@ -124,5 +124,39 @@ void BM_OverlapSphere100(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlapSphere100)->Unit(benchmark::kMicrosecond);
 
+// A level's worth of static geometry (1000 boxes under a few parents) around 50 moving bodies: the
+// per-step cost of checking every collider for moves and edits.
+void BM_PhysicsStepWith1000StaticColliders(benchmark::State& state) {
+  Game game{OneStepPerFrame()};
+  PhysicsWorld& world = PhysicsWorld::Of(game);
+  Random& random = game.GetRandom();
+  GameObject* level = game.CreateGameObject("level");
+  GameObject* ground = game.CreateGameObject("ground", level->GetTransform());
+  ground->GetTransform()->SetPosition({0, -0.5f, 0});
+  ground->AddComponent<BoxCollider>()->size = {200, 1, 200};
+  for (int g = 0; g < 10; ++g) {
+    GameObject* group = game.CreateGameObject("block", level->GetTransform());
+    for (int i = 0; i < 100; ++i) {
+      GameObject* prop = game.CreateGameObject("prop", group->GetTransform());
+      prop->GetTransform()->SetPosition({random.Range(-90.0f, 90.0f), random.Range(0.5f, 3.0f), random.Range(-90.0f, 90.0f)});
+      prop->AddComponent<BoxCollider>()->size = {random.Range(0.5f, 3.0f), 1, random.Range(0.5f, 3.0f)};
+    }
+  }
+  std::vector<Rigidbody*> bodies;
+  for (int i = 0; i < 50; ++i) {
+    GameObject* go = game.CreateGameObject("body");
+    go->GetTransform()->SetPosition({random.Range(-20.0f, 20.0f), random.Range(5.0f, 10.0f), random.Range(-20.0f, 20.0f)});
+    go->AddComponent<SphereCollider>()->radius = 0.4f;
+    bodies.push_back(go->AddComponent<Rigidbody>());
+  }
+  game.Step(100);
+  for (auto _ : state) {
+    for (Rigidbody* rb : bodies) rb->WakeUp();
+    game.Frame();
+  }
+  state.counters["colliders"] = world.ColliderCount();
+}
+BENCHMARK(BM_PhysicsStepWith1000StaticColliders)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace bh

@@ -23,6 +23,7 @@ class ComponentRegistry {
 
   template <class T>
   void Register() {
+    static_assert(!std::is_abstract_v<T>, "only concrete components can be named in content");
     Entry e;
     e.name = T::TypeName();
     e.create = [] { return std::make_unique<T>(); };

@@ -70,6 +70,7 @@ void Input::Reset() {
   queue_.clear();
   primaryFinger_ = -1;
   mouseDown_ = mouseHeld_ = mouseUp_ = false;
+  hovering_ = false;
 }
 
 void Input::BeginFrame() {
@@ -131,6 +132,7 @@ bool Input::Apply(const RawPointerEvent& e) {
   const double now = game_.Time().unscaledTime;
   if (e.kind == Kind::Hover) {
     if (primaryFinger_ < 0) mousePosition_ = e.position;
+    hovering_ = true;
     return true;
   }
   Touch* t = Find(e.fingerId);
@@ -157,6 +159,7 @@ bool Input::Apply(const RawPointerEvent& e) {
       if (primaryFinger_ < 0) {
         primaryFinger_ = e.fingerId;
         mouseDown_ = true;
+        hovering_ = false;
       }
       return true;
     }
@@ -174,7 +177,7 @@ bool Input::Apply(const RawPointerEvent& e) {
         game_.GetLog().Warning(fmt::format("Input: release of finger {}, which is not down; ignored", e.fingerId));
         return true;
       }
-      
+      if (t->phase == TouchPhase::Began) return false;  // seen as down for one frame first
       const size_t i = static_cast<size_t>(t - touches_.data());
       if (e.hasPosition) t->position = e.position;
       t->phase = e.kind == Kind::End ? TouchPhase::Ended : TouchPhase::Canceled;

@@ -66,6 +66,8 @@ class Input final : public GameSystem {
   Vector2 MousePosition() const { return mousePosition_; }
   /// The finger that drives the primary pointer, or -1 when none is down this frame.
   int PrimaryFingerId() const { return primaryFinger_; }
+  /// The pointer hovers: hover events arrived since the last finger came down (a desktop mouse).
+  bool IsHovering() const { return hovering_ && primaryFinger_ < 0; }
 
   // ---- injection (front end, bot, tests): applied at the start of the next frame ----
   void InjectTouchBegin(int fingerId, Vector2 position);
@@ -102,6 +104,7 @@ class Input final : public GameSystem {
   bool mouseHeld_ = false;
   bool mouseUp_ = false;
   Vector2 mousePosition_;
+  bool hovering_ = false;
   // For tap counting: where and when the last touch ended.
   double lastEndTime_ = -1.0;
   Vector2 lastEndPosition_;

@@ -67,7 +67,8 @@ class NavMeshAgent : public Component {
   /// Asks for a path to the mesh point nearest 'target'. False (and the current path kept) when
   /// the agent is not on the mesh or no mesh lies near 'target'.
   bool SetDestination(Vector3 target);
-  /// The destination: the mesh point the path heads for once planned, the asked point before.
+  /// The destination: the mesh point the last planned path heads for (kept after arrival), the
+  /// asked point while a path is pending.
   Vector3 GetDestination() const;
   /// A requested path is still being planned.
   bool PathPending() const;

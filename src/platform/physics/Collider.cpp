@@ -6,21 +6,15 @@
 #include <cmath>
 
 #include "platform/core/Game.h"
-#include "platform/physics/BoxCollider.h"
-#include "platform/physics/CapsuleCollider.h"
-#include "platform/physics/MeshCollider.h"
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/physics/SphereCollider.h"
 
 namespace bh {
 
 namespace {
 
 Vector3 Abs(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
-
-float MaxComponent(Vector3 v) { return std::max(v.x, std::max(v.y, v.z)); }
 
 // Half-length of the straight part of a capsule.
 float CapsuleSegment(const ColliderShape& s) { return std::max(0.0f, s.height * 0.5f - s.radius); }
@@ -30,53 +24,6 @@ Vector3 Axis(int direction) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- shapes of the collider kinds
-
-ColliderShape BoxCollider::GetShape() const {
-  ColliderShape s;
-  s.kind = ColliderShape::Kind::Box;
-  Vector3 scale = GetTransform()->GetLossyScale();
-  s.center = Vector3::Scale(center, scale);
-  s.halfExtents = Abs(Vector3::Scale(size, scale)) * 0.5f;
-  return s;
-}
-
-ColliderShape SphereCollider::GetShape() const {
-  ColliderShape s;
-  s.kind = ColliderShape::Kind::Sphere;
-  Vector3 scale = GetTransform()->GetLossyScale();
-  s.center = Vector3::Scale(center, scale);
-  s.radius = std::fabs(radius) * MaxComponent(Abs(scale));
-  return s;
-}
-
-ColliderShape CapsuleCollider::GetShape() const {
-  ColliderShape s;
-  s.kind = ColliderShape::Kind::Capsule;
-  Vector3 scale = Abs(GetTransform()->GetLossyScale());
-  s.center = Vector3::Scale(center, GetTransform()->GetLossyScale());
-  s.direction = (direction >= 0 && direction <= 2) ? direction : 1;
-  float axisScale = scale[s.direction];
-  float crossScale = std::max(scale[(s.direction + 1) % 3], scale[(s.direction + 2) % 3]);
-  s.radius = std::fabs(radius) * crossScale;
-  s.height = std::max(std::fabs(height) * axisScale, 2.0f * s.radius);
-  return s;
-}
-
-ColliderShape MeshCollider::GetShape() const {
-  ColliderShape s;
-  Vector3 scale = GetTransform()->GetLossyScale();
-  s.points.reserve(vertices.size());
-  for (const Vector3& v : vertices) s.points.push_back(Vector3::Scale(v, scale));
-  if (!convex && triangles.size() >= 3) {
-    s.kind = ColliderShape::Kind::TriangleMesh;
-    s.triangles = triangles;
-  } else {
-    s.kind = ColliderShape::Kind::ConvexMesh;
-  }
-  return s;
-}
 
 // ---------------------------------------------------------------- geometry
 

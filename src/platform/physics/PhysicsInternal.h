@@ -3,6 +3,7 @@
 // src/platform/physics includes this header.
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
 #include <cstdint>
 #include <memory>
@@ -12,8 +13,10 @@
 #include <vector>
 
 #include "platform/core/Object.h"
+#include "platform/core/Transform.h"
 #include "platform/math/Math.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Joint.h"
 #include "platform/physics/LayerMask.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/physics/Rigidbody.h"
@@ -33,6 +36,17 @@ inline Quaternion FromBt(const btQuaternion& q) {
   return {static_cast<float>(q.x()), static_cast<float>(q.y()), static_cast<float>(q.z()), static_cast<float>(q.w())};
 }
 inline btTransform ToBt(Vector3 p, Quaternion q) { return btTransform(ToBt(q), ToBt(p)); }
+inline btTransform Translation(const btVector3& v) { return btTransform(btQuaternion::getIdentity(), v); }
+
+/// Bullet multiplies the frictions of the two sides; this gives the usual 0.6 for two default surfaces.
+inline constexpr float kFriction = 0.7745967f;
+
+/// Number of ancestors of a Transform.
+inline int Depth(const Transform* t) {
+  int d = 0;
+  for (t = t->GetParent(); t; t = t->GetParent()) ++d;
+  return d;
+}
 
 /// What a Bullet object's user pointer refers to (stored in its user index).
 enum OwnerKind : int { kOwnerNone = 0, kOwnerCollider = 1, kOwnerBody = 2 };
@@ -68,6 +82,14 @@ struct ColliderProxy {
 
   // Shape as built.
   ColliderShape desc;
+  enum class Type { Box, Sphere, Capsule, Mesh, Other };
+  Type type = Type::Other;
+  // Authored fields and Transform matrix the shape was built from or last checked against; when
+  // neither changed a step skips the collider.
+  Vector3 fieldCenter, fieldSize;
+  float fieldRadius = 0.0f, fieldHeight = 0.0f;
+  int fieldDirection = 0;
+  Matrix4x4 seenMatrix;
   // Mesh fields the shape was built from (meshes are not compared vertex by vertex every step).
   int meshRevision = -1;
   Vector3 builtScale;
@@ -141,6 +163,20 @@ struct BodyProxy {
   btTransform ObjectPose() const { return body->getWorldTransform() * principal.inverse(); }
 };
 
+/// A registered joint: one Bullet constraint between its body and the connected body (or the world).
+struct JointProxy {
+  PhysicsWorldImpl* world = nullptr;
+  Joint* joint = nullptr;
+  BodyProxy* own = nullptr;
+  BodyProxy* other = nullptr;  // null: held to the world
+  std::unique_ptr<btTypedConstraint> constraint;
+  /// The joint's frame in each body's object frame (B: in the world without a connected body),
+  /// taken when the joint first holds, so that it keeps its rest pose when bodies are rebuilt.
+  btTransform inObjectA = btTransform::getIdentity();
+  btTransform inObjectB = btTransform::getIdentity();
+  bool framesTaken = false;
+};
+
 /// One touching collider pair (ids ordered: 'a' has the lower id).
 struct TouchRecord {
   ColliderProxy* a = nullptr;
@@ -155,6 +191,18 @@ struct TouchRecord {
     float impulse;
   };
   std::vector<Point> points;
+};
+
+/// One report to the components on one side of a touching pair, gathered before any is delivered.
+struct ContactReport {
+  enum class Phase { Enter, Stay, Exit };
+  bool trigger = false;
+  Phase phase = Phase::Enter;
+  Handle<Collider> self;
+  Handle<Collider> other;
+  /// The collider's object and, when different, its body's object.
+  Handle<GameObject> objects[2];
+  Collision collision;
 };
 
 class FilteringDispatcher final : public btCollisionDispatcher {
@@ -191,6 +239,7 @@ struct PhysicsWorldImpl {
   std::vector<uint32_t> freeIds;
   int colliderCount = 0;
   std::vector<std::unique_ptr<BodyProxy>> bodies;
+  std::vector<std::unique_ptr<JointProxy>> joints;
   std::vector<ColliderProxy*> pendingResolve;
   bool structureDirty = false;
   uint32_t layersRevision = 0;
@@ -200,6 +249,8 @@ struct PhysicsWorldImpl {
   std::vector<TouchRecord> touches;
   std::unordered_map<uint64_t, size_t> touchIndex;
   uint32_t stepStamp = 0;
+  // Reused from step to step so that steady contact does not allocate.
+  std::vector<ContactReport> reports;
   bool delivering = false;
   std::unordered_set<std::string> warnedOnce;
 
@@ -208,6 +259,12 @@ struct PhysicsWorldImpl {
   void RemoveCollider(ColliderProxy* p);
   BodyProxy* AddBody(Rigidbody& rb);
   void RemoveBody(BodyProxy* b);
+  JointProxy* AddJoint(Joint& j);
+  void RemoveJoint(JointProxy* j);
+  /// Builds the constraints of joints whose bodies are now in the world.
+  void BuildJoints();
+  void DropJointsOf(BodyProxy* b);
+  void RefreshJointFrames(BodyProxy* b);
   /// Takes a collider out of the Bullet world and its body, leaving it to be attached again.
   void Detach(ColliderProxy* p);
   void Flush();
@@ -221,6 +278,9 @@ struct PhysicsWorldImpl {
   void CleanPairs(btCollisionObject* obj);
   void CleanAllPairs();
   void ForgetTouches(ColliderProxy* p);
+  /// Whether the collider's authored fields differ from those its shape was built from.
+  bool FieldsChanged(const ColliderProxy& p) const;
+  void TakeFields(ColliderProxy& p) const;
   void WarnOnce(const std::string& key, const std::string& message);
 
   // ---- poses ----

@@ -4,20 +4,24 @@
 // layer pair and collider pair.
 //
 // Frame protocol. FixedStep(dt), after the components' FixedUpdate:
-//   1. colliders and bodies enabled, disabled, reparented or edited since the last step are applied;
-//      static colliders, kinematic bodies and any body whose Transform was moved by code take their
-//      Transform's pose (a dynamic body moved by code keeps its velocity);
-//   2. the simulation advances by exactly dt, in one step;
+//   1. colliders, bodies and joints enabled, disabled, reparented or edited since the last step are
+//      applied; static colliders, kinematic bodies and any body whose Transform was moved by code
+//      take their Transform's pose (a dynamic body moved by code keeps its velocity);
+//   2. the simulation advances by exactly dt, in one step; bodies in a continuous detection mode
+//      are then stopped at the first surface their motion crossed;
 //   3. dynamic bodies write their pose to their Transforms (parents before children);
 //   4. contact and trigger reports go out: OnTriggerEnter/Stay/Exit, then OnCollisionEnter/Stay/Exit,
-//      to every component of the collider's object and, when the collider sits on a child of its
-//      body, of the body's object. Enter and Exit come exactly once per touch.
+//      to every component (disabled ones too) of the collider's object and, when the collider sits
+//      on a child of its body, of the body's object. Enter and Exit come exactly once per touch;
+//      Stay comes every step while touching, except while every body of the pair sleeps.
 // Rules of who touches whom: collision reports need a dynamic body on one side; trigger reports
 // need a trigger on one side and a body (kinematic is enough) on one side; colliders of one body
 // never touch each other. A collider that is disabled, deactivated or destroyed while touching
 // leaves silently (no Exit), and loses the collider pairs it was told to ignore.
 // Queries see the world as of the last step plus colliders added since (autoSyncTransforms
 // makes them first take the current Transforms, at a cost).
+// Layer names and the starting collision matrix come from Game::State<PhysicsLayers>(), which the
+// game loads from content/settings/layers.json at start-up.
 #include <memory>
 #include <vector>
 
@@ -30,6 +34,7 @@ namespace bh {
 
 class Game;
 class Collider;
+class Joint;
 class Rigidbody;
 struct PhysicsWorldImpl;
 
@@ -122,6 +127,8 @@ class PhysicsWorld final : public GameSystem {
   void Unregister(Collider& collider);
   void Register(Rigidbody& body);
   void Unregister(Rigidbody& body);
+  void Register(Joint& joint);
+  void Unregister(Joint& joint);
   PhysicsWorldImpl& Impl() { return *impl_; }
 
  private:

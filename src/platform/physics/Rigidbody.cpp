@@ -86,6 +86,16 @@ Quaternion Rigidbody::GetRotation() const {
   return GetTransform()->GetRotation();
 }
 
+void Rigidbody::SetPosition(Vector3 position) {
+  GetTransform()->SetPosition(position);
+  if (Live(*this)) link_.proxy->world->SyncBodyPose(link_.proxy);
+}
+
+void Rigidbody::SetRotation(Quaternion rotation) {
+  GetTransform()->SetRotation(rotation);
+  if (Live(*this)) link_.proxy->world->SyncBodyPose(link_.proxy);
+}
+
 void Rigidbody::MovePosition(Vector3 position) {
   if (!Live(*this)) {
     GetTransform()->SetPosition(position);

@@ -57,6 +57,9 @@ class Rigidbody final : public Component {
   /// The object's pose as the world sees it.
   Vector3 GetPosition() const;
   Quaternion GetRotation() const;
+  /// Places the body (and its Transform) at once, as moving the Transform does; velocity is kept.
+  void SetPosition(Vector3 position);
+  void SetRotation(Quaternion rotation);
   /// Moves the body to 'position' in the next step; a kinematic body travels there with the velocity
   /// that implies (pushing what it meets), a dynamic one is placed there.
   void MovePosition(Vector3 position);

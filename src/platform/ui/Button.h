@@ -13,6 +13,13 @@ class Button final : public Selectable, public IPointerClickHandler {
   BH_COMPONENT(Button, Selectable)
 
  public:
+  Button() = default;
+  /// A copy (a spawned row) keeps the calls bound in content but not the listeners code added to
+  /// the original, which belong to the original's owners.
+  Button(const Button& o) : IEventSystemHandler(o), Selectable(o), IPointerClickHandler(o), onClick(o.onClick) {
+    onClick.RemoveAllListeners();
+  }
+
   GameEvent onClick;
 
   /// Runs the click as a tap would: nothing when the button is inactive or not interactable.

@@ -10,7 +10,8 @@ namespace bh {
 
 namespace {
 Canvas* EnabledCanvasOn(Transform* t) {
-  Canvas* c = t->GetGameObject()->GetComponent<Canvas>();
+  const RectTransform* rt = RectTransform::Of(*t->GetGameObject());
+  Canvas* c = rt ? rt->Parts().canvas : t->GetGameObject()->GetComponent<Canvas>();
   return c && c->IsEnabled() ? c : nullptr;
 }
 }  // namespace
@@ -79,7 +80,8 @@ void Canvas::EnsureCurrent() {
   }
   const Screen& screen = GetGame().State<Screen>();
   const Vector2 size(Mathf::Max(1.0f, static_cast<float>(screen.width)), Mathf::Max(1.0f, static_cast<float>(screen.height)));
-  const CanvasScaler* scaler = GetComponent<CanvasScaler>();
+  RectTransform* rt = RectTransform::Of(*GetGameObject());
+  const CanvasScaler* scaler = rt ? rt->Parts().scaler : GetComponent<CanvasScaler>();
   float scale = scaler && scaler->IsEnabled() ? scaler->ComputeScaleFactor(size, screen.dpi) : 1.0f;
   if (!(scale > 1e-4f)) scale = 1e-4f;  // also catches NaN from a bad reference resolution
   if (driving_ && size.x == drivenScreen_.x && size.y == drivenScreen_.y && scale == drivenScale_) return;
@@ -87,7 +89,6 @@ void Canvas::EnsureCurrent() {
   drivenScreen_ = size;
   drivenScale_ = scale;
 
-  RectTransform* rt = GetComponent<RectTransform>();
   if (!rt) rt = GetGameObject()->AddComponent<RectTransform>();
   rt->driven_ = true;
   rt->driver_.Reset(this);

@@ -3,6 +3,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/math/Mathf.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
 
 namespace bh {
 
@@ -14,13 +15,17 @@ template <class F>
 void WalkGroups(const GameObject& object, bool stopAtOwnLayer, F&& visit) {
   for (const GameObject* g = &object; g; g = g->Parent()) {
     bool last = false;
-    for (CanvasGroup* group : g->GetComponents<CanvasGroup>()) {
+    const RectTransform* rt = RectTransform::Of(*g);
+    const std::vector<CanvasGroup*> found = rt ? std::vector<CanvasGroup*>{} : g->GetComponents<CanvasGroup>();
+    for (CanvasGroup* group : rt ? rt->Parts().groups : found) {
       if (!group->IsEnabled()) continue;
       if (!visit(*group)) return;
       if (group->ignoreParentGroups) last = true;
     }
-    if (stopAtOwnLayer)
-      if (const Canvas* c = g->GetComponent<Canvas>(); c && c->IsEnabled() && c->overrideSorting) last = true;
+    if (stopAtOwnLayer) {
+      const Canvas* c = rt ? rt->Parts().canvas : g->GetComponent<Canvas>();
+      if (c && c->IsEnabled() && c->overrideSorting) last = true;
+    }
     if (last) return;
   }
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventHandlers.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/LayoutRebuilder.h"
 #include "platform/ui/RectTransform.h"
 
 namespace bh {
@@ -96,6 +97,25 @@ void EventSystem::UnregisterCanvas(Canvas& canvas) {
                   canvases_.end());
 }
 
+void EventSystem::RegisterLayout(Component& controller) {
+  for (const Handle<Component>& h : layouts_)
+    if (h.Get() == &controller) return;
+  layouts_.emplace_back(&controller);
+}
+
+void EventSystem::UnregisterLayout(Component& controller) {
+  layouts_.erase(std::remove_if(layouts_.begin(), layouts_.end(),
+                                [&](const Handle<Component>& h) { return !h.Get() || h.Get() == &controller; }),
+                 layouts_.end());
+}
+
+std::vector<Component*> EventSystem::LayoutControllers() const {
+  std::vector<Component*> out;
+  for (const Handle<Component>& h : layouts_)
+    if (Component* c = h.Get()) out.push_back(c);
+  return out;
+}
+
 std::vector<Canvas*> EventSystem::Canvases() const {
   std::vector<Canvas*> out;
   for (const Handle<Canvas>& h : canvases_)
@@ -181,10 +201,24 @@ bool EventSystem::IsPointerOver(const RectTransform& rect, int pointerId) const 
 
 // ---------------------------------------------------------------- frame
 
+void EventSystem::EndFrame() {
+  for (Canvas* c : Canvases()) c->EnsureCurrent();
+  LayoutRebuilder::RebuildAll(game_);
+}
+
 void EventSystem::BeginFrame() {
   for (Canvas* c : Canvases()) c->EnsureCurrent();
+  LayoutRebuilder::RebuildAll(game_);
   if (!enabled_) return;
   Input& input = Input::Of(game_);
+  hoverPointer_.pointerId = -1;
+  hoverPointer_.position = input.MousePosition();
+  if (input.IsHovering()) {
+    hoverPointer_.pointerCurrentRaycast = Raycast(hoverPointer_.position);
+    EnterExit(hoverPointer_, hoverPointer_.pointerCurrentRaycast.GetGameObject());
+  } else {
+    EnterExit(hoverPointer_, nullptr);
+  }
   for (auto it = pointers_.begin(); it != pointers_.end();) {
     if (!input.FindTouch(it->first))
       it = pointers_.erase(it);
@@ -306,6 +340,7 @@ void EventSystem::EnterExit(PointerEventData& p, GameObject* newEnter) {
 }
 
 void EventSystem::CancelAll() {
+  EnterExit(hoverPointer_, nullptr);
   std::map<int, PointerEventData> pointers;
   pointers.swap(pointers_);
   for (auto& [id, p] : pointers) {

@@ -10,7 +10,9 @@
 //     drags (BeginDrag, Drag each move, EndDrag on release, Drop on what lies under the
 //     release). When another object than the pressed one takes the drag, the press ends there
 //     (PointerUp, no click); an object dragging what it pressed keeps its click;
-//   - PointerEnter/PointerExit follow the objects under a finger while it is down.
+//   - PointerEnter/PointerExit follow the objects under a finger while it is down, and under the
+//     hovering pointer while no finger is down.
+// Layout groups are laid out first, so presses land where the rectangles are drawn.
 // UI handlers therefore run before the Start and Update calls of the frame: a component's
 // Update sees the press of a touch in the same frame the touch Began.
 //
@@ -76,9 +78,15 @@ class EventSystem final : public GameSystem {
   /// Just after the input service.
   int Order() const override { return -190; }
 
-  // Used by Canvas.
+  /// Lays out again, then the renderer draws.
+  void EndFrame() override;
+
+  // Used by Canvas, layout groups and content size fitters.
   void RegisterCanvas(Canvas& canvas);
   void UnregisterCanvas(Canvas& canvas);
+  void RegisterLayout(Component& controller);
+  void UnregisterLayout(Component& controller);
+  std::vector<Component*> LayoutControllers() const;
 
  private:
   void ProcessTouch(PointerEventData& p, int phase);
@@ -92,6 +100,9 @@ class EventSystem final : public GameSystem {
   Game& game_;
   bool enabled_ = true;
   std::vector<Handle<Canvas>> canvases_;
+  std::vector<Handle<Component>> layouts_;
+  // The primary pointer while no finger is down (mouse hover on the desktop): enter and exit only.
+  PointerEventData hoverPointer_;
   std::map<int, PointerEventData> pointers_;
   Handle<GameObject> lastPressed_;
   // The primary pointer's hit when no finger is down, worked out once per frame on demand.

@@ -1,7 +1,8 @@
 #pragma once
 // Per-event callbacks on one UI element, for panels that only need to know when they are
 // pressed, released, tapped or dragged. Scene files list entries (an event kind and calls by
-// name); code adds listeners for an event kind. The trigger answers only for the kinds it has
+// name); code adds listeners for an event kind (a copy of the trigger keeps the entries, not the
+// listeners). The trigger answers only for the kinds it has
 // callbacks for, so a trigger listening for presses does not swallow drags meant for a scroll
 // view above it.
 #include <cstdint>
@@ -71,7 +72,13 @@ class EventTrigger final : public Component,
     EventTriggerType type;
     Callback fn;
   };
-  std::vector<Listener> listeners_;
+  // Listeners belong to the code that added them; a copy starts without.
+  struct Listeners : std::vector<Listener> {
+    Listeners() = default;
+    Listeners(const Listeners&) : std::vector<Listener>() {}
+    Listeners& operator=(const Listeners&) { return *this; }
+  };
+  Listeners listeners_;
   ListenerId nextId_ = 1;
 };
 

@@ -10,7 +10,7 @@ void Graphic::Awake() {
   if (!GetComponent<RectTransform>()) GetGameObject()->AddComponent<RectTransform>();
 }
 
-RectTransform* Graphic::GetRectTransform() const { return GetComponent<RectTransform>(); }
+RectTransform* Graphic::GetRectTransform() const { return GetGameObject() ? RectTransform::Of(*GetGameObject()) : nullptr; }
 
 Canvas* Graphic::GetCanvas() const {
   RectTransform* rt = GetRectTransform();
@@ -27,6 +27,12 @@ Color Graphic::TintColor() const {
   const Selectable* s = tintSource_.Get();
   if (!s || s->targetGraphic.Get() != this) return Color::white();
   return s->CurrentTint();
+}
+
+Color Graphic::TintColor(bool groupsAllowInteraction) const {
+  const Selectable* s = tintSource_.Get();
+  if (!s || s->targetGraphic.Get() != this) return Color::white();
+  return s->CurrentTint(groupsAllowInteraction);
 }
 
 }  // namespace bh

@@ -30,6 +30,8 @@ class Graphic : public Component {
   /// The colour the control using this graphic lays over it for its state (pressed, disabled...);
   /// white when no control uses it.
   Color TintColor() const;
+  /// The same when it is already known whether the canvas groups above allow interaction.
+  Color TintColor(bool groupsAllowInteraction) const;
   /// An extra opacity set by the control that owns this graphic (a toggle's check mark) [0..1].
   float GetRendererAlpha() const { return rendererAlpha_; }
   void SetRendererAlpha(float alpha);

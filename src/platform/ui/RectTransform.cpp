@@ -3,6 +3,17 @@
 #include "platform/core/Game.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/CanvasScaler.h"
+#include "platform/ui/ContentSizeFitter.h"
+#include "platform/ui/GraphicRaycaster.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/LayoutElement.h"
+#include "platform/ui/LayoutGroup.h"
+#include "platform/ui/Mask.h"
+#include "platform/ui/RectMask2D.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/Text.h"
 
 namespace bh {
 
@@ -22,6 +33,59 @@ RectTransform::RectTransform(const RectTransform& o) : Component(o) {
 
 void RectTransform::Awake() { SyncWithParent(ParentRect()); }
 
+// ---------------------------------------------------------------- parts
+
+RectTransform* RectTransform::Of(const GameObject& object) {
+  // An exact type test by the class's type record: far cheaper than a dynamic_cast.
+  const TypeInfo* mine = &TypeOf<RectTransform>();
+  for (const auto& c : object.Components())
+    if (&c->GetTypeInfo() == mine) return static_cast<RectTransform*>(c.get());
+  return nullptr;
+}
+
+const UiParts& RectTransform::Parts() const {
+  const GameObject* go = GetGameObject();
+  if (!go) return parts_.parts;
+  const auto& components = go->Components();
+  bool same = parts_.valid && parts_.seen.size() == components.size();
+  for (size_t i = 0; same && i < components.size(); ++i)
+    same = parts_.seen[i].first == components[i].get() && parts_.seen[i].second == components[i]->GetInstanceID();
+  if (same) return parts_.parts;
+
+  UiParts p;
+  parts_.seen.clear();
+  for (const auto& owned : components) {
+    Component* c = owned.get();
+    parts_.seen.emplace_back(c, c->GetInstanceID());
+    if (auto* x = dynamic_cast<Graphic*>(c)) {
+      p.graphics.push_back({x, dynamic_cast<const Image*>(x), dynamic_cast<const Text*>(x)});
+    } else if (auto* s = dynamic_cast<Selectable*>(c)) {
+      p.selectables.push_back(s);
+    } else if (auto* g = dynamic_cast<CanvasGroup*>(c)) {
+      p.groups.push_back(g);
+    } else if (auto* canvas = dynamic_cast<Canvas*>(c)) {
+      if (!p.canvas) p.canvas = canvas;
+    } else if (auto* scaler = dynamic_cast<CanvasScaler*>(c)) {
+      if (!p.scaler) p.scaler = scaler;
+    } else if (auto* r = dynamic_cast<GraphicRaycaster*>(c)) {
+      if (!p.raycaster) p.raycaster = r;
+    } else if (auto* m = dynamic_cast<Mask*>(c)) {
+      if (!p.mask) p.mask = m;
+    } else if (auto* rm = dynamic_cast<RectMask2D*>(c)) {
+      if (!p.rectMask) p.rectMask = rm;
+    } else if (auto* le = dynamic_cast<LayoutElement*>(c)) {
+      if (!p.layoutElement) p.layoutElement = le;
+    } else if (auto* lg = dynamic_cast<LayoutGroup*>(c)) {
+      if (!p.layoutGroup) p.layoutGroup = lg;
+    } else if (auto* f = dynamic_cast<ContentSizeFitter*>(c)) {
+      if (!p.fitter) p.fitter = f;
+    }
+  }
+  parts_.parts = std::move(p);
+  parts_.valid = true;
+  return parts_.parts;
+}
+
 // ---------------------------------------------------------------- layout rules
 
 Vector2 RectTransform::AnchorReference(const Rect& parentRect) const {
@@ -37,7 +101,7 @@ Rect RectTransform::RectIn(const Rect& parentRect) const {
 RectTransform* RectTransform::ParentRectTransform() const {
   Transform* t = GetTransform();
   Transform* p = t ? t->GetParent() : nullptr;
-  return p ? p->GetGameObject()->GetComponent<RectTransform>() : nullptr;
+  return p ? Of(*p->GetGameObject()) : nullptr;
 }
 
 Rect RectTransform::ParentRect() const {
@@ -52,8 +116,11 @@ Rect RectTransform::GetRect() const {
 }
 
 Canvas* RectTransform::GetCanvas() const {
-  for (Transform* t = GetTransform(); t; t = t->GetParent())
-    if (Canvas* c = t->GetGameObject()->GetComponent<Canvas>(); c && c->IsEnabled()) return c;
+  for (Transform* t = GetTransform(); t; t = t->GetParent()) {
+    const RectTransform* rt = Of(*t->GetGameObject());
+    Canvas* c = rt ? rt->Parts().canvas : t->GetGameObject()->GetComponent<Canvas>();
+    if (c && c->IsEnabled()) return c;
+  }
   return nullptr;
 }
 
@@ -101,7 +168,7 @@ void RectTransform::AdoptTree(const Rect& parentRect) const {
   Adopt(parentRect);
   const Rect mine = RectIn(parentRect);
   for (Transform* child : GetTransform()->Children())
-    if (RectTransform* c = child->GetGameObject()->GetComponent<RectTransform>()) c->AdoptTree(mine);
+    if (RectTransform* c = Of(*child->GetGameObject())) c->AdoptTree(mine);
 }
 
 void RectTransform::WriteTree(const Rect& parentRect) const {
@@ -111,7 +178,7 @@ void RectTransform::WriteTree(const Rect& parentRect) const {
 
 void RectTransform::WriteChildren(const Rect& myRect) const {
   for (Transform* child : GetTransform()->Children())
-    if (RectTransform* c = child->GetGameObject()->GetComponent<RectTransform>()) c->WriteTree(myRect);
+    if (RectTransform* c = Of(*child->GetGameObject())) c->WriteTree(myRect);
 }
 
 template <class F>
@@ -137,7 +204,7 @@ void RectTransform::Drive(Vector2 size) {
   const Rect oldRect = RectIn({});
   if (GetTransform())
     for (Transform* child : GetTransform()->Children())
-      if (RectTransform* c = child->GetGameObject()->GetComponent<RectTransform>()) c->AdoptTree(oldRect);
+      if (RectTransform* c = Of(*child->GetGameObject())) c->AdoptTree(oldRect);
   anchorMin_ = anchorMax_ = Vector2::zero();
   pivot_ = Vector2(0.5f, 0.5f);
   sizeDelta_ = size;
@@ -215,6 +282,12 @@ void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float 
   if (RefuseDriven("the edge inset")) return;
   const int axis = (edge == Edge::Top || edge == Edge::Bottom) ? 1 : 0;
   const bool end = edge == Edge::Top || edge == Edge::Right;
+  const float anchor = end ? 1.0f : 0.0f;
+  const float position = end ? -inset - size * (1.0f - pivot_[axis]) : inset + size * pivot_[axis];
+  // Layout groups place their children this way every frame; an unchanged place costs nothing.
+  if (anchorMin_[axis] == anchor && anchorMax_[axis] == anchor && sizeDelta_[axis] == size &&
+      GetAnchoredPosition()[axis] == position)
+    return;
   Relayout([&] {
     anchorMin_[axis] = anchorMax_[axis] = end ? 1.0f : 0.0f;
     sizeDelta_[axis] = size;

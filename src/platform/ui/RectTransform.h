@@ -17,6 +17,9 @@
 //
 // Under a screen-space canvas the world units are screen pixels (y up from the bottom).
 #include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Transform.h"
@@ -26,6 +29,41 @@
 namespace bh {
 
 class Canvas;
+class CanvasScaler;
+class CanvasGroup;
+class ContentSizeFitter;
+class GameObject;
+class Graphic;
+class GraphicRaycaster;
+class Image;
+class LayoutElement;
+class LayoutGroup;
+class Mask;
+class RectMask2D;
+class Selectable;
+class Text;
+
+/// The UI components on one element's object. Found once and kept while the object's component
+/// list stays the same, so the UI services do not search the object every frame. Whether each
+/// one is enabled is for the caller to check.
+struct UiParts {
+  struct GraphicPart {
+    Graphic* graphic = nullptr;
+    const Image* image = nullptr;  // when it is an image
+    const Text* text = nullptr;    // when it is a text
+  };
+  Canvas* canvas = nullptr;
+  CanvasScaler* scaler = nullptr;
+  GraphicRaycaster* raycaster = nullptr;
+  Mask* mask = nullptr;
+  RectMask2D* rectMask = nullptr;
+  LayoutElement* layoutElement = nullptr;
+  LayoutGroup* layoutGroup = nullptr;
+  ContentSizeFitter* fitter = nullptr;
+  std::vector<CanvasGroup*> groups;
+  std::vector<Selectable*> selectables;
+  std::vector<GraphicPart> graphics;
+};
 
 class RectTransform final : public Component {
   BH_COMPONENT(RectTransform, Component)
@@ -76,6 +114,10 @@ class RectTransform final : public Component {
   Canvas* GetCanvas() const;
   /// Brings the Transform in step with the layout now (the queries above do so themselves).
   void SyncLayout() const;
+  /// The UI components on this element's object.
+  const UiParts& Parts() const;
+  /// The RectTransform of an object, or null (a quicker GetComponent<RectTransform>()).
+  static RectTransform* Of(const GameObject& object);
   /// True while a root canvas sets this rectangle from the screen.
   bool IsDrivenByCanvas() const { return driven_; }
 
@@ -121,6 +163,17 @@ class RectTransform final : public Component {
   mutable Handle<Transform> writtenParent_;
   bool driven_ = false;
   Handle<Canvas> driver_;
+
+  // The parts found last, and the component list they were found in; a copy looks again.
+  struct PartsCache {
+    bool valid = false;
+    std::vector<std::pair<const Component*, uint64_t>> seen;
+    UiParts parts;
+    PartsCache() = default;
+    PartsCache(const PartsCache&) {}
+    PartsCache& operator=(const PartsCache&) { return *this; }
+  };
+  mutable PartsCache parts_;
 };
 
 }  // namespace bh

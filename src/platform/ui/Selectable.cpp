@@ -13,16 +13,24 @@ bool Selectable::IsInteractable() const {
 bool Selectable::IsPressed() const { return IsActive() && pointer_.inside && pointer_.down; }
 
 Selectable::SelectionState Selectable::CurrentSelectionState() const {
-  if (!IsInteractable()) return SelectionState::Disabled;
+  return CurrentSelectionState(GetGameObject() && CanvasGroup::GroupsAllowInteraction(*GetGameObject()));
+}
+
+Selectable::SelectionState Selectable::CurrentSelectionState(bool groupsAllowInteraction) const {
+  if (!interactable || !groupsAllowInteraction) return SelectionState::Disabled;
   if (IsPressed()) return SelectionState::Pressed;
   if (pointer_.inside) return SelectionState::Highlighted;
   return SelectionState::Normal;
 }
 
 Color Selectable::CurrentTint() const {
+  return CurrentTint(GetGameObject() && CanvasGroup::GroupsAllowInteraction(*GetGameObject()));
+}
+
+Color Selectable::CurrentTint(bool groupsAllowInteraction) const {
   if (transition != Transition::ColorTint) return Color::white();
   Color c = colors.normalColor;
-  switch (CurrentSelectionState()) {
+  switch (CurrentSelectionState(groupsAllowInteraction)) {
     case SelectionState::Normal: c = colors.normalColor; break;
     case SelectionState::Highlighted: c = colors.highlightedColor; break;
     case SelectionState::Pressed: c = colors.pressedColor; break;

@@ -75,8 +75,11 @@ class Selectable : public Component,
   bool IsPressed() const;
   bool IsPointerInside() const { return pointer_.inside; }
   SelectionState CurrentSelectionState() const;
+  /// The state when it is already known whether the canvas groups above allow interaction.
+  SelectionState CurrentSelectionState(bool groupsAllowInteraction) const;
   /// The colour its target graphic is tinted with now.
   Color CurrentTint() const;
+  Color CurrentTint(bool groupsAllowInteraction) const;
   /// The sprite its target image shows now, given the image's own sprite.
   const std::string& CurrentSprite(const std::string& own) const;
 

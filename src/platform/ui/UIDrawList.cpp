@@ -45,7 +45,7 @@ class Walker {
     canvas.EnsureCurrent();
     Inherited in;
     in.layer = NewLayer(canvas.sortingOrder);
-    if (RectTransform* rt = canvas.GetComponent<RectTransform>()) in.parentRect = rt->ParentRect();
+    if (RectTransform* rt = RectTransform::Of(*canvas.GetGameObject())) in.parentRect = rt->ParentRect();
     Visit(*canvas.GetTransform(), in, true);
   }
 
@@ -58,8 +58,18 @@ class Walker {
   void Visit(Transform& t, Inherited in, bool isRoot) {
     GameObject& go = *t.GetGameObject();
     if (!go.ActiveInHierarchy()) return;
+    RectTransform* rt = RectTransform::Of(go);
+    if (!rt) {
+      // Not a UI element (a plain grouping object): only its groups count; its children lay
+      // themselves out against no parent rectangle.
+      ApplyGroups(go.GetComponents<CanvasGroup>(), in);
+      in.parentRect = Rect{};
+      for (Transform* child : t.Children()) Visit(*child, in, false);
+      return;
+    }
+    const UiParts& parts = rt->Parts();
 
-    if (Canvas* canvas = go.GetComponent<Canvas>()) {
+    if (Canvas* canvas = parts.canvas) {
       if (!isRoot) {
         if (!canvas->IsEnabled()) return;  // a disabled canvas hides its tree
         if (canvas->overrideSorting) {
@@ -69,11 +79,33 @@ class Walker {
           in.clipped = false;
         }
       }
-      const GraphicRaycaster* gr = go.GetComponent<GraphicRaycaster>();
+      const GraphicRaycaster* gr = parts.raycaster;
       in.raycaster = !gr || gr->IsEnabled();
       in.ignoreReversed = gr ? gr->ignoreReversedGraphics : true;
     }
-    for (CanvasGroup* g : go.GetComponents<CanvasGroup>()) {
+    ApplyGroups(parts.groups, in);
+
+    rt->SyncWithParent(in.parentRect);
+    const Rect myRect = rt->RectIn(in.parentRect);
+    // Controls name the graphic they tint; keep that link current even when set by a field.
+    for (Selectable* s : parts.selectables)
+      if (Graphic* g = s->targetGraphic.Get(); g && s->IsActiveAndEnabled() && g->GetTintSource() != s) g->SetTintSource(s);
+
+    const bool masking = parts.mask && parts.mask->IsEnabled();
+    for (const UiParts::GraphicPart& g : parts.graphics)
+      if (g.graphic->IsActiveAndEnabled()) AddItem(g, *rt, t, myRect, in, !(masking && !parts.mask->showMaskGraphic));
+
+    if (masking || (parts.rectMask && parts.rectMask->IsEnabled())) {
+      const Rect screen = ScreenBounds(t, myRect);
+      in.clip = in.clipped ? Rect::Intersect(in.clip, screen) : screen;
+      in.clipped = true;
+    }
+    in.parentRect = myRect;
+    for (Transform* child : t.Children()) Visit(*child, in, false);
+  }
+
+  static void ApplyGroups(const std::vector<CanvasGroup*>& groups, Inherited& in) {
+    for (CanvasGroup* g : groups) {
       if (!g->IsEnabled()) continue;
       const float a = Mathf::Clamp01(g->alpha);
       if (g->ignoreParentGroups) {
@@ -86,36 +118,6 @@ class Walker {
         in.interactable = in.interactable && g->interactable;
       }
     }
-
-    RectTransform* rt = go.GetComponent<RectTransform>();
-    Rect myRect;
-    if (rt) {
-      rt->SyncWithParent(in.parentRect);
-      myRect = rt->RectIn(in.parentRect);
-    }
-    // Controls name the graphic they tint; keep that link current even when set by a field.
-    for (Selectable* s : go.GetComponents<Selectable>())
-      if (Graphic* g = s->targetGraphic.Get(); g && s->IsActiveAndEnabled() && g->GetTintSource() != s) g->SetTintSource(s);
-
-    const Mask* mask = go.GetComponent<Mask>();
-    const bool masking = mask && mask->IsEnabled();
-    if (rt) {
-      for (Graphic* g : go.GetComponents<Graphic>())
-        if (g->IsActiveAndEnabled()) AddItem(*g, *rt, t, myRect, in, !(masking && !mask->showMaskGraphic));
-    }
-
-    if (rt) {
-      const RectMask2D* rm = go.GetComponent<RectMask2D>();
-      if (masking || (rm && rm->IsEnabled())) {
-        const Rect screen = ScreenBounds(t, myRect);
-        in.clip = in.clipped ? Rect::Intersect(in.clip, screen) : screen;
-        in.clipped = true;
-      }
-      in.parentRect = myRect;
-    } else {
-      in.parentRect = Rect{};
-    }
-    for (Transform* child : t.Children()) Visit(*child, in, false);
   }
 
   static std::array<Vector2, 4> Corners(const Transform& t, const Rect& r) {
@@ -142,17 +144,18 @@ class Walker {
 
   static Rect ScreenBounds(const Transform& t, const Rect& r) { return Bounds(Corners(t, r)); }
 
-  void AddItem(const Graphic& g, const RectTransform& rt, const Transform& t, const Rect& rect, const Inherited& in,
-               bool visible) {
+  void AddItem(const UiParts::GraphicPart& part, const RectTransform& rt, const Transform& t, const Rect& rect,
+               const Inherited& in, bool visible) {
+    const Graphic& g = *part.graphic;
     UIDrawItem item;
     item.graphic = &g;
-    item.image = dynamic_cast<const Image*>(&g);
-    item.text = dynamic_cast<const Text*>(&g);
+    item.image = part.image;
+    item.text = part.text;
     item.kind = item.image ? UIDrawItem::Kind::Image : (item.text ? UIDrawItem::Kind::Text : UIDrawItem::Kind::Rect);
     item.rectTransform = &rt;
     item.corners = Corners(t, rect);
     item.bounds = Bounds(item.corners);
-    Color c = g.color * g.TintColor();
+    Color c = g.color * g.TintColor(in.interactable);
     c.a *= in.alpha * g.GetRendererAlpha();
     item.color = c;
     item.clipped = in.clipped;

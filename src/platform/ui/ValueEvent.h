@@ -3,7 +3,8 @@
 // content plus listeners added by code. Raising it runs the bound calls first, then the code
 // listeners in the order added. A bound call without an argument of its own receives the value
 // (a method taking no argument simply ignores it); one with an authored argument gets that.
-// Listeners added while the event runs are called from the next raise on.
+// Listeners added while the event runs are called from the next raise on. A copy (of a spawned
+// control) keeps the bound calls but not the listeners, which belong to the original's owners.
 #include <cstdint>
 #include <functional>
 #include <type_traits>
@@ -19,6 +20,13 @@ class ValueEvent {
   using ListenerId = uint64_t;
 
   std::vector<EventCall> calls;
+
+  ValueEvent() = default;
+  ValueEvent(const ValueEvent& o) : calls(o.calls) {}
+  ValueEvent& operator=(const ValueEvent& o) {
+    calls = o.calls;
+    return *this;
+  }
 
   ListenerId AddListener(std::function<void(T)> listener) {
     const ListenerId id = nextId_++;

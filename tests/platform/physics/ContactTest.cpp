@@ -1,4 +1,6 @@
 // Contact and trigger reports: who gets them, exactly once per begin and end, what they carry.
+#include <thread>
+
 #include "PhysicsTestSupport.h"
 
 namespace bh::test {
@@ -222,6 +224,93 @@ TEST_F(PhysicsTest, KinematicBodyMovedWithMovePositionPushesADynamicOne) {
   EXPECT_NEAR(pusher->GetTransform()->GetPosition().x, 2.0f, 1e-3f);
   EXPECT_GT(crate->GetTransform()->GetPosition().x, 2.7f) << "pushed ahead of the pusher";
   EXPECT_GE(onCrate->collisionEnter, 1);
+}
+
+}  // namespace
+}  // namespace bh::test
+
+namespace bh::test {
+namespace {
+
+TEST_F(PhysicsTest, SleepingPairsStopStayReportsWithoutEndingTheTouch) {
+  Ground();
+  SphereCollider* ball = Sphere("ball", {0, 0.5f, 0}, 0.5f);
+  Rigidbody* rb = Body(ball);
+  ContactRecorder* onBall = Record(ball);
+  game.Step(5);
+  ASSERT_EQ(onBall->collisionEnter, 1);
+  rb->Sleep();
+  game.Step(1);
+  const int stays = onBall->collisionStay;
+  game.Step(10);
+  EXPECT_EQ(onBall->collisionStay, stays);
+  EXPECT_EQ(onBall->collisionExit, 0);
+  rb->WakeUp();
+  game.Step(2);
+  EXPECT_GT(onBall->collisionStay, stays);
+  EXPECT_EQ(onBall->collisionEnter, 1) << "the same touch goes on";
+}
+
+TEST_F(PhysicsTest, TurningAColliderIntoATriggerLetsBodiesFallThroughIt) {
+  BoxCollider* floor = Box("floor", {0, -0.5f, 0}, {10, 1, 10});
+  SphereCollider* ball = Sphere("ball", {0, 0.5f, 0}, 0.5f);
+  Body(ball);
+  ContactRecorder* onBall = Record(ball);
+  game.Step(10);
+  EXPECT_EQ(onBall->collisionEnter, 1);
+  floor->isTrigger = true;
+  game.Step(40);
+  EXPECT_LT(ball->GetTransform()->GetPosition().y, -1.5f);
+  EXPECT_EQ(onBall->triggerEnter, 1) << "a trigger now";
+  EXPECT_EQ(onBall->triggerExit, 1);
+}
+
+TEST_F(PhysicsTest, EditedShapesAndMovedChildCollidersTakeEffectAtTheNextStep) {
+  GameObject* root = Object("root", {0, 0, 0});
+  Rigidbody* rb = root->AddComponent<Rigidbody>();
+  rb->isKinematic = true;
+  GameObject* child = game.CreateGameObject("child", root->GetTransform());
+  auto* box = child->AddComponent<BoxCollider>();
+  auto distance = [&] {
+    RaycastHit hit;
+    return world.Raycast({0, 0, -10}, {0, 0, 1}, hit) ? hit.distance : -1.0f;
+  };
+  EXPECT_NEAR(distance(), 9.5f, 1e-3f);
+  box->size = {1, 1, 3};
+  game.Step(1);
+  EXPECT_NEAR(distance(), 8.5f, 1e-3f) << "resized";
+  child->GetTransform()->SetLocalPosition({0, 0, 2});
+  game.Step(1);
+  EXPECT_NEAR(distance(), 10.5f, 1e-3f) << "moved within its body";
+  root->GetTransform()->SetLocalScale({1, 1, 2});
+  game.Step(1);
+  EXPECT_NEAR(distance(), 11.0f, 1e-3f) << "scaled with its parent: centre at 4, half length 3";
+}
+
+TEST(PhysicsThreadsTest, GamesOnSeparateThreadsSimulateIndependently) {
+  auto run = [](float height, float* landedAt) {
+    Game game{OneStepPerFrame()};
+    PhysicsWorld& world = PhysicsWorld::Of(game);
+    GameObject* ground = game.CreateGameObject("ground");
+    ground->GetTransform()->SetPosition({0, -0.5f, 0});
+    ground->AddComponent<BoxCollider>()->size = {20, 1, 20};
+    for (int i = 0; i < 20; ++i) {
+      GameObject* ball = game.CreateGameObject("ball");
+      ball->GetTransform()->SetPosition({static_cast<float>(i % 5) * 1.2f, height + static_cast<float>(i / 5), 0});
+      ball->AddComponent<SphereCollider>()->radius = 0.5f;
+      ball->AddComponent<Rigidbody>();
+    }
+    game.Step(200);
+    RaycastHit hit;
+    *landedAt = world.Raycast({0, 10, 0}, {0, -1, 0}, hit) ? hit.point.y : -1.0f;
+  };
+  float a = 0, b = 0;
+  std::thread t1(run, 2.0f, &a), t2(run, 6.0f, &b);
+  t1.join();
+  t2.join();
+  // Four balls stand in a column at x = 0 in each game, whatever height they fell from.
+  EXPECT_NEAR(a, 4.0f, 0.05f);
+  EXPECT_NEAR(b, 4.0f, 0.05f);
 }
 
 }  // namespace

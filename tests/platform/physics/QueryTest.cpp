@@ -270,3 +270,27 @@ TEST_F(QueryTest, ClosestPointAndBoundsFollowTheShape) {
 
 }  // namespace
 }  // namespace bh::test
+
+namespace bh::test {
+namespace {
+
+TEST_F(PhysicsTest, MeshColliderFilledAfterItWasEnabledTakesShapeAtTheNextStep) {
+  auto* mesh = Object("part", {0, 0, 5})->AddComponent<MeshCollider>();
+  EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1})) << "no vertices yet";
+  mesh->convex = true;
+  for (float x : {-1.0f, 1.0f})
+    for (float y : {-1.0f, 1.0f})
+      for (float z : {-1.0f, 1.0f}) mesh->vertices.push_back({x, y, z});
+  game.Step(1);
+  RaycastHit hit;
+  ASSERT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_NEAR(hit.distance, 4.0f, 2e-3f);
+  for (Vector3& v : mesh->vertices) v = v * 2.0f;  // edited in place: the owner says so
+  mesh->MarkMeshChanged();
+  game.Step(1);
+  ASSERT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_NEAR(hit.distance, 3.0f, 2e-3f);
+}
+
+}  // namespace
+}  // namespace bh::test

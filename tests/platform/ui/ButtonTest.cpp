@@ -65,6 +65,20 @@ TEST_F(ButtonTest, CallsBoundByNameRunBeforeCodeListenersAndSurviveRemoveAll) {
   Tap();  // a bound target that is gone is skipped
 }
 
+TEST_F(ButtonTest, ACopiedButtonKeepsItsBoundCallsButNotTheOriginalsListeners) {
+  auto* actions = ui.game.CreateGameObject("MenuManager")->AddComponent<MenuActions>();
+  button->onClick.calls.push_back(EventCall{Handle<GameObject>(actions->GetGameObject()), "Play"});
+  button->onClick.AddListener([&] { heard.push_back("original's listener"); });
+  GameObject* copy = ui.game.Instantiate(*button->GetGameObject(), button->GetTransform()->GetParent());
+  copy->GetComponent<RectTransform>()->SetAnchoredPosition({0, 200});
+  Button* copied = copy->GetComponent<Button>();
+  copied->onClick.AddListener([&] { heard.push_back("copy's listener"); });
+  ui.Tap(ui.At({0, 200}));
+  EXPECT_EQ(actions->calls, (std::vector<std::string>{"Play"}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"copy's listener"}));
+  EXPECT_EQ(copied->GetImage(), copy->GetComponent<Image>()) << "the copy tints its own image";
+}
+
 TEST_F(ButtonTest, PressRunsTheClickOnlyWhenTheButtonCanBeUsed) {
   int clicks = 0;
   button->onClick.AddListener([&] { ++clicks; });

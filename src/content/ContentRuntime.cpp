@@ -1,0 +1,100 @@
+#include "content/ContentRuntime.h"
+
+#include <fmt/format.h>
+
+#include "content/PlatformComponents.h"
+#include "platform/animation/AnimatorControllerLibrary.h"
+#include "platform/navigation/NavMeshSettings.h"
+#include "platform/navigation/NavMeshSystem.h"
+#include "platform/physics/LayerMask.h"
+#include "platform/scene/SceneManager.h"
+
+namespace bh {
+
+namespace {
+
+struct RuntimeSlot {
+  std::unique_ptr<ContentRuntime> runtime;
+};
+
+bool ReadBuildList(const ContentLibrary& library, std::vector<std::string>& out, ContentError* error) {
+  std::optional<std::string> path = library.Find(ContentKind::Settings, "build");
+  if (!path) {
+    if (error) *error = {library.Root(), "settings/build.json", "missing: the build list of scenes (0 splash, 1 menu, 2 gameplay)"};
+    return false;
+  }
+  std::string text;
+  nlohmann::json doc;
+  if (!ReadTextFile(*path, text, error) || !ParseJson(text, *path, doc, error)) return false;
+  if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
+    if (error) *error = {*path, "scenes", "expected the list of scene names in build order"};
+    return false;
+  }
+  for (size_t i = 0; i < doc["scenes"].size(); ++i) {
+    const auto& n = doc["scenes"][i];
+    if (!n.is_string() || !library.Find(ContentKind::Scene, n.get<std::string>())) {
+      if (error) *error = {*path, fmt::format("scenes[{}]", i), fmt::format("expected the name of a scene file, got {}", n.dump())};
+      return false;
+    }
+    out.push_back(n.get<std::string>());
+  }
+  return true;
+}
+
+// A scene with navigation settings gets its mesh built right after it loads.
+bool SceneWantsNavigation(Scene& scene) {
+  for (GameObject* root : scene.GetRootGameObjects())
+    if (!root->GetComponentsInChildren<NavMeshSettings>(true).empty()) return true;
+  return false;
+}
+
+}  // namespace
+
+ContentRuntime* Content(Game& game) { return game.State<RuntimeSlot>().runtime.get(); }
+
+bool InstallContent(Game& game, const RuntimeOptions& options, ContentError* error) {
+  auto runtime = std::make_unique<ContentRuntime>();
+  ContentRuntime& rt = *runtime;
+  if (!rt.library.Open(options.contentRoot, error)) return false;
+  RegisterPlatformComponents(rt.registry);
+  if (options.registerGameComponents) options.registerGameComponents(rt.registry);
+
+  if (std::optional<std::string> layers = rt.library.Find(ContentKind::Settings, "layers")) {
+    std::string message;
+    if (!game.State<PhysicsLayers>().LoadFile(*layers, &message)) {
+      if (error) *error = {*layers, "", message};
+      return false;
+    }
+  }
+  auto controllerErrors = AnimatorControllers(game).LoadDirectory(rt.library.Root() + "/" + ContentLibrary::FolderOf(ContentKind::Animator));
+  if (!controllerErrors.empty()) {
+    if (error) *error = {controllerErrors[0].file, controllerErrors[0].path, controllerErrors[0].message};
+    return false;
+  }
+  if (!ReadBuildList(rt.library, rt.buildList, error)) return false;
+
+  LoadHooks hooks;
+  hooks.layerByName = [&game](std::string_view name) { return game.State<PhysicsLayers>().NameToLayer(name); };
+  rt.loader = std::make_unique<SceneLoader>(game, rt.library, rt.registry, std::move(hooks));
+
+  SceneManager& scenes = SceneManager::Of(game);
+  for (const std::string& name : rt.library.Names(ContentKind::Scene)) {
+    int buildIndex = -1;
+    for (size_t i = 0; i < rt.buildList.size(); ++i)
+      if (rt.buildList[i] == name) buildIndex = static_cast<int>(i);
+    SceneLoader* loader = rt.loader.get();
+    scenes.RegisterScene(name, buildIndex, [loader, name](Game& g, Scene& scene, std::string* message) {
+      ContentError e;
+      if (!loader->LoadScene(name, scene, &e)) {
+        if (message) *message = e.ToString();
+        return false;
+      }
+      if (SceneWantsNavigation(scene)) Navigation(g)->BuildForLoadedScenes();
+      return true;
+    });
+  }
+  game.State<RuntimeSlot>().runtime = std::move(runtime);
+  return true;
+}
+
+}  // namespace bh
