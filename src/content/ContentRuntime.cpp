@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "content/PlatformComponents.h"
+#include "platform/EngineServices.h"
 #include "platform/animation/AnimatorControllerLibrary.h"
 #include "platform/navigation/NavMeshSettings.h"
 #include "platform/navigation/NavMeshSystem.h"
@@ -53,6 +54,7 @@ bool SceneWantsNavigation(Scene& scene) {
 ContentRuntime* Content(Game& game) { return game.State<RuntimeSlot>().runtime.get(); }
 
 bool InstallContent(Game& game, const RuntimeOptions& options, ContentError* error) {
+  InstallEngineServices(game);
   auto runtime = std::make_unique<ContentRuntime>();
   ContentRuntime& rt = *runtime;
   if (!rt.library.Open(options.contentRoot, error)) return false;
@@ -66,7 +68,9 @@ bool InstallContent(Game& game, const RuntimeOptions& options, ContentError* err
       return false;
     }
   }
-  auto controllerErrors = AnimatorControllers(game).LoadDirectory(rt.library.Root() + "/" + ContentLibrary::FolderOf(ContentKind::Animator));
+  std::vector<AnimatorControllerError> controllerErrors;
+  if (!rt.library.Names(ContentKind::Animator).empty())
+    controllerErrors = AnimatorControllers(game).LoadDirectory(rt.library.Root() + "/" + ContentLibrary::FolderOf(ContentKind::Animator));
   if (!controllerErrors.empty()) {
     if (error) *error = {controllerErrors[0].file, controllerErrors[0].path, controllerErrors[0].message};
     return false;

@@ -18,6 +18,7 @@
 #include "platform/navigation/OffMeshLink.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/Joint.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
@@ -56,6 +57,8 @@ void RegisterPlatformComponents(ComponentRegistry& r) {
   r.Register<SphereCollider>();
   r.Register<CapsuleCollider>();
   r.Register<MeshCollider>();
+  r.Register<CharacterJoint>();
+  r.Register<FixedJoint>();
   // Navigation
   r.Register<NavMeshAgent>();
   r.Register<NavMeshSettings>();

@@ -72,21 +72,43 @@ void Canvas::StopDriving() {
   }
 }
 
+Canvas::Inputs Canvas::CurrentInputs() const {
+  if (!screen_) screen_ = &GetGame().State<Screen>();  // the game's state lives as long as the game
+  const Screen& screen = *screen_;
+  Inputs in;
+  in.width = screen.width;
+  in.height = screen.height;
+  in.dpi = screen.dpi;
+  const RectTransform* rt = RectTransform::Of(*GetGameObject());
+  const CanvasScaler* scaler = rt ? rt->Parts().scaler : GetComponent<CanvasScaler>();
+  if (scaler && scaler->IsEnabled()) {
+    in.scaled = true;
+    in.mode = static_cast<int>(scaler->uiScaleMode);
+    in.match = static_cast<int>(scaler->screenMatchMode);
+    in.unit = static_cast<int>(scaler->physicalUnit);
+    in.factor = scaler->scaleFactor;
+    in.matchWidthOrHeight = scaler->matchWidthOrHeight;
+    in.fallbackDpi = scaler->fallbackScreenDPI;
+    in.reference = scaler->referenceResolution;
+  }
+  return in;
+}
+
 void Canvas::EnsureCurrent() {
   if (!GetGameObject()) return;
   if (!IsActiveAndEnabled() || !IsRootCanvas()) {
     StopDriving();
     return;
   }
-  const Screen& screen = GetGame().State<Screen>();
-  const Vector2 size(Mathf::Max(1.0f, static_cast<float>(screen.width)), Mathf::Max(1.0f, static_cast<float>(screen.height)));
+  const Inputs inputs = CurrentInputs();
+  if (driving_ && inputs == drivenInputs_) return;
+  const Vector2 size(Mathf::Max(1.0f, static_cast<float>(inputs.width)), Mathf::Max(1.0f, static_cast<float>(inputs.height)));
   RectTransform* rt = RectTransform::Of(*GetGameObject());
   const CanvasScaler* scaler = rt ? rt->Parts().scaler : GetComponent<CanvasScaler>();
-  float scale = scaler && scaler->IsEnabled() ? scaler->ComputeScaleFactor(size, screen.dpi) : 1.0f;
+  float scale = inputs.scaled ? scaler->ComputeScaleFactor(size, inputs.dpi) : 1.0f;
   if (!(scale > 1e-4f)) scale = 1e-4f;  // also catches NaN from a bad reference resolution
-  if (driving_ && size.x == drivenScreen_.x && size.y == drivenScreen_.y && scale == drivenScale_) return;
   driving_ = true;
-  drivenScreen_ = size;
+  drivenInputs_ = inputs;
   drivenScale_ = scale;
 
   if (!rt) rt = GetGameObject()->AddComponent<RectTransform>();

@@ -18,6 +18,7 @@
 namespace bh {
 
 class RectTransform;
+struct Screen;
 
 enum class RenderMode : uint8_t {
   ScreenSpaceOverlay = 0,
@@ -71,8 +72,22 @@ class Canvas final : public Component {
  private:
   void StopDriving();
 
+  // What the layout was last worked out from: the screen and the scaler's settings. Layout
+  // queries ask for every rectangle, so the check has to stay cheap.
+  struct Inputs {
+    int width = 0, height = 0;
+    float dpi = 0;
+    bool scaled = false;
+    int mode = 0, match = 0, unit = 0;
+    float factor = 0, matchWidthOrHeight = 0, fallbackDpi = 0;
+    Vector2 reference;
+    bool operator==(const Inputs&) const = default;
+  };
+  Inputs CurrentInputs() const;
+
+  mutable const Screen* screen_ = nullptr;
   bool driving_ = false;
-  Vector2 drivenScreen_;
+  Inputs drivenInputs_;
   float drivenScale_ = 0.0f;
 };
 

@@ -14,9 +14,10 @@ void HorizontalOrVerticalLayoutGroup::ChildSizes(const RectTransform& child, int
     min = preferred = child.GetSizeDelta()[axis];
     flexible = 0.0f;
   } else {
-    min = LayoutElement::MinSize(child, axis);
-    preferred = LayoutElement::PreferredSize(child, axis);
-    flexible = LayoutElement::FlexibleSize(child, axis);
+    const LayoutElement::Sizes sizes = LayoutElement::SizesOf(child, axis);
+    min = sizes.min;
+    preferred = sizes.preferred;
+    flexible = sizes.flexible;
   }
   if (expand) flexible = Mathf::Max(flexible, 1.0f);
 }

@@ -7,50 +7,29 @@
 
 namespace bh {
 
-namespace {
-const LayoutElement* ElementOf(const RectTransform& rect) {
-  const LayoutElement* e = rect.Parts().layoutElement;
-  return e && e->IsEnabled() ? e : nullptr;
-}
-const LayoutGroup* GroupOf(const RectTransform& rect) {
-  const LayoutGroup* g = rect.Parts().layoutGroup;
-  return g && g->IsEnabled() ? g : nullptr;
-}
-}  // namespace
-
 bool LayoutElement::IgnoresLayout(const RectTransform& rect) {
-  const LayoutElement* e = ElementOf(rect);
-  return !rect.GetGameObject()->ActiveInHierarchy() || (e && e->ignoreLayout);
+  const LayoutElement* e = rect.Parts().layoutElement;
+  return !rect.GetGameObject()->ActiveInHierarchy() || (e && e->IsEnabled() && e->ignoreLayout);
 }
 
-float LayoutElement::MinSize(const RectTransform& rect, int axis) {
-  if (const LayoutElement* e = ElementOf(rect)) {
-    const float v = axis == 0 ? e->minWidth : e->minHeight;
-    if (v >= 0.0f) return v;
-  }
-  if (const LayoutGroup* g = GroupOf(rect)) return g->TotalMinSize(axis);
-  return 0.0f;
+LayoutElement::Sizes LayoutElement::SizesOf(const RectTransform& rect, int axis) {
+  const UiParts& parts = rect.Parts();
+  const LayoutElement* e = parts.layoutElement && parts.layoutElement->IsEnabled() ? parts.layoutElement : nullptr;
+  const LayoutGroup* g = parts.layoutGroup && parts.layoutGroup->IsEnabled() ? parts.layoutGroup : nullptr;
+  auto pick = [&](float own, int which) {
+    if (e && own >= 0.0f) return own;
+    if (g) return which == 0 ? g->TotalMinSize(axis) : (which == 1 ? g->TotalPreferredSize(axis) : g->TotalFlexibleSize(axis));
+    return 0.0f;
+  };
+  Sizes s;
+  s.min = pick(e ? (axis == 0 ? e->minWidth : e->minHeight) : -1.0f, 0);
+  s.preferred = Mathf::Max(pick(e ? (axis == 0 ? e->preferredWidth : e->preferredHeight) : -1.0f, 1), s.min);
+  s.flexible = pick(e ? (axis == 0 ? e->flexibleWidth : e->flexibleHeight) : -1.0f, 2);
+  return s;
 }
 
-float LayoutElement::PreferredSize(const RectTransform& rect, int axis) {
-  float preferred = 0.0f;
-  bool set = false;
-  if (const LayoutElement* e = ElementOf(rect)) {
-    const float v = axis == 0 ? e->preferredWidth : e->preferredHeight;
-    if (v >= 0.0f) preferred = v, set = true;
-  }
-  if (!set)
-    if (const LayoutGroup* g = GroupOf(rect)) preferred = g->TotalPreferredSize(axis);
-  return Mathf::Max(preferred, MinSize(rect, axis));
-}
-
-float LayoutElement::FlexibleSize(const RectTransform& rect, int axis) {
-  if (const LayoutElement* e = ElementOf(rect)) {
-    const float v = axis == 0 ? e->flexibleWidth : e->flexibleHeight;
-    if (v >= 0.0f) return v;
-  }
-  if (const LayoutGroup* g = GroupOf(rect)) return g->TotalFlexibleSize(axis);
-  return 0.0f;
-}
+float LayoutElement::MinSize(const RectTransform& rect, int axis) { return SizesOf(rect, axis).min; }
+float LayoutElement::PreferredSize(const RectTransform& rect, int axis) { return SizesOf(rect, axis).preferred; }
+float LayoutElement::FlexibleSize(const RectTransform& rect, int axis) { return SizesOf(rect, axis).flexible; }
 
 }  // namespace bh

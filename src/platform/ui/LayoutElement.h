@@ -25,6 +25,11 @@ class LayoutElement final : public Component {
   /// What a layout group uses for 'rect' on an axis (0 horizontal, 1 vertical): its
   /// LayoutElement's value when set, else its own layout group's, else 0. The preferred size is
   /// never below the minimum.
+  struct Sizes {
+    float min = 0, preferred = 0, flexible = 0;
+  };
+  /// All three at once.
+  static Sizes SizesOf(const RectTransform& rect, int axis);
   static float MinSize(const RectTransform& rect, int axis);
   static float PreferredSize(const RectTransform& rect, int axis);
   static float FlexibleSize(const RectTransform& rect, int axis);

@@ -121,14 +121,13 @@ class Walker {
   }
 
   static std::array<Vector2, 4> Corners(const Transform& t, const Rect& r) {
+    // One corner and the two edges out of it, since the mapping is affine.
     const Matrix4x4& m = t.LocalToWorldMatrix();
-    const Vector3 c[4] = {{r.xMin(), r.yMin(), 0}, {r.xMin(), r.yMax(), 0}, {r.xMax(), r.yMax(), 0}, {r.xMax(), r.yMin(), 0}};
-    std::array<Vector2, 4> out;
-    for (int i = 0; i < 4; ++i) {
-      const Vector3 w = m.MultiplyPoint3x4(c[i]);
-      out[static_cast<size_t>(i)] = Vector2(w.x, w.y);
-    }
-    return out;
+    const Vector3 c0 = m.MultiplyPoint3x4(Vector3(r.xMin(), r.yMin(), 0));
+    const Vector3 ex = m.MultiplyVector(Vector3(r.xMax() - r.xMin(), 0, 0));
+    const Vector3 ey = m.MultiplyVector(Vector3(0, r.yMax() - r.yMin(), 0));
+    const Vector2 o(c0.x, c0.y), x(ex.x, ex.y), y(ey.x, ey.y);
+    return {o, o + y, o + x + y, o + x};
   }
 
   static Rect Bounds(const std::array<Vector2, 4>& c) {
