@@ -157,11 +157,11 @@ bool ObjectBuilder::AddComponents(const json& list, GameObject& go, bool overrid
   for (size_t i = 0; i < list.size(); ++i) {
     const json& cj = list[i];
     std::string at = fmt::format("{}[{}]", where, i);
-    if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
-      return Fail(error, at, "expected a component: {\"type\": \"Name\", fields...}");
-    std::string typeName = cj["type"].get<std::string>();
+    if (!cj.is_object() || !cj.contains("component") || !cj["component"].is_string())
+      return Fail(error, at, "expected a component: {\"component\": \"Name\", fields...}");
+    std::string typeName = cj["component"].get<std::string>();
     const ComponentRegistry::Entry* entry = loader_.Registry().Find(typeName);
-    if (!entry) return Fail(error, at + ".type", fmt::format("unknown component type '{}'", typeName));
+    if (!entry) return Fail(error, at + ".component", fmt::format("unknown component type '{}'", typeName));
     Component* target = nullptr;
     if (overridesAllowed)
       for (auto& c : go.Components())
@@ -175,7 +175,7 @@ bool ObjectBuilder::AddComponents(const json& list, GameObject& go, bool overrid
       if (!cj["enabled"].is_boolean()) return Fail(error, at + ".enabled", "expected true or false");
       target->SetEnabled(cj["enabled"].get<bool>());
     }
-    if (!reader_.ReadFields(cj, dynamic_cast<void*>(target), *entry->type, at, error, {"type", "enabled"})) return false;
+    if (!reader_.ReadFields(cj, dynamic_cast<void*>(target), *entry->type, at, error, {"component", "enabled"})) return false;
     if (created) go.AddComponentInstance(std::move(created), entry->hookMask);
   }
   return true;

@@ -6,7 +6,7 @@
 // Object description (scenes list them under "objects"; a prefab file is one of them):
 //   { "name": "Soldier", "id": "s1", "tag": "Enemy", "layer": "enemy" | 14, "active": true,
 //     "position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": [x, y, z],
-//     "components": [ { "type": "BoxCollider", "enabled": true, "size": [1, 2, 1] } ],
+//     "components": [ { "component": "BoxCollider", "enabled": true, "size": [1, 2, 1] } ],
 //     "children": [ ... ],
 //     "prefab": "Name" }   -- an instance of a prefab; its own keys override the prefab's, a component
 //                             whose type the prefab root has overrides that component's fields

@@ -79,20 +79,20 @@ class SceneLoaderTest : public ::testing::Test {
 const char* kLevel = R"({
   "name": "Desert",
   "objects": [
-    {"name": "Level 1", "components": [{"type": "Flow", "reward": 300, "tint": "#ff000080",
+    {"name": "Level 1", "components": [{"component": "Flow", "reward": 300, "tint": "#ff000080",
        "bullet": {"prefab": "Bullet"},
        "Patches": [{"group": "Level 1/Wave 1", "delay": 1.5, "side": "Left", "point": "Level 1/Cover A"}]}],
      "children": [
        {"name": "Cover A", "position": [1, 0, 2]},
        {"name": "Wave 1", "active": false, "children": [
           {"name": "Soldier", "prefab": "Soldier", "position": [5, 0, 5], "layer": "enemy",
-           "components": [{"type": "Health", "health": 50}]}
+           "components": [{"component": "Health", "health": 50}]}
        ]}
      ]}
   ]})";
 
 const char* kSoldier = R"({"name": "Soldier", "tag": "Enemy",
-  "components": [{"type": "Health", "flow": null}],
+  "components": [{"component": "Health", "flow": null}],
   "children": [{"name": "ShootTarget", "position": [0, 1.5, 0]}]})";
 
 const char* kBullet = R"({"name": "Bullet", "components": []})";
@@ -156,20 +156,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SceneLoaderErrorTest,
     ::testing::Values(
         BadCase{"BadJson", R"({"objects": [ {"name": "A",, } ]})", "", "not valid JSON"},
-        BadCase{"UnknownComponent", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
-                "objects[0].components[0].type", "unknown component type 'Nope'"},
-        BadCase{"UnknownField", R"({"objects": [{"name": "A", "components": [{"type": "Health", "helth": 3}]}]})",
+        BadCase{"UnknownComponent", R"({"objects": [{"name": "A", "components": [{"component": "Nope"}]}]})",
+                "objects[0].components[0].component", "unknown component type 'Nope'"},
+        BadCase{"UnknownField", R"({"objects": [{"name": "A", "components": [{"component": "Health", "helth": 3}]}]})",
                 "objects[0].components[0].helth", "has no field 'helth'"},
-        BadCase{"WrongType", R"({"objects": [{"name": "A", "components": [{"type": "Flow", "reward": "lots"}]}]})",
+        BadCase{"WrongType", R"({"objects": [{"name": "A", "components": [{"component": "Flow", "reward": "lots"}]}]})",
                 "objects[0].components[0].reward", "expected an integer"},
         BadCase{"WrongNestedType",
-                R"({"objects": [{"name": "A", "components": [{"type": "Flow", "Patches": [{"delay": 1}, {"side": "Up"}]}]}]})",
+                R"({"objects": [{"name": "A", "components": [{"component": "Flow", "Patches": [{"delay": 1}, {"side": "Up"}]}]}]})",
                 "objects[0].components[0].Patches[1].side", "'Up' is not a Side"},
         BadCase{"DanglingReference",
-                R"({"objects": [{"name": "A", "components": [{"type": "Flow", "Patches": [{"group": "A/Missing"}]}]}]})",
+                R"({"objects": [{"name": "A", "components": [{"component": "Flow", "Patches": [{"group": "A/Missing"}]}]}]})",
                 "objects[0].components[0].Patches[0].group", "no object at path 'A/Missing'"},
         BadCase{"WrongComponentReference",
-                R"({"objects": [{"name": "A", "children": [{"name": "B"}], "components": [{"type": "Health", "flow": "A/B"}]}]})",
+                R"({"objects": [{"name": "A", "children": [{"name": "B"}], "components": [{"component": "Health", "flow": "A/B"}]}]})",
                 "objects[0].components[0].flow", "has no Flow component"},
         BadCase{"DuplicateId", R"({"objects": [{"name": "A", "id": "x"}, {"name": "B", "id": "x"}]})", "objects[1].id",
                 "duplicate id 'x'"},

@@ -127,6 +127,7 @@ std::vector<Canvas*> EventSystem::Canvases() const {
 
 std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPoint) const {
   std::vector<UIDrawItem> items;
+  items.swap(scratch_);  // a handler run from here could hit-test again: never share the buffer
   UIDrawList::Build(game_, items);
   std::vector<RaycastResult> hits;
   for (size_t i = items.size(); i-- > 0;) {
@@ -140,26 +141,27 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPoint) const {
     r.sortingOrder = item.sortingOrder;
     hits.push_back(r);
   }
+  items.swap(scratch_);
   return hits;
 }
 
 RaycastResult EventSystem::Raycast(Vector2 screenPoint) const {
   std::vector<UIDrawItem> items;
+  items.swap(scratch_);
   UIDrawList::Build(game_, items);
+  RaycastResult r;
+  r.screenPosition = screenPoint;
   for (size_t i = items.size(); i-- > 0;) {
     const UIDrawItem& item = items[i];
     if (!UIDrawList::Hits(item, screenPoint)) continue;
-    RaycastResult r;
     r.gameObject.Reset(item.graphic->GetGameObject());
     r.graphic.Reset(item.graphic);
-    r.screenPosition = screenPoint;
     r.depth = item.depth;
     r.sortingOrder = item.sortingOrder;
-    return r;
+    break;
   }
-  RaycastResult none;
-  none.screenPosition = screenPoint;
-  return none;
+  items.swap(scratch_);
+  return r;
 }
 
 // ---------------------------------------------------------------- queries

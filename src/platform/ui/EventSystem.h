@@ -109,6 +109,7 @@ class EventSystem final : public GameSystem {
   mutable int hoverFrame_ = -1;
   mutable Vector2 hoverPosition_;
   mutable RaycastResult hover_;
+  mutable std::vector<UIDrawItem> scratch_;  // reused by hit tests, which run several times a frame
 };
 
 }  // namespace bh

@@ -201,6 +201,9 @@ void UIDrawList::Build(Game& game, std::vector<UIDrawItem>& out) {
   Walker w;
   for (auto& [path, canvas] : roots) w.WalkRoot(*canvas);
   std::stable_sort(w.layers.begin(), w.layers.end(), [](const Layer& a, const Layer& b) { return a.sortingOrder < b.sortingOrder; });
+  size_t total = 0;
+  for (const Layer& layer : w.layers) total += layer.items.size();
+  out.reserve(total);
   for (Layer& layer : w.layers)
     for (UIDrawItem& item : layer.items) {
       item.depth = static_cast<int>(out.size());

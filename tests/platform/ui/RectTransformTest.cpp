@@ -19,7 +19,7 @@ class RectTransformTest : public ::testing::Test {
 
 struct LayoutCase {
   std::string what;
-  RectSpec spec;
+  RectLayout layout;
   Rect rect;  // local
   Vector2 localPosition;
   Rect screen;
@@ -45,11 +45,11 @@ TEST_F(RectTransformTest, AnchorsPivotAndSizeGiveTheRectAndPosition) {
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.what);
-    RectTransform* rt = ui.MakeRect(c.what, panel, c.spec);
+    RectTransform* rt = ui.MakeRect(c.what, panel, c.layout);
     EXPECT_EQ(rt->GetRect(), c.rect);
     EXPECT_EQ(Vector2(rt->GetTransform()->GetLocalPosition()), c.localPosition);
     EXPECT_EQ(rt->GetScreenRect(), c.screen);
-    EXPECT_EQ(rt->GetAnchoredPosition(), c.spec.anchoredPosition);
+    EXPECT_EQ(rt->GetAnchoredPosition(), c.layout.anchoredPosition);
     EXPECT_EQ(rt->GetOffsetMin(), c.offsetMin);
     EXPECT_EQ(rt->GetOffsetMax(), c.offsetMax);
     const auto corners = rt->GetWorldCorners();

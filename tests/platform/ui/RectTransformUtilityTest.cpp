@@ -13,7 +13,7 @@ struct LocalPointCase {
   std::string what;
   Vector2 screenSize;
   float canvasScale;  // from a reference resolution of screenSize / canvasScale
-  RectSpec spec;
+  RectLayout layout;
   Vector2 screenPoint;
   Vector2 local;
 };
@@ -33,7 +33,7 @@ TEST(RectTransformUtilityTest, ScreenPointToLocalPointAtKnownPoints) {
     SCOPED_TRACE(c.what);
     UiWorld ui(static_cast<int>(c.screenSize.x), static_cast<int>(c.screenSize.y));
     Canvas* canvas = ui.MakeScaledCanvas("Canvas", c.screenSize / c.canvasScale, 0);
-    RectTransform* rt = ui.MakeRect("r", canvas, c.spec);
+    RectTransform* rt = ui.MakeRect("r", canvas, c.layout);
     Vector2 local{123, 456};
     EXPECT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, c.screenPoint, nullptr, local));
     EXPECT_EQ(local, c.local);

@@ -23,7 +23,7 @@ static inline void PrintTo(const Rect& r, std::ostream* os) { *os << "Rect(" << 
 
 namespace bh::test {
 
-struct RectSpec {
+struct RectLayout {
   Vector2 anchorMin{0.5f, 0.5f};
   Vector2 anchorMax{0.5f, 0.5f};
   Vector2 pivot{0.5f, 0.5f};
@@ -62,13 +62,13 @@ class UiWorld {
     return c;
   }
 
-  RectTransform* MakeRect(const std::string& name, Component* parent, const RectSpec& spec = {}) {
+  RectTransform* MakeRect(const std::string& name, Component* parent, const RectLayout& layout = {}) {
     GameObject* go = game.CreateGameObject(name, parent ? parent->GetTransform() : nullptr);
     RectTransform* rt = go->AddComponent<RectTransform>();
-    rt->SetAnchors(spec.anchorMin, spec.anchorMax);
-    rt->SetPivot(spec.pivot);
-    rt->SetSizeDelta(spec.sizeDelta);
-    rt->SetAnchoredPosition(spec.anchoredPosition);
+    rt->SetAnchors(layout.anchorMin, layout.anchorMax);
+    rt->SetPivot(layout.pivot);
+    rt->SetSizeDelta(layout.sizeDelta);
+    rt->SetAnchoredPosition(layout.anchoredPosition);
     return rt;
   }
 
