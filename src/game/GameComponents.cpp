@@ -2,11 +2,13 @@
 
 #include "content/ComponentRegistry.h"
 #include "game/core/LevelBridge.h"
+#include "game/core/LevelManagerBrasshold.h"
 
 namespace bh {
 
 void RegisterGameComponents(ComponentRegistry& r) {
   r.Register<LevelBridge>();
+  r.Register<LevelManagerBrasshold>();
 }
 
 }  // namespace bh

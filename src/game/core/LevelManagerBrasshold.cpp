@@ -1,0 +1,315 @@
+#include "game/core/LevelManagerBrasshold.h"
+
+#include <fmt/format.h>
+
+#include "game/core/DataController.h"
+#include "game/core/GameplayEvents.h"
+#include "platform/camera/CameraSystem.h"
+#include "platform/core/Game.h"
+#include "platform/core/Singleton.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+
+namespace bh {
+
+namespace {
+
+// The first object named "ShootTarget" among an object and its descendants, inactive ones included.
+Transform* FindShootTarget(GameObject& object) {
+  if (object.GetName() == "ShootTarget") return object.GetTransform();
+  return object.GetTransform()->FindDescendant("ShootTarget");
+}
+
+template <class T>
+T* Find(Game& game) {
+  return Singleton::FindAndKeep<T>(game);
+}
+
+// The in-level manager is searched for on every access.
+template <>
+LevelHud* Find<LevelHud>(Game& game) {
+  return Singleton::SearchEvery<LevelHud>(game);
+}
+
+}  // namespace
+
+void LevelManagerBrasshold::DescribeFields(FieldBuilder<LevelManagerBrasshold>& f) {
+  f("Patches", &LevelManagerBrasshold::Patches)("LevelCashReward", &LevelManagerBrasshold::LevelCashReward)(
+      "LevelGoldReward", &LevelManagerBrasshold::LevelGoldReward)("currentPatchIndex", &LevelManagerBrasshold::currentPatchIndex)(
+      "enemiesTarget", &LevelManagerBrasshold::enemiesTarget)(
+      "playerPositionAndRotation", &LevelManagerBrasshold::playerPositionAndRotation)(
+      "StartCutscene", &LevelManagerBrasshold::StartCutscene)("EndCutscene", &LevelManagerBrasshold::EndCutscene)(
+      "requireWeaponUnlock", &LevelManagerBrasshold::requireWeaponUnlock)(
+      "requiredWeaponIndex", &LevelManagerBrasshold::requiredWeaponIndex)(
+      "weaponUITutorialID", &LevelManagerBrasshold::weaponUITutorialID)("weaponSlot", &LevelManagerBrasshold::weaponSlot);
+}
+
+void LevelManagerBrasshold::RegisterMethods(MethodTableBuilder<LevelManagerBrasshold>& m) {
+  m.Add("ActivateNextPatch", &LevelManagerBrasshold::ActivateNextPatch);
+  m.Add("StartEndCutscene", &LevelManagerBrasshold::StartEndCutscene);
+  m.Add("LevelComplete", &LevelManagerBrasshold::LevelComplete);
+  m.Add("TaskUiActivate", &LevelManagerBrasshold::TaskUiActivate);
+  m.Add("OnEnemyDeath", &LevelManagerBrasshold::OnEnemyDeath);
+  m.Add("TaskCompelte", &LevelManagerBrasshold::TaskCompelte);
+  m.Add("TaskActivate", &LevelManagerBrasshold::TaskActivate);
+}
+
+LevelManagerBrasshold* LevelManagerBrasshold::Instance() { return Singleton::FindAndKeep<LevelManagerBrasshold>(); }
+
+EnemyPatch* LevelManagerBrasshold::CurrentPatch() {
+  if (currentPatchIndex < 0 || currentPatchIndex >= static_cast<int>(Patches.size())) return nullptr;
+  return &Patches[currentPatchIndex];
+}
+
+void LevelManagerBrasshold::SetShown(const Handle<GameObject>& object, bool shown) {
+  if (GameObject* g = object.Get()) g->SetActive(shown);
+}
+
+void LevelManagerBrasshold::ShowHud(bool gameplay) {
+  if (LevelHud* hud = Find<LevelHud>(GetGame())) {
+    SetShown(hud->GameplayUI, gameplay);
+    SetShown(hud->PlayerCamera, gameplay);
+  }
+}
+
+void LevelManagerBrasshold::Start() {
+  Game& game = GetGame();
+  LevelPlayer* player = Find<LevelPlayer>(game);
+  playerControllerBrasshold = player;
+  Events(game).Emit(game, "level_started", {{"level", GetName()}, {"waves", Patches.size()}});
+  if (player) {
+    enemiesTarget = player->AiTarget;
+    if (Transform* start = playerPositionAndRotation.Get())
+      player->GetTransform()->SetPositionAndRotation(start->GetPosition(), start->GetRotation());
+    player->EnableNavigation(true);
+  }
+  CameraSystem::Of(game).UpdateImmediately();
+
+  CutscenePlayer* cutscene = StartCutscene.Get();
+  if (!cutscene) {
+    ActivatePatch();
+    return;
+  }
+  ShowHud(false);
+  BeginCutscene(*cutscene, 8.0f, false, &LevelManagerBrasshold::EndStartCutscene);
+  cutscene->GetGameObject()->SetActive(true);  // an opening cutscene plays when shown
+}
+
+void LevelManagerBrasshold::BeginCutscene(CutscenePlayer& cutscene, float skipDelay, bool play,
+                                          void (LevelManagerBrasshold::*onEnd)()) {
+  awaitedCutscene_ = &cutscene;
+  onCutsceneEnd_ = onEnd;
+  cutsceneEndHandled_ = false;
+  stoppedSubscription_ = cutscene.SubscribeStopped([h = Handle<LevelManagerBrasshold>(this)](CutscenePlayer&) {
+    if (LevelManagerBrasshold* self = h.Get()) self->HandleCutsceneEnd();
+  });
+  if (LevelHud* hud = Find<LevelHud>(GetGame())) {
+    skipButtonObject_ = hud->SkipBtn;
+    if (GameObject* skip = hud->SkipBtn.Get())
+      if (auto* button = skip->GetComponentInChildren<Button>(true))
+        skipListener_ = button->onClick.AddListener([h = Handle<LevelManagerBrasshold>(this)] {
+          if (LevelManagerBrasshold* self = h.Get()) self->HandleCutsceneEnd();
+        });
+    GetGame().GetScheduler().After(
+        skipDelay, TimeKind::Real, [h = hud->SkipBtn] { SetShown(h, true); }, this);
+  }
+  if (play) {
+    cutscene.GetGameObject()->SetActive(true);
+    cutscene.Play();
+  }
+}
+
+void LevelManagerBrasshold::HandleCutsceneEnd() {
+  if (cutsceneEndHandled_) return;  // skip and stop may both report the end; handled once
+  cutsceneEndHandled_ = true;
+  if (CutscenePlayer* c = awaitedCutscene_.Get()) c->UnsubscribeStopped(stoppedSubscription_);
+  if (GameObject* skip = skipButtonObject_.Get())
+    if (auto* button = skip->GetComponentInChildren<Button>(true)) button->onClick.RemoveListener(skipListener_);
+  if (onCutsceneEnd_) (this->*onCutsceneEnd_)();
+}
+
+void LevelManagerBrasshold::EndStartCutscene() {
+  if (CutscenePlayer* c = awaitedCutscene_.Get()) c->GetGameObject()->SetActive(false);
+  ShowHud(true);
+  SetShown(skipButtonObject_, false);
+  ActivatePatch();
+}
+
+void LevelManagerBrasshold::EndEndCutscene() {
+  if (CutscenePlayer* c = awaitedCutscene_.Get()) c->GetGameObject()->SetActive(false);
+  SetShown(skipButtonObject_, false);
+  ShowHud(true);
+  LevelComplete();
+}
+
+void LevelManagerBrasshold::ActivatePatch() {
+  Game& game = GetGame();
+  if (WaveEnemy* special = SpecialSoldier.Get(); special && special->IsHealthLocked()) special->StartCoverChange();
+  EnemyPatch* w = CurrentPatch();
+  if (!w) return;
+  Events(game).Emit(game, "wave_activated", {{"level", GetName()}, {"wave", currentPatchIndex}});
+  LevelPlayer* player = playerControllerBrasshold.Get();
+  Transform* shelter = w->playerPosition.Get();
+  if (player && shelter && Vector3::Distance(player->GetTransform()->GetPosition(), shelter->GetPosition()) > 0.5f) {
+    player->isAiStartFire = false;
+    player->SetAnimatorBool("Shelter", false);
+    player->MoveToCover(shelter);  // the player raises OnReached when it arrives
+  } else {
+    w->OnReached.Invoke();
+    if (LevelTutorials* tutorials = Find<LevelTutorials>(game)) {
+      tutorials->HideAllTutorials();
+      if (!w->TutorialID.empty()) tutorials->ShowTutorial(w->TutorialID);
+    }
+  }
+  if (LevelCrosshair* crosshair = Find<LevelCrosshair>(game)) crosshair->nearByEnemies.clear();
+  if (w->istask) {
+    if (player) {
+      player->isAiStartFire = false;
+    }
+    if (LevelGun* gun = Find<LevelGun>(game)) gun->isPatchTask = true;
+    if (player) player->StopShootingAndTakeShelter();
+  }
+  Invoke("ActivateNextPatch", w->PatchActiveDelay);
+}
+
+void LevelManagerBrasshold::ActivateNextPatch() {
+  Game& game = GetGame();
+  EnemyPatch* w = CurrentPatch();
+  if (!w) return;
+  GameObject* group = w->enemyPatch.Get();
+  if (group) group->SetActive(true);
+  LevelCrosshair* crosshair = Find<LevelCrosshair>(game);
+  int shown = 0;
+  if (group) {
+    for (Transform* child : group->GetTransform()->Children()) {
+      ++shown;
+      if (Transform* target = FindShootTarget(*child->GetGameObject())) {
+        if (crosshair) crosshair->nearByEnemies.emplace_back(target);
+      } else {
+        LogWarning("Child named 'ShootTarget' not found in: " + child->GetName());
+      }
+    }
+  }
+  if (LevelSupportDrone* drone = Find<LevelSupportDrone>(game))
+    if (LevelPlayer* player = playerControllerBrasshold.Get())
+      drone->playerShootPoint = w->shelterDirection == ShelterDirection::Left ? player->droneShootPoint_L : player->droneShootPoint_R;
+  if (WaveEnemy* special = SpecialSoldier.Get())
+    if (Transform* target = FindShootTarget(*special->GetGameObject()); target && crosshair) crosshair->nearByEnemies.emplace_back(target);
+  if (crosshair) {
+    crosshair->isLerping = false;
+    crosshair->StickToTarget();
+  }
+  Events(game).Emit(game, "group_shown", {{"level", GetName()}, {"wave", currentPatchIndex}, {"enemies", shown}});
+}
+
+bool LevelManagerBrasshold::AllEnemiesDeadInPatch() {
+  EnemyPatch* w = CurrentPatch();
+  if (!w) return false;
+  GameObject* group = w->enemyPatch.Get();
+  if (!group) return true;
+  for (Transform* childTransform : group->GetTransform()->Children()) {
+    GameObject* child = childTransform->GetGameObject();
+    if (!child->ActiveInHierarchy()) continue;
+    // The first component of each kind on the child or its descendants.
+    WaveEnemy* byKind[7] = {};
+    bool any = false;
+    for (WaveEnemy* e : child->GetComponentsInChildren<WaveEnemy>()) {
+      WaveEnemy*& slot = byKind[static_cast<int>(e->Kind())];
+      if (!slot) slot = e;
+      any = true;
+    }
+    if (!any) continue;
+    WaveEnemy* soldier = byKind[static_cast<int>(WaveEnemyKind::Soldier)];
+    if (soldier && soldier->WaveHealth() > 0 && !soldier->IsScriptedCover()) return false;
+    for (int k = 1; k < 7; ++k)
+      if (byKind[k] && byKind[k]->WaveHealth() > 0) return false;
+    if (soldier && soldier->IsScriptedCover() && !SpecialSoldier) {
+      SpecialSoldier = soldier;
+      if (!soldier->IsHealthLocked()) return false;
+    }
+    if (WaveEnemy* special = SpecialSoldier.Get(); special && !special->IsHealthLocked() && special->WaveHealth() > 0) return false;
+  }
+  return true;
+}
+
+void LevelManagerBrasshold::OnEnemyDeath() {
+  Game& game = GetGame();
+  Events(game).Emit(game, "enemy_died", {{"level", GetName()}, {"wave", currentPatchIndex}});
+  if (!AllEnemiesDeadInPatch()) return;
+  if (DataController::TutorialMission())
+    if (LevelPlayer* player = playerControllerBrasshold.Get()) player->StopShootingAndTakeShelter();
+  Patches[currentPatchIndex].OnCompletePatch.Invoke();
+  Events(game).Emit(game, "wave_cleared", {{"level", GetName()}, {"wave", currentPatchIndex}});
+  currentPatchIndex += 1;
+  if (currentPatchIndex < static_cast<int>(Patches.size())) {
+    ActivatePatch();
+    return;
+  }
+  currentPatchIndex = 0;
+  if (EndCutscene)
+    Invoke("StartEndCutscene", 1.5f);
+  else
+    Invoke("LevelComplete", 2.5f);
+}
+
+void LevelManagerBrasshold::EnemyCount() {
+  if (LevelKillFeed* feed = Find<LevelKillFeed>(GetGame())) feed->OnEnemyKilled();
+}
+
+void LevelManagerBrasshold::StartEndCutscene() {
+  CutscenePlayer* cutscene = EndCutscene.Get();
+  if (!cutscene) {
+    LevelComplete();
+    return;
+  }
+  ShowHud(false);
+  BeginCutscene(*cutscene, 5.0f, true, &LevelManagerBrasshold::EndEndCutscene);
+}
+
+void LevelManagerBrasshold::LevelComplete() {
+  Game& game = GetGame();
+  LevelHud* hud = Find<LevelHud>(game);
+  if (hud) {
+    if (GameObject* canvas = hud->Canvas.Get())
+      if (auto* c = canvas->GetComponent<bh::Canvas>()) c->SetEnabled(true);
+    SetShown(hud->GameplayUI, false);
+    SetShown(hud->VictoryAnim, true);
+  }
+  if (LevelSound* sound = Find<LevelSound>(game)) sound->PlaySFX("UI_Game_Complete");
+  if (LevelWeaponSlots* slots = Find<LevelWeaponSlots>(game); slots && slots->SwitchedFromPickup)
+    if (LevelPlayer* player = playerControllerBrasshold.Get()) player->ShowWeapon();
+  Events(game).Emit(game, "victory_sequence", {{"level", GetName()}});
+  game.GetScheduler().After(
+      2.0f, TimeKind::Real,
+      [&game] {
+        if (LevelHud* h = Find<LevelHud>(game)) h->VictoryPanel();
+      },
+      this);
+}
+
+void LevelManagerBrasshold::TaskActivate() {
+  if (LevelHud* hud = Find<LevelHud>(GetGame())) SetShown(hud->GameplayUI, false);
+  Invoke("TaskUiActivate", 1.5f);
+}
+
+void LevelManagerBrasshold::TaskUiActivate() {
+  if (LevelHud* hud = Find<LevelHud>(GetGame())) SetShown(hud->GameplayUI, false);
+  EnemyPatch* w = CurrentPatch();
+  if (!w || !w->istask || w->TutorialID.empty()) return;
+  if (LevelTutorials* tutorials = Find<LevelTutorials>(GetGame())) {
+    tutorials->HideAllTutorials();
+    tutorials->ShowTutorial(w->TutorialID);
+  }
+}
+
+void LevelManagerBrasshold::TaskCompelte() {
+  if (EnemyPatch* w = CurrentPatch()) w->istask = false;
+  if (LevelGun* gun = Find<LevelGun>(GetGame())) gun->isPatchTask = false;
+  if (LevelPlayer* player = playerControllerBrasshold.Get()) {
+    player->isAiStartFire = true;
+    player->StopShootingAndTakeShelter();
+  }
+  if (LevelHud* hud = Find<LevelHud>(GetGame())) SetShown(hud->GameplayUI, true);
+}
+
+}  // namespace bh

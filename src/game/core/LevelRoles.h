@@ -1,0 +1,127 @@
+#pragma once
+// What the level flow needs of the actors it drives, as roles the player, the crosshair, the gun,
+// the enemies, the tutorials and the in-level manager take on. The level flow finds them in the
+// loaded scenes and skips a call when no actor plays the role, so each actor takes effect as soon
+// as it exists.
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+
+namespace bh {
+
+/// The player's soldier as the level flow sees it.
+class LevelPlayer : public Component {
+ public:
+  using Super = Component;
+  /// The point enemies aim at.
+  Handle<Transform> AiTarget;
+  /// Enemies may fire once this is raised.
+  bool isAiStartFire = false;
+  Handle<Transform> droneShootPoint_L;
+  Handle<Transform> droneShootPoint_R;
+
+  /// Runs to the shelter at 'point'.
+  virtual void MoveToCover(Transform* point) = 0;
+  virtual void StopShootingAndTakeShelter() = 0;
+  /// Shows the slot weapon again after a picked-up one.
+  virtual void ShowWeapon() = 0;
+  /// Switches the navigation agent used to move the soldier on or off.
+  virtual void EnableNavigation(bool enabled) = 0;
+  /// Sets a bool of the soldier's animation state machine.
+  virtual void SetAnimatorBool(const std::string& name, bool value) = 0;
+
+  static void DescribeFields(FieldBuilder<LevelPlayer>& f) {
+    f("AiTarget", &LevelPlayer::AiTarget)("droneShootPoint_L", &LevelPlayer::droneShootPoint_L)(
+        "droneShootPoint_R", &LevelPlayer::droneShootPoint_R);
+  }
+};
+
+/// The crosshair's aim assist: the wave's aim points it may lock onto.
+class LevelCrosshair : public Component {
+ public:
+  using Super = Component;
+  std::vector<Handle<Transform>> nearByEnemies;
+  bool isLerping = false;
+  virtual void StickToTarget() = 0;
+};
+
+/// The held gun: refuses to fire during a rescue task.
+class LevelGun : public Component {
+ public:
+  using Super = Component;
+  bool isPatchTask = false;
+};
+
+/// The seven kinds of enemies and enemy-like targets the wave-clearing test knows.
+enum class WaveEnemyKind { Soldier, IdleEnemy, Vehicle, PathHelicopter, Helicopter, Drone, PracticeTarget };
+
+/// An enemy of a wave, with the health the clearing test reads.
+class WaveEnemy : public Component {
+ public:
+  using Super = Component;
+  virtual WaveEnemyKind Kind() const = 0;
+  /// The health field of its kind (health or currentHealth).
+  virtual float WaveHealth() const = 0;
+  // Soldiers only: the scripted-cover special soldier and its health lock.
+  virtual bool IsScriptedCover() const { return false; }
+  virtual bool IsHealthLocked() const { return false; }
+  virtual void StartCoverChange() {}
+};
+
+/// The tutorial popups.
+class LevelTutorials : public Component {
+ public:
+  using Super = Component;
+  virtual void HideAllTutorials() = 0;
+  virtual void ShowTutorial(const std::string& id) = 0;
+};
+
+/// The in-level manager's controls that cutscenes and the victory sequence switch.
+class LevelHud : public Component {
+ public:
+  using Super = Component;
+  Handle<GameObject> GameplayUI;
+  Handle<GameObject> PlayerCamera;
+  Handle<GameObject> SkipBtn;
+  Handle<GameObject> Canvas;
+  Handle<GameObject> VictoryAnim;
+  virtual void VictoryPanel() = 0;
+
+  static void DescribeFields(FieldBuilder<LevelHud>& f) {
+    f("GameplayUI", &LevelHud::GameplayUI)("PlayerCamera", &LevelHud::PlayerCamera)("SkipBtn", &LevelHud::SkipBtn)(
+        "Canvas", &LevelHud::Canvas)("VictoryAnim", &LevelHud::VictoryAnim);
+  }
+};
+
+/// The player's support drone.
+class LevelSupportDrone : public Component {
+ public:
+  using Super = Component;
+  Handle<Transform> playerShootPoint;
+  static void DescribeFields(FieldBuilder<LevelSupportDrone>& f) { f("playerShootPoint", &LevelSupportDrone::playerShootPoint); }
+};
+
+/// The in-level weapon slots.
+class LevelWeaponSlots : public Component {
+ public:
+  using Super = Component;
+  bool SwitchedFromPickup = false;
+};
+
+/// The kill-streak display.
+class LevelKillFeed : public Component {
+ public:
+  using Super = Component;
+  virtual void OnEnemyKilled() = 0;
+};
+
+/// Sound effects by name.
+class LevelSound : public Component {
+ public:
+  using Super = Component;
+  virtual void PlaySFX(const std::string& name) = 0;
+};
+
+}  // namespace bh
