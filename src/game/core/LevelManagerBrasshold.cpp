@@ -235,6 +235,9 @@ bool LevelManagerBrasshold::AllEnemiesDeadInPatch() {
 void LevelManagerBrasshold::OnEnemyDeath() {
   Game& game = GetGame();
   Events(game).Emit(game, "enemy_died", {{"level", GetName()}, {"wave", currentPatchIndex}});
+  // After the last wave the index is back at 0; a late report (a dead enemy's object removed)
+  // must not clear wave 0 again and run the waves and the payout a second time.
+  if (allWavesCleared_) return;
   if (!AllEnemiesDeadInPatch()) return;
   if (DataController::TutorialMission())
     if (LevelPlayer* player = playerControllerBrasshold.Get()) player->StopShootingAndTakeShelter();
@@ -246,6 +249,7 @@ void LevelManagerBrasshold::OnEnemyDeath() {
     return;
   }
   currentPatchIndex = 0;
+  allWavesCleared_ = true;
   if (EndCutscene)
     Invoke("StartEndCutscene", 1.5f);
   else

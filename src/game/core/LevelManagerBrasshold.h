@@ -75,6 +75,7 @@ class LevelManagerBrasshold : public Component {
   uint64_t stoppedSubscription_ = 0;
   uint64_t skipListener_ = 0;
   Handle<GameObject> skipButtonObject_;
+  bool allWavesCleared_ = false;
 };
 
 }  // namespace bh
