@@ -2,6 +2,7 @@
 
 #include "content/ComponentRegistry.h"
 #include "game/core/LevelBridge.h"
+#include "game/core/LoadAditiveSceneController.h"
 #include "game/core/LevelManagerBrasshold.h"
 
 namespace bh {
@@ -9,6 +10,7 @@ namespace bh {
 void RegisterGameComponents(ComponentRegistry& r) {
   r.Register<LevelBridge>();
   r.Register<LevelManagerBrasshold>();
+  r.Register<LoadAditiveSceneController>();
 }
 
 }  // namespace bh
