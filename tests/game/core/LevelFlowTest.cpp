@@ -4,6 +4,8 @@
 #include "game/core/GameplayEvents.h"
 #include "game/core/LevelManagerBrasshold.h"
 #include "platform/EngineServices.h"
+#include "platform/camera/CutscenePlayer.h"
+#include "platform/ui/Button.h"
 #include "platform/core/Game.h"
 
 namespace bh::test {
@@ -265,6 +267,78 @@ TEST_F(LevelFlowTest, RunsWithoutPlayerCrosshairOrHud) {
   EXPECT_EQ(Count("victory_sequence"), 1);
   level->OnEnemyDeath();  // a late report after the level ended is not a second clear
   EXPECT_EQ(Count("wave_cleared"), 1);
+}
+
+class LevelCutsceneTest : public LevelFlowTest {
+ protected:
+  CutscenePlayer* AddCutscene(Handle<CutscenePlayer>& slot, float seconds) {
+    GameObject* go = game.CreateGameObjectForBuild("Cutscene");
+    go->SetActive(false);
+    auto* c = go->AddComponent<CutscenePlayer>();
+    c->duration = seconds;
+    game.ActivateBuilt(*go);
+    slot = c;
+    return c;
+  }
+  void AddSkipButton() {
+    GameObject* skip = game.CreateGameObject("SkipBtn");
+    skip->AddComponent<Button>();
+    skip->SetActive(false);
+    hud->SkipBtn = skip;
+    hud->PlayerCamera = game.CreateGameObject("PlayerCamera");
+  }
+};
+
+TEST_F(LevelCutsceneTest, OpeningCutsceneHidesTheHudAndTheFirstWaveWaitsForItsEnd) {
+  BuildLevel(1, 1);
+  AddSkipButton();
+  CutscenePlayer* cutscene = AddCutscene(level->StartCutscene, 3.0f);
+  StartLevel();
+  EXPECT_TRUE(cutscene->GetGameObject()->ActiveSelf()) << "shown, so it plays";
+  EXPECT_FALSE(hud->GameplayUI->ActiveSelf());
+  EXPECT_FALSE(hud->PlayerCamera->ActiveSelf());
+  EXPECT_EQ(Count("wave_activated"), 0);
+  game.StepSeconds(3.1);
+  EXPECT_FALSE(cutscene->GetGameObject()->ActiveSelf());
+  EXPECT_TRUE(hud->GameplayUI->ActiveSelf());
+  EXPECT_TRUE(hud->PlayerCamera->ActiveSelf());
+  EXPECT_EQ(Count("wave_activated"), 1) << "the end is handled once though hiding the cutscene reports a stop too";
+}
+
+TEST_F(LevelCutsceneTest, SkipButtonAppearsAfterEightRealSecondsAndEndsTheCutscene) {
+  BuildLevel(1, 1);
+  AddSkipButton();
+  CutscenePlayer* cutscene = AddCutscene(level->StartCutscene, 30.0f);
+  StartLevel();
+  game.StepSeconds(7.9);
+  EXPECT_FALSE(hud->SkipBtn->ActiveSelf());
+  game.StepSeconds(0.2);
+  EXPECT_TRUE(hud->SkipBtn->ActiveSelf());
+  hud->SkipBtn->GetComponent<Button>()->Press();
+  EXPECT_FALSE(hud->SkipBtn->ActiveSelf());
+  EXPECT_FALSE(cutscene->GetGameObject()->ActiveSelf());
+  hud->SkipBtn->SetActive(true);
+  hud->SkipBtn->GetComponent<Button>()->Press();  // the handler is detached: a second press does nothing
+  EXPECT_EQ(Count("wave_activated"), 1);
+}
+
+TEST_F(LevelCutsceneTest, ClosingCutsceneRunsBeforeTheVictory) {
+  BuildLevel(1, 1);
+  AddSkipButton();
+  CutscenePlayer* cutscene = AddCutscene(level->EndCutscene, 2.0f);
+  StartLevel();
+  game.StepSeconds(1.1);
+  Kill(Enemy(0, 0));
+  game.StepSeconds(1.4);
+  EXPECT_FALSE(cutscene->GetGameObject()->ActiveSelf()) << "starts 1.5 s after the last kill";
+  game.StepSeconds(0.2);
+  EXPECT_TRUE(cutscene->IsPlaying());
+  EXPECT_FALSE(hud->GameplayUI->ActiveSelf());
+  EXPECT_EQ(Count("victory_sequence"), 0);
+  game.StepSeconds(2.1);
+  EXPECT_EQ(Count("victory_sequence"), 1);
+  EXPECT_TRUE(hud->VictoryAnim->ActiveSelf());
+  EXPECT_FALSE(cutscene->GetGameObject()->ActiveSelf());
 }
 
 }  // namespace
