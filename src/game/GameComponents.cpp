@@ -3,6 +3,7 @@
 #include "content/ComponentRegistry.h"
 #include "game/core/LevelBridge.h"
 #include "game/core/LoadAditiveSceneController.h"
+#include "game/menu/MenuPlaceholder.h"
 #include "game/core/LevelManagerBrasshold.h"
 
 namespace bh {
@@ -11,6 +12,7 @@ void RegisterGameComponents(ComponentRegistry& r) {
   r.Register<LevelBridge>();
   r.Register<LevelManagerBrasshold>();
   r.Register<LoadAditiveSceneController>();
+  r.Register<MenuPlaceholder>();
 }
 
 }  // namespace bh

@@ -15,6 +15,7 @@
 #include "game/core/LevelBridge.h"
 #include "game/core/LevelManagerBrasshold.h"
 #include "game/menu/MenuState.h"
+#include "platform/display/Screen.h"
 
 namespace bh::test {
 namespace {
@@ -111,6 +112,37 @@ TEST(HeadlessGameTest, EventsFileHasOneJsonLinePerEventWithItsGameTime) {
   }
   EXPECT_TRUE(std::filesystem::exists(dir + "/save.db")) << "the save lives in --data-dir";
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace bh::test
+
+namespace bh::test {
+namespace {
+
+TEST_F(GameSessionTest, TouchOnTheMenuPlayButtonLoadsTheGameplayScene) {
+  session->LoadScene(1);
+  session->StepFrames(2);
+  ASSERT_NE(session->Find("Menu:Canvas/Play"), nullptr);
+  Screen& screen = session->GetGame().State<Screen>();
+  // The button sits 60 reference pixels below the centre of a 1280x720 canvas.
+  Vector2 centre{screen.width / 2.0f, screen.height / 2.0f - 60.0f * screen.height / 720.0f};
+  session->TouchBegin(0, centre);
+  session->StepFrames(1);
+  session->TouchEnd(0, centre);
+  session->StepFrames(3);
+  EXPECT_NE(session->GetGame().FindScene("Gameplay"), nullptr);
+  EXPECT_EQ(session->GetGame().FindScene("Menu"), nullptr);
+}
+
+TEST_F(GameSessionTest, TouchBesideTheButtonDoesNothing) {
+  session->LoadScene(1);
+  session->StepFrames(2);
+  session->TouchBegin(0, {20, 20});
+  session->StepFrames(1);
+  session->TouchEnd(0, {20, 20});
+  session->StepFrames(3);
+  EXPECT_EQ(session->GetGame().FindScene("Gameplay"), nullptr);
 }
 
 }  // namespace
