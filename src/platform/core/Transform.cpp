@@ -31,6 +31,16 @@ void Transform::UpdateWorld() const {
     worldPosition_ = localPosition_;
   }
   dirty_ = false;
+  inverseDirty_ = true;
+}
+
+const Matrix4x4& Transform::WorldToLocalMatrix() const {
+  UpdateWorld();
+  if (inverseDirty_) {
+    worldToLocal_ = localToWorld_.Inverse();
+    inverseDirty_ = false;
+  }
+  return worldToLocal_;
 }
 
 void Transform::SetLocalPosition(Vector3 p) {

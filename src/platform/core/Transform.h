@@ -44,7 +44,8 @@ class Transform final : public Component {
   /// Turns the object so its forward points along 'forward'.
   void SetForward(Vector3 forward) { SetRotation(Quaternion::LookRotation(forward, Vector3::up())); }
   const Matrix4x4& LocalToWorldMatrix() const;
-  Matrix4x4 WorldToLocalMatrix() const { return LocalToWorldMatrix().Inverse(); }
+  /// The inverse of LocalToWorldMatrix, cached until the pose changes.
+  const Matrix4x4& WorldToLocalMatrix() const;
 
   Vector3 TransformPoint(Vector3 p) const { return LocalToWorldMatrix().MultiplyPoint3x4(p); }
   Vector3 InverseTransformPoint(Vector3 p) const;
@@ -96,6 +97,8 @@ class Transform final : public Component {
 
   mutable bool dirty_ = true;
   mutable Matrix4x4 localToWorld_;
+  mutable bool inverseDirty_ = true;
+  mutable Matrix4x4 worldToLocal_;
   mutable Vector3 worldPosition_;
   mutable Quaternion worldRotation_;
 };

@@ -1,0 +1,7 @@
+#include "app/audio/SynthesizedClips.h"
+
+namespace bh {
+
+void RegisterSynthesizedClips(Game&) {}
+
+}  // namespace bh
