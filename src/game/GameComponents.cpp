@@ -4,6 +4,7 @@
 #include "game/core/LevelBridge.h"
 #include "game/core/LoadAditiveSceneController.h"
 #include "game/menu/MenuPlaceholder.h"
+#include "game/presentation/SoundManager.h"
 #include "game/core/LevelManagerBrasshold.h"
 
 namespace bh {
@@ -13,6 +14,8 @@ void RegisterGameComponents(ComponentRegistry& r) {
   r.Register<LevelManagerBrasshold>();
   r.Register<LoadAditiveSceneController>();
   r.Register<MenuPlaceholder>();
+  r.Register<SoundManager>();
+  r.Register<AutoRegisterAudioSource>();
 }
 
 }  // namespace bh
