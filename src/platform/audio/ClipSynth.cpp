@@ -51,6 +51,30 @@ struct Svf {
   }
 };
 
+/// exp(-t / seconds) sample by sample, by a constant factor instead of an exp call per sample.
+struct Decay {
+  float value = 1.0f;
+  float factor = 0.0f;
+  Decay(float seconds, int rate)
+      : factor(seconds > 0.0f ? std::exp(-1.0f / (seconds * static_cast<float>(rate))) : 0.0f) {}
+  float Next() {
+    const float v = value;
+    value *= factor;
+    return v;
+  }
+};
+
+/// A phase in cycles kept in [0, 1).
+struct Phase {
+  double value = 0.0;
+  double Advance(double step) {
+    const double v = value;
+    value += step;
+    if (value >= 1.0) value -= std::floor(value);
+    return v;
+  }
+};
+
 constexpr size_t kTableSize = 2048;
 using Table = std::array<float, kTableSize + 1>;  // one guard sample for interpolation
 
@@ -82,6 +106,10 @@ Table BuildTable(Timbre timbre) {
   return t;
 }
 
+const Table& TableOf(Timbre timbre);
+
+float SineAt(double phase);
+
 const Table& TableOf(Timbre timbre) {
   static const std::array<Table, 6> tables = {BuildTable(Timbre::Sine), BuildTable(Timbre::Soft),
                                               BuildTable(Timbre::Bright), BuildTable(Timbre::Pluck),
@@ -89,8 +117,9 @@ const Table& TableOf(Timbre timbre) {
   return tables[static_cast<size_t>(timbre)];
 }
 
+/// The table at a phase in [0, 1).
 float Lookup(const Table& t, double phase) {
-  const double p = (phase - std::floor(phase)) * static_cast<double>(kTableSize);
+  const double p = phase * static_cast<double>(kTableSize);
   const size_t i = std::min(static_cast<size_t>(p), kTableSize - 1);
   const float f = static_cast<float>(p - static_cast<double>(i));
   return t[i] + (t[i + 1] - t[i]) * f;
