@@ -1,11 +1,14 @@
-// Brasshold's command line: plays the game (headless for now), or checks the content files.
+// Brasshold's command line: plays the game in a window (or headless), or checks the content files.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/audio/SynthesizedClips.h"
+#include "app/desktop/DesktopApp.h"
 #include "content/ContentCheck.h"
 #include "game/GameComponents.h"
 #include "game/GameSession.h"
@@ -22,9 +25,37 @@ struct Options {
   std::string contentDir;
   std::string eventsFile;
   uint32_t seed = 1;
-  double quitAfter = 60.0;
+  /// Seconds to run: game time headless (60 when not given), real time in the window (until closed).
+  double quitAfter = -1.0;
   bool headless = false;
+  int scene = 2;
+  bool fullscreen = false;
+  std::string windowSize;
+  std::string screenshotFile;
+  double screenshotAfter = 2.0;
+  std::vector<std::string> clicks;
+  bool frameStats = false;
 };
+
+constexpr double kHeadlessSeconds = 60.0;
+
+// "WxH" in window pixels.
+bool ParseWindowSize(const std::string& text, int& width, int& height) {
+  char x = 0;
+  char rest = 0;
+  return std::sscanf(text.c_str(), "%d%c%d%c", &width, &x, &height, &rest) == 3 && (x == 'x' || x == 'X') &&
+         width > 0 && height > 0;
+}
+
+// "X,Y@SECONDS": window pixels from the top-left, real seconds after the window opened.
+bool ParseClick(const std::string& text, bh::ScriptedClick& click) {
+  char rest = 0;
+  double at = 0;
+  float x = 0, y = 0;
+  if (std::sscanf(text.c_str(), "%f,%f@%lf%c", &x, &y, &at, &rest) != 3 || at < 0) return false;
+  click = {at, x, y};
+  return true;
+}
 
 // Opens the player's save; a damaged one is moved aside and reported, a busy one is an error.
 std::unique_ptr<bh::PreferenceStore> OpenSave(const Options& options, std::string& savePath) {
@@ -61,6 +92,33 @@ std::string Describe(const bh::GameplayEvent& e) {
 }
 
 int Play(const Options& options) {
+  bh::DesktopOptions desktop;
+  desktop.fullscreen = options.fullscreen;
+  desktop.screenshotFile = options.screenshotFile;
+  desktop.screenshotAfter = options.screenshotAfter;
+  desktop.startScene = options.scene;
+  desktop.quitAfter = options.quitAfter > 0 ? options.quitAfter : 0.0;
+  desktop.frameStats = options.frameStats;
+  if (!options.windowSize.empty() && !ParseWindowSize(options.windowSize, desktop.width, desktop.height)) {
+    std::fprintf(stderr, "brasshold: --window wants WIDTHxHEIGHT, e.g. 1280x720 (got '%s')\n", options.windowSize.c_str());
+    return 1;
+  }
+  for (const std::string& text : options.clicks) {
+    bh::ScriptedClick click;
+    if (!ParseClick(text, click)) {
+      std::fprintf(stderr, "brasshold: --click wants X,Y@SECONDS, e.g. 640,420@1.5 (got '%s')\n", text.c_str());
+      return 1;
+    }
+    desktop.clicks.push_back(click);
+  }
+
+  bool windowed = !options.headless;
+  std::string whyNot;
+  if (windowed && !bh::DesktopAvailable(&whyNot)) {
+    std::printf("brasshold: %s; running headless\n", whyNot.c_str());
+    windowed = false;
+  }
+
   std::string savePath;
   std::unique_ptr<bh::PreferenceStore> store = OpenSave(options, savePath);
   if (!store) return 1;
@@ -68,6 +126,7 @@ int Play(const Options& options) {
   so.contentRoot = options.contentDir;
   so.prefs = std::move(store);
   so.seed = options.seed;
+  if (windowed) so.clock = std::make_unique<bh::RealClock>();
   bh::ContentError error;
   std::unique_ptr<bh::GameSession> session = bh::GameSession::Create(std::move(so), &error);
   if (!session) {
@@ -75,7 +134,10 @@ int Play(const Options& options) {
     return 1;
   }
   bh::Game& game = session->GetGame();
-  std::printf("%s %s (headless, fixed clock, seed %u)\n", bh::GameInfo::Name(), bh::GameInfo::Version(), options.seed);
+  // Both modes: the clips' lengths time the game's sounds.
+  bh::RegisterSynthesizedClips(game);
+  std::printf("%s %s (%s, seed %u)\n", bh::GameInfo::Name(), bh::GameInfo::Version(),
+              windowed ? "window, real clock" : "headless, fixed clock", options.seed);
   PrintSaveSummary(savePath);
 
   std::ofstream events;
@@ -97,8 +159,21 @@ int Play(const Options& options) {
       std::printf("[%8.2f] %s\n", e.time, Describe(e).c_str());
     }
   });
-  session->StartFromSave();
-  session->StepSeconds(options.quitAfter);
+  if (windowed) {
+    if (bh::RunDesktop(*session, desktop, &whyNot)) {
+      std::printf("ran %d frames, %.2f s of game time\n", game.Time().frameCount, game.Time().time);
+      if (!whyNot.empty()) {
+        std::fprintf(stderr, "brasshold: %s\n", whyNot.c_str());
+        return 1;
+      }
+      return 0;
+    }
+    // The game runs on the real clock from here: headless frames then take real time.
+    std::printf("brasshold: %s; running headless\n", whyNot.c_str());
+  }
+  if (options.scene == 2) session->StartFromSave();
+  else session->LoadScene(options.scene);
+  session->StepSeconds(options.quitAfter >= 0 ? options.quitAfter : kHeadlessSeconds);
   std::printf("ran %d frames, %.2f s of game time\n", game.Time().frameCount, game.Time().time);
   return 0;
 }
@@ -126,10 +201,23 @@ int main(int argc, char** argv) {
                   "Folder of the save file (default: $XDG_DATA_HOME/brasshold, else ~/.local/share/brasshold)");
     a->add_option("--content", options.contentDir, "Content folder to play (default: the shipped one)");
     a->add_option("--seed", options.seed, "Seed of the game's random numbers (same seed, same game)");
-    a->add_option("--quit-after", options.quitAfter, "Seconds of game time to run before quitting (default 60)")
+    a->add_option("--quit-after", options.quitAfter,
+                  "Seconds to run before quitting: game time headless (default 60), real time in the window "
+                  "(default: until closed)")
         ->check(CLI::NonNegativeNumber);
     a->add_option("--events", options.eventsFile, "Write one JSON line per game event to FILE");
     a->add_flag("--headless", options.headless, "Run without a window, on the fixed-step clock");
+    a->add_option("--scene", options.scene, "Start at build scene N: 0 splash, 1 menu, 2 the saved level (default)")
+        ->check(CLI::NonNegativeNumber);
+    a->add_flag("--fullscreen", options.fullscreen, "Fill the screen instead of a window");
+    a->add_option("--window", options.windowSize, "Window size WIDTHxHEIGHT (default 1280x720)");
+    a->add_option("--screenshot", options.screenshotFile, "Save a PNG of the window to FILE, then quit");
+    a->add_option("--screenshot-after", options.screenshotAfter, "Real seconds before the screenshot (default 2)")
+        ->check(CLI::NonNegativeNumber);
+    a->add_option("--click", options.clicks,
+                  "Click at X,Y@SECONDS (window pixels from the top-left, real seconds); repeatable")
+        ->allow_extra_args(false);
+    a->add_flag("--frame-stats", options.frameStats, "On quit, print the mean and 95th-percentile frame time");
   };
   addPlayOptions(&app);
   CLI::App* play = app.add_subcommand("play", "Play the game (the default)");

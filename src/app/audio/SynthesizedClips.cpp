@@ -1,8 +1,11 @@
 #include "app/audio/SynthesizedClips.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -325,10 +328,23 @@ std::vector<Recipe> Recipes() {
 
 void RegisterSynthesizedClips(Game& game) {
   const auto began = std::chrono::steady_clock::now();
+  // Every recipe is independent and deterministic, so they are made on several threads and
+  // registered in table order on this one.
+  const std::vector<Recipe> recipes = Recipes();
+  std::vector<Samples> made(recipes.size());
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t i = next++; i < recipes.size(); i = next++) made[i] = recipes[i].make();
+  };
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
   AudioClipLibrary& library = AudioClips(game);
   int registered = 0;
-  for (const Recipe& recipe : Recipes()) {
-    if (library.Register(AudioClip::FromSamples(recipe.name, recipe.make(), 1, synth::kSampleRate))) ++registered;
+  for (size_t i = 0; i < recipes.size(); ++i) {
+    if (library.Register(AudioClip::FromSamples(recipes[i].name, std::move(made[i]), 1, synth::kSampleRate))) ++registered;
   }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
   LogInfo("Synthesised " + std::to_string(registered) + " sound clips in " + std::to_string(static_cast<int>(ms + 0.5)) +

@@ -469,7 +469,6 @@ bool UiRenderer::Init(SDL_Window* window, void* glContext) {
     ImGui::DestroyContext();
     return false;
   }
-  window_ = window;
   initialized_ = true;
   return true;
 }
@@ -600,7 +599,6 @@ void UiRenderer::Shutdown() {
   ImGui::DestroyContext();
   g_fonts = UiFonts{};
   initialized_ = false;
-  window_ = nullptr;
 }
 
 bool UiRenderer::ProcessEvent(const SDL_Event& e) {

@@ -35,7 +35,6 @@ class UiRenderer {
   bool ProcessEvent(const SDL_Event& e);
 
  private:
-  SDL_Window* window_ = nullptr;
   bool initialized_ = false;
   bool frameOpen_ = false;
   std::vector<UIDrawItem> items_;

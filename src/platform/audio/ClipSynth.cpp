@@ -70,7 +70,7 @@ struct Phase {
   double Advance(double step) {
     const double v = value;
     value += step;
-    if (value >= 1.0) value -= std::floor(value);
+    if (value >= 1.0) value = step < 1.0 ? value - 1.0 : value - std::floor(value);
     return v;
   }
 };
@@ -106,10 +106,6 @@ Table BuildTable(Timbre timbre) {
   return t;
 }
 
-const Table& TableOf(Timbre timbre);
-
-float SineAt(double phase);
-
 const Table& TableOf(Timbre timbre) {
   static const std::array<Table, 6> tables = {BuildTable(Timbre::Sine), BuildTable(Timbre::Soft),
                                               BuildTable(Timbre::Bright), BuildTable(Timbre::Pluck),
@@ -125,11 +121,13 @@ float Lookup(const Table& t, double phase) {
   return t[i] + (t[i + 1] - t[i]) * f;
 }
 
+float SineAt(double phase) { return Lookup(TableOf(Timbre::Sine), phase); }
+
 /// Adds 'value' at 'index' of 'out': wrapped around for loops, dropped past the end otherwise.
 inline void Put(std::vector<float>& out, size_t index, float value, bool wrap) {
   if (out.empty()) return;
   if (wrap) {
-    out[index % out.size()] += value;
+    out[index < out.size() ? index : index % out.size()] += value;
   } else if (index < out.size()) {
     out[index] += value;
   }
@@ -148,34 +146,37 @@ void RenderTone(std::vector<float>& out, size_t start, const ToneShape& shape, f
   const double step = static_cast<double>(hz) / rate;
   const size_t total = shape.hold + shape.release;
   OnePole mellow(hz * 9.0f, rate);
-  double phase = 0.0;
+  Decay fade(0.4f, rate);
+  Decay brightness(1.0f / 9.0f, rate);
+  Phase phase;
+  const float attackStep = 1.0f / static_cast<float>(std::max<size_t>(1, shape.attack));
+  const float releaseStep = 1.0f / static_cast<float>(std::max<size_t>(1, shape.release));
   for (size_t i = 0; i < total; ++i) {
-    float env = std::min(1.0f, static_cast<float>(i) / static_cast<float>(std::max<size_t>(1, shape.attack)));
+    float env = std::min(1.0f, static_cast<float>(i) * attackStep);
     if (i >= shape.hold) {
-      const float r = 1.0f - static_cast<float>(i - shape.hold) / static_cast<float>(shape.release);
+      const float r = 1.0f - static_cast<float>(i - shape.hold) * releaseStep;
       env *= r * r;
     }
-    float v = Lookup(table, phase);
+    float v = Lookup(table, phase.Advance(step));
     if (timbre == Timbre::Pluck) {
-      const float t = static_cast<float>(i) / static_cast<float>(rate);
-      if ((i & 15) == 0) mellow.SetCutoff(hz * (1.5f + 10.0f * std::exp(-t * 9.0f)), rate);
-      v = mellow.Low(v) * std::exp(-t * 2.5f);
+      const float b = brightness.Next();
+      if ((i & 31) == 0) mellow.SetCutoff(hz * (1.5f + 10.0f * b), rate);
+      v = mellow.Low(v) * fade.Next();
     }
     Put(out, start + i, v * env * gain, wrap);
-    phase += step;
   }
 }
 
 /// A kick drum: a sine that drops in pitch, decaying.
 void RenderKick(std::vector<float>& out, size_t start, float gain, int rate) {
   const size_t n = SamplesFor(0.25f, rate);
-  double phase = 0.0;
+  Phase phase;
+  Decay drop(0.03f, rate), decay(0.09f, rate);
   for (size_t i = 0; i < n; ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(rate);
-    const float hz = 45.0f + 75.0f * std::exp(-t / 0.03f);
-    const float env = std::min(1.0f, t / 0.002f) * std::exp(-t / 0.09f) * (1.0f - static_cast<float>(i) / static_cast<float>(n));
-    Put(out, start + i, static_cast<float>(std::sin(kTwoPi * phase)) * env * gain, true);
-    phase += static_cast<double>(hz) / rate;
+    const float hz = 45.0f + 75.0f * drop.Next();
+    const float env = std::min(1.0f, t / 0.002f) * decay.Next() * (1.0f - static_cast<float>(i) / static_cast<float>(n));
+    Put(out, start + i, SineAt(phase.Advance(static_cast<double>(hz) / rate)) * env * gain, true);
   }
 }
 
@@ -184,10 +185,11 @@ void RenderNoiseHit(std::vector<float>& out, size_t start, float seconds, float 
                     float gain, NoiseSource& noise, bool wrap, int rate) {
   const size_t n = SamplesFor(seconds, rate);
   Svf f(bandHz, q, rate);
+  Decay fall(decay, rate);
   for (size_t i = 0; i < n; ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(rate);
     f.Run(noise.Next());
-    const float env = std::min(1.0f, t / 0.001f) * std::exp(-t / decay) * (1.0f - static_cast<float>(i) / static_cast<float>(n));
+    const float env = std::min(1.0f, t / 0.001f) * fall.Next() * (1.0f - static_cast<float>(i) / static_cast<float>(n));
     Put(out, start + i, f.band * env * gain, wrap);
   }
 }
@@ -254,16 +256,17 @@ std::vector<float> Gunshot(const GunshotSpec& spec, int rate) {
   OnePole crackFilter(spec.crackCutoff, rate);
   OnePole bodyFilter(spec.bodyCutoff, rate);
   OnePole tailFilter(900.0f, rate);
-  double phase = 0.0;
+  Phase phase;
+  Decay crackFall(spec.crackDecay, rate), bodyFall(spec.bodyDecay, rate), tailFall(spec.tailDecay, rate);
+  Decay drop(0.02f, rate), thumpFall(spec.thumpDecay, rate);
   for (size_t i = 0; i < out.size(); ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(rate);
     const float n = noise.Next();
-    const float crack = crackFilter.High(n) * std::exp(-t / spec.crackDecay);
-    const float body = bodyFilter.Low(n) * 1.6f * std::exp(-t / spec.bodyDecay);
-    const float tail = tailFilter.Low(n) * 3.0f * spec.tailLevel * std::exp(-t / spec.tailDecay);
-    const float hz = spec.thumpHz * (1.0f + std::exp(-t / 0.02f));
-    const float thump = static_cast<float>(std::sin(kTwoPi * phase)) * spec.thumpLevel * std::exp(-t / spec.thumpDecay);
-    phase += static_cast<double>(hz) / rate;
+    const float crack = crackFilter.High(n) * crackFall.Next();
+    const float body = bodyFilter.Low(n) * 1.6f * bodyFall.Next();
+    const float tail = tailFilter.Low(n) * 3.0f * spec.tailLevel * tailFall.Next();
+    const float hz = spec.thumpHz * (1.0f + drop.Next());
+    const float thump = SineAt(phase.Advance(static_cast<double>(hz) / rate)) * spec.thumpLevel * thumpFall.Next();
     const float attack = std::min(1.0f, t / 0.0005f);
     out[i] = attack * (crack + body + tail + thump);
   }
@@ -277,18 +280,20 @@ std::vector<float> Explosion(const ExplosionSpec& spec, int rate) {
   NoiseSource noise(spec.seed);
   Svf body(spec.startCutoff, 0.8f, rate);
   OnePole crackFilter(2000.0f, rate);
-  double phase = 0.0;
+  Phase phase;
+  Decay close(0.35f, rate), fall(spec.decay, rate), drop(0.3f, rate), rumbleFall(spec.decay * 1.3f, rate);
+  Decay crackFall(0.015f, rate);
   for (size_t i = 0; i < out.size(); ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(rate);
-    if ((i & 15) == 0) body.Set(spec.endCutoff + (spec.startCutoff - spec.endCutoff) * std::exp(-t / 0.35f), 0.8f, rate);
+    const float closing = close.Next();
+    if ((i & 31) == 0) body.Set(spec.endCutoff + (spec.startCutoff - spec.endCutoff) * closing, 0.8f, rate);
     const float n = noise.Next();
     body.Run(n);
-    const float env = std::min(1.0f, t / 0.004f) * std::exp(-t / spec.decay);
-    const float hz = spec.rumbleHz * (1.0f + 0.6f * std::exp(-t / 0.3f));
-    const float rumble = static_cast<float>(std::sin(kTwoPi * phase)) * spec.rumbleLevel * std::exp(-t / (spec.decay * 1.3f));
-    phase += static_cast<double>(hz) / rate;
-    const float crack = crackFilter.High(n) * 0.8f * std::exp(-t / 0.015f);
-    out[i] = body.low * 1.5f * env + rumble * std::min(1.0f, t / 0.01f) + crack;
+    const float env = std::min(1.0f, t / 0.004f) * fall.Next();
+    const float hz = spec.rumbleHz * (1.0f + 0.6f * drop.Next());
+    const float rumble = SineAt(phase.Advance(static_cast<double>(hz) / rate)) * spec.rumbleLevel * rumbleFall.Next();
+    const float crack = crackFilter.High(n) * 0.8f * crackFall.Next();
+    out[i] = std::min(1.0f, t / 0.0005f) * (body.low * 1.5f * env + rumble * std::min(1.0f, t / 0.01f) + crack);
   }
   // Debris crackles scattered over the first moments.
   for (int c = 0; c < spec.crackles; ++c) {
@@ -306,19 +311,19 @@ std::vector<float> Impact(const ImpactSpec& spec, int rate) {
   std::vector<float> out(SamplesFor(spec.seconds, rate));
   NoiseSource noise(spec.seed);
   Svf band(spec.bandHz, spec.bandQ, rate);
-  double tonePhase = 0.0, thudPhase = 0.0;
+  Phase tonePhase, thudPhase;
+  Decay noiseFall(spec.noiseDecay, rate), toneFall(spec.toneDecay, rate), thudFall(spec.thudDecay, rate);
+  Decay drop(0.015f, rate);
   for (size_t i = 0; i < out.size(); ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(rate);
     band.Run(noise.Next());
-    float v = band.band * 2.0f * std::exp(-t / spec.noiseDecay);
+    float v = band.band * 2.0f * noiseFall.Next();
     if (spec.toneHz > 0.0f) {
-      v += static_cast<float>(std::sin(kTwoPi * tonePhase)) * spec.toneLevel * std::exp(-t / spec.toneDecay);
-      tonePhase += static_cast<double>(spec.toneHz) / rate;
+      v += SineAt(tonePhase.Advance(static_cast<double>(spec.toneHz) / rate)) * spec.toneLevel * toneFall.Next();
     }
     if (spec.thudHz > 0.0f) {
-      const float hz = spec.thudHz * (1.0f + 0.5f * std::exp(-t / 0.015f));
-      v += static_cast<float>(std::sin(kTwoPi * thudPhase)) * spec.thudLevel * std::exp(-t / spec.thudDecay);
-      thudPhase += static_cast<double>(hz) / rate;
+      const float hz = spec.thudHz * (1.0f + 0.5f * drop.Next());
+      v += SineAt(thudPhase.Advance(static_cast<double>(hz) / rate)) * spec.thudLevel * thudFall.Next();
     }
     out[i] = v * std::min(1.0f, t / 0.0005f);
   }
@@ -337,14 +342,14 @@ std::vector<float> Clicks(const ClickSpec& spec, int rate) {
     const size_t start = SamplesFor(spec.gap * static_cast<float>(r), rate);
     const size_t n = SamplesFor(clickSeconds, rate);
     OnePole hp(3000.0f, rate);
-    double phase = 0.0;
+    Phase phase;
+    Decay toneFall(spec.decay, rate), gritFall(spec.decay * 0.4f, rate);
     for (size_t i = 0; i < n; ++i) {
       const float t = static_cast<float>(i) / static_cast<float>(rate);
-      const float tone = static_cast<float>(std::sin(kTwoPi * phase)) * std::exp(-t / spec.decay);
-      const float grit = hp.High(noise.Next()) * spec.noiseLevel * std::exp(-t / (spec.decay * 0.4f));
+      const float tone = SineAt(phase.Advance(static_cast<double>(hz) / rate)) * toneFall.Next();
+      const float grit = hp.High(noise.Next()) * spec.noiseLevel * gritFall.Next();
       const float edge = std::min(1.0f, t / 0.0003f) * (1.0f - static_cast<float>(i) / static_cast<float>(n));
       Put(out, start + i, (tone + grit) * edge, false);
-      phase += static_cast<double>(hz) / rate;
     }
     hz *= spec.pitchStep;
   }
@@ -443,15 +448,16 @@ std::vector<float> Footsteps(const FootstepsSpec& spec, int rate) {
   for (int s = 0; s < steps; ++s) {
     const size_t start = SamplesFor(spec.interval * static_cast<float>(s), rate);
     const float velocity = 0.8f + 0.2f * noise.Unit();
-    const size_t n = std::min(out.size(), SamplesFor(std::min(0.15f, spec.interval), rate));
+    // A step may ring on into the next one and, for the last step, wrap to the start.
+    const size_t n = std::min(out.size(), SamplesFor(0.15f, rate));
     OnePole grit(spec.gritCutoff, rate);
-    double phase = 0.0;
+    Phase phase;
+    Decay drop(0.01f, rate), thudFall(0.035f, rate), scrapeFall(0.025f, rate);
     for (size_t i = 0; i < n; ++i) {
       const float t = static_cast<float>(i) / static_cast<float>(rate);
-      const float hz = spec.thudHz * (1.0f + 0.6f * std::exp(-t / 0.01f));
-      const float thud = static_cast<float>(std::sin(kTwoPi * phase)) * std::exp(-t / 0.035f);
-      phase += static_cast<double>(hz) / rate;
-      const float scrape = grit.Low(noise.Next()) * 2.0f * spec.grit * std::exp(-t / 0.025f);
+      const float hz = spec.thudHz * (1.0f + 0.6f * drop.Next());
+      const float thud = SineAt(phase.Advance(static_cast<double>(hz) / rate)) * thudFall.Next();
+      const float scrape = grit.Low(noise.Next()) * 2.0f * spec.grit * scrapeFall.Next();
       const float edge = std::min(1.0f, t / 0.001f) * (1.0f - static_cast<float>(i) / static_cast<float>(n));
       Put(out, start + i, (thud + scrape) * velocity * edge, true);
     }
@@ -469,18 +475,19 @@ std::vector<float> EngineLoop(const EngineLoopSpec& spec, int rate) {
   // The hum runs a whole number of cycles over the loop, so it joins without a step.
   const double loopSeconds = static_cast<double>(out.size()) / rate;
   const double cycles = std::max(1.0, std::round(spec.humHz * loopSeconds));
+  const double step = cycles / static_cast<double>(out.size());
+  Phase first, second;
   for (size_t i = 0; i < out.size(); ++i) {
-    const double x = static_cast<double>(i) / static_cast<double>(out.size());
-    out[i] = spec.humLevel * static_cast<float>(std::sin(2.0 * std::numbers::pi * cycles * x) +
-                                                0.3 * std::sin(4.0 * std::numbers::pi * cycles * x));
+    out[i] = spec.humLevel * (SineAt(first.Advance(step)) + 0.3f * SineAt(second.Advance(2.0 * step)));
   }
   for (size_t k = 0; k < thumps; ++k) {
     const size_t n = std::min(period, SamplesFor(0.09f, rate));
     OnePole lp(spec.thumpCutoff, rate);
     const float velocity = 0.85f + 0.15f * noise.Unit();
+    Decay fall(0.025f, rate);
     for (size_t i = 0; i < n; ++i) {
       const float t = static_cast<float>(i) / static_cast<float>(rate);
-      const float env = std::min(1.0f, t / 0.002f) * std::exp(-t / 0.025f) * (1.0f - static_cast<float>(i) / static_cast<float>(n));
+      const float env = std::min(1.0f, t / 0.002f) * fall.Next() * (1.0f - static_cast<float>(i) / static_cast<float>(n));
       Put(out, k * period + i, lp.Low(noise.Next()) * 4.0f * env * velocity, true);
     }
   }
@@ -494,7 +501,7 @@ std::vector<float> Cry(const CrySpec& spec, int rate) {
   Svf f1(spec.formant1, 5.0f, rate);
   Svf f2(spec.formant2, 6.0f, rate);
   const Table& saw = TableOf(Timbre::Bright);
-  double phase = 0.0;
+  Phase phase;
   const float rise = 0.3f * spec.seconds;
   for (size_t i = 0; i < out.size(); ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(rate);
@@ -506,8 +513,7 @@ std::vector<float> Cry(const CrySpec& spec, int rate) {
       hz = spec.peakHz + (spec.endHz - spec.peakHz) * x * x;
     }
     hz *= 1.0f + 0.015f * std::sin(kTwoPi * 5.5f * t);  // a little vibrato
-    const float source = Lookup(saw, phase) + spec.breath * noise.Next();
-    phase += static_cast<double>(hz) / rate;
+    const float source = Lookup(saw, phase.Advance(static_cast<double>(hz) / rate)) + spec.breath * noise.Next();
     f1.Run(source);
     f2.Run(source);
     const float x = t / spec.seconds;

@@ -1,9 +1,9 @@
 #pragma once
 // Procedural sound: the building blocks the desktop game uses to make its clips at start-up
 // instead of shipping sound files. Every generator is deterministic (fixed seeds, no global
-// state), writes mono float samples in [-1, 1] and ends silent, so a one-shot never clicks when it
-// stops; the looping generators wrap every event's tail around the end of the buffer, so the last
-// sample joins the first one without a step.
+// state) and writes mono float samples in [-1, 1]. One-shots start and end silent, so they never
+// click when they start or stop; the looping generators wrap every event's tail around the end of
+// the buffer, so the last sample joins the first one without a step.
 #include <cstdint>
 #include <vector>
 

@@ -1,0 +1,236 @@
+#include <epoxy/gl.h>
+
+#include "app/desktop/DesktopApp.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+
+#include "app/desktop/AudioOutput.h"
+#include "app/desktop/DebugOverlay.h"
+#include "app/desktop/DesktopInput.h"
+#include "app/desktop/SceneRenderer.h"
+#include "app/desktop/Screenshot.h"
+#include "app/desktop/UiRenderer.h"
+#include "game/GameSession.h"
+#include "platform/display/Screen.h"
+#include "platform/log/Log.h"
+
+namespace bh {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The window and its GL context, released in the right order whichever way the run ends.
+struct Window {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  ~Window() {
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+};
+
+bool StartVideo(std::string* whyNot) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (whyNot) *whyNot = std::string("no display to open a window on (") + SDL_GetError() + ")";
+    return false;
+  }
+  // Without a display SDL falls back to drivers nobody can see; those count only when asked for
+  // by name (SDL_VIDEODRIVER), e.g. to take screenshots on a server.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const bool invisible = driver == "offscreen" || driver == "dummy" || driver == "evdev";
+  if (invisible && !std::getenv("SDL_VIDEODRIVER")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (whyNot) *whyNot = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return false;
+  }
+  return true;
+}
+
+// Pushes a mouse event as SDL would deliver it for the window.
+void PushMouse(Uint32 type, Uint32 windowId, float x, float y) {
+  SDL_Event e{};
+  e.type = type;
+  const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.windowID = windowId;
+    e.motion.which = 0;
+    e.motion.x = ix;
+    e.motion.y = iy;
+  } else {
+    e.button.windowID = windowId;
+    e.button.which = 0;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = ix;
+    e.button.y = iy;
+  }
+  e.common.timestamp = SDL_GetTicks();
+  SDL_PushEvent(&e);
+}
+
+void PrintFrameStats(std::vector<double> frameMs) {
+  if (frameMs.empty()) {
+    std::printf("frame time: no frames\n");
+    return;
+  }
+  const double mean = std::accumulate(frameMs.begin(), frameMs.end(), 0.0) / static_cast<double>(frameMs.size());
+  const size_t p95Index = std::min(frameMs.size() - 1, static_cast<size_t>(0.95 * static_cast<double>(frameMs.size())));
+  std::nth_element(frameMs.begin(), frameMs.begin() + static_cast<std::ptrdiff_t>(p95Index), frameMs.end());
+  std::printf("frame time: mean %.2f ms, p95 %.2f ms over %zu frames\n", mean, frameMs[p95Index], frameMs.size());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+bool DesktopAvailable(std::string* whyNot) {
+  if (!StartVideo(whyNot)) return false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  return true;
+}
+
+bool RunDesktop(GameSession& session, const DesktopOptions& options, std::string* whyNot) {
+  if (!StartVideo(whyNot)) return false;
+  Window w;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  w.window = SDL_CreateWindow("Brasshold", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(options.width, 1),
+                              std::max(options.height, 1), flags);
+  if (!w.window) {
+    if (whyNot) *whyNot = std::string("cannot open a window (") + SDL_GetError() + ")";
+    return false;
+  }
+  w.context = SDL_GL_CreateContext(w.window);
+  if (!w.context) {
+    if (whyNot) *whyNot = std::string("no OpenGL 3.3 core context (") + SDL_GetError() + ")";
+    return false;
+  }
+  SDL_GL_MakeCurrent(w.window, w.context);
+  if (SDL_GL_SetSwapInterval(1) != 0) LogInfo("window: no vsync here; frames run as fast as they draw");
+
+  SceneRenderer renderer;
+  if (!renderer.Init()) {
+    if (whyNot) *whyNot = "the 3D renderer's shaders do not build on this GL";
+    return false;
+  }
+  UiRenderer ui;
+  if (!ui.Init(w.window, w.context)) {
+    if (whyNot) *whyNot = "the UI renderer does not start on this GL";
+    return false;
+  }
+  Game& game = session.GetGame();
+  AudioOutput audio;
+  if (!audio.Open(game)) LogWarning("window: no audio device; the game plays silent");
+  DebugOverlay overlay;
+  DesktopInput input;
+
+  if (options.startScene == 2) session.StartFromSave();
+  else session.LoadScene(options.startScene);
+
+  const Uint32 windowId = SDL_GetWindowID(w.window);
+  // Each click: 0 waiting, 1 pressed (released on the next frame), 2 done.
+  std::vector<int> clickState(options.clicks.size(), 0);
+  std::vector<double> frameMs;
+  const SteadyClock::time_point start = SteadyClock::now();
+  SteadyClock::time_point last = start;
+  float lastFrameMs = 0.0f;
+  bool running = true;
+  bool backgrounded = false;
+  std::string screenshotError;
+  while (running) {
+    const double elapsed = std::chrono::duration<double>(SteadyClock::now() - start).count();
+    for (size_t i = 0; i < options.clicks.size(); ++i) {
+      const ScriptedClick& click = options.clicks[i];
+      if (clickState[i] == 1) {
+        PushMouse(SDL_MOUSEBUTTONUP, windowId, click.x, click.y);
+        clickState[i] = 2;
+      } else if (clickState[i] == 0 && elapsed >= click.atSeconds) {
+        PushMouse(SDL_MOUSEMOTION, windowId, click.x, click.y);
+        PushMouse(SDL_MOUSEBUTTONDOWN, windowId, click.x, click.y);
+        clickState[i] = 1;
+      }
+    }
+
+    int drawableW = 0, drawableH = 0, windowW = 0, windowH = 0;
+    SDL_GL_GetDrawableSize(w.window, &drawableW, &drawableH);
+    SDL_GetWindowSize(w.window, &windowW, &windowH);
+    const float pixelRatio = windowW > 0 ? static_cast<float>(drawableW) / static_cast<float>(windowW) : 1.0f;
+
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT ||
+          (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == windowId)) {
+        running = false;
+        continue;
+      }
+      // A minimised window is the desktop's "app in the background", as when a phone user leaves it.
+      if (e.type == SDL_WINDOWEVENT && e.window.windowID == windowId) {
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !backgrounded) {
+          backgrounded = true;
+          game.SetApplicationPaused(true);
+        } else if (e.window.event == SDL_WINDOWEVENT_RESTORED && backgrounded) {
+          backgrounded = false;
+          game.SetApplicationPaused(false);
+        }
+      }
+      if (overlay.HandleEvent(e)) continue;
+      if (ui.ProcessEvent(e)) continue;
+      input.HandleEvent(e, game, drawableH, pixelRatio);
+    }
+    if (!running) break;
+
+    SDL_GL_GetDrawableSize(w.window, &drawableW, &drawableH);
+    Screen& screen = game.State<Screen>();
+    screen.width = std::max(drawableW, 1);
+    screen.height = std::max(drawableH, 1);
+
+    game.Frame();
+    renderer.Render(game, drawableW, drawableH);
+    ui.BeginFrame();
+    ui.Draw(game);
+    overlay.Draw(game, lastFrameMs);
+    ui.EndFrame();
+
+    const double now = std::chrono::duration<double>(SteadyClock::now() - start).count();
+    if (!options.screenshotFile.empty() && now >= options.screenshotAfter) {
+      std::string error;
+      if (SaveScreenshot(options.screenshotFile, drawableW, drawableH, &error)) {
+        std::printf("screenshot saved to %s (%dx%d)\n", options.screenshotFile.c_str(), drawableW, drawableH);
+      } else {
+        screenshotError = "screenshot failed: " + error;
+      }
+      running = false;
+    }
+    SDL_GL_SwapWindow(w.window);
+
+    const SteadyClock::time_point frameEnd = SteadyClock::now();
+    lastFrameMs = static_cast<float>(std::chrono::duration<double, std::milli>(frameEnd - last).count());
+    last = frameEnd;
+    frameMs.push_back(lastFrameMs);
+    if (options.quitAfter > 0 && now >= options.quitAfter) running = false;
+  }
+
+  if (options.frameStats) PrintFrameStats(frameMs);
+  audio.Close();
+  ui.Shutdown();
+  renderer.Shutdown();
+  if (whyNot) *whyNot = screenshotError;
+  return true;
+}
+
+}  // namespace bh

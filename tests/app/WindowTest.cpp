@@ -1,0 +1,160 @@
+// The desktop game run as a process under a virtual X display: what its window shows and how
+// clicks reach the game. Skipped where xvfb-run is missing.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+fs::path FreshDir(const std::string& name) {
+  fs::path dir = fs::temp_directory_path() / ("brasshold_window_" + name + "_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// Runs the game in a window on a virtual display (software GL); returns its exit status.
+int RunWindowed(const fs::path& dir, const std::string& arguments) {
+  const std::string cmd = "LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s \"-screen 0 1280x720x24\" " +
+                          std::string(BRASSHOLD_GAME_EXE) + " --data-dir " + dir.string() + " " + arguments + " > " +
+                          (dir / "out.txt").string() + " 2>&1";
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+  // Mean colour of a block of rows, across the middle half of the width.
+  std::array<double, 3> Mean(int y0, int y1) const {
+    std::array<double, 3> sum{};
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = width / 4; x < width * 3 / 4; ++x, ++n)
+        for (int c = 0; c < 3; ++c) sum[c] += At(x, y)[c];
+    for (double& s : sum) s /= std::max(n, 1);
+    return sum;
+  }
+};
+
+Image LoadPng(const fs::path& path) {
+  Image image;
+  int channels = 0;
+  unsigned char* data = stbi_load(path.string().c_str(), &image.width, &image.height, &channels, 3);
+  if (data) {
+    image.rgb.assign(data, data + static_cast<size_t>(image.width) * image.height * 3);
+    stbi_image_free(data);
+  }
+  return image;
+}
+
+TEST(WindowScreenshot, TheDesertLevelShowsSkyAboveGroundWithShadedObjects) {
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  const fs::path dir = FreshDir("shot");
+  const fs::path shot = dir / "shot.png";
+  ASSERT_EQ(RunWindowed(dir, "--window 640x360 --screenshot " + shot.string() + " --screenshot-after 3"), 0)
+      << ReadAll(dir / "out.txt");
+  const Image image = LoadPng(shot);
+  ASSERT_EQ(image.width, 640) << "the screenshot is the window's drawable size";
+  ASSERT_EQ(image.height, 360);
+
+  // The top rows are sky, the bottom middle is ground: the rows were not left upside down and
+  // the picture is not one clear colour.
+  const auto sky = image.Mean(0, 20), ground = image.Mean(image.height - 30, image.height);
+  const double difference = std::abs(sky[0] - ground[0]) + std::abs(sky[1] - ground[1]) + std::abs(sky[2] - ground[2]);
+  EXPECT_GT(difference, 60.0) << "sky " << sky[0] << "," << sky[1] << "," << sky[2] << " ground " << ground[0] << ","
+                              << ground[1] << "," << ground[2];
+  EXPECT_GT(sky[2], sky[0]) << "the sky is the camera's blue background";
+
+  // Lit, curved shapes and the sky gradient give many shades; a flat or unlit view gives a handful.
+  std::set<unsigned> colours;
+  for (size_t i = 0; i + 2 < image.rgb.size(); i += 3)
+    colours.insert(unsigned(image.rgb[i]) << 16 | unsigned(image.rgb[i + 1]) << 8 | image.rgb[i + 2]);
+  EXPECT_GE(colours.size(), 300u);
+  fs::remove_all(dir);
+}
+
+TEST(WindowFallback, WithoutADisplayTheGameSaysSoInOneLineAndPlaysHeadless) {
+  const fs::path dir = FreshDir("nodisplay");
+  const fs::path events = dir / "events.jsonl";
+  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + std::string(BRASSHOLD_GAME_EXE) +
+                          " --data-dir " + dir.string() + " --quit-after 2 --events " + events.string() + " > " +
+                          (dir / "out.txt").string() + " 2>&1";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(dir / "out.txt");
+  const std::string out = ReadAll(dir / "out.txt");
+  EXPECT_NE(out.find("no display"), std::string::npos) << out;
+  EXPECT_NE(out.find("headless, fixed clock"), std::string::npos) << out;
+  // Two seconds of fixed 60 Hz frames: the headless game ran, not a window.
+  EXPECT_NE(out.find("ran 120 frames"), std::string::npos) << out;
+  EXPECT_NE(ReadAll(events).find("\"scene\":\"Gameplay\""), std::string::npos) << ReadAll(events);
+  fs::remove_all(dir);
+}
+
+// The menu's Play button: 320 x 90 at (0, -60) from the centre of a 1280 x 720 reference canvas.
+struct ClickCase {
+  const char* name;
+  float x, y;  // window pixels from the top-left of a 640 x 360 window
+  bool loadsGameplay;
+};
+
+class WindowClick : public ::testing::TestWithParam<ClickCase> {};
+
+TEST_P(WindowClick, AClickThroughTheWindowPressesTheButtonUnderIt) {
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  const ClickCase& c = GetParam();
+  const fs::path dir = FreshDir(c.name);
+  const fs::path events = dir / "events.jsonl";
+  char click[64];
+  std::snprintf(click, sizeof(click), "%g,%g@1.5", c.x, c.y);
+  ASSERT_EQ(RunWindowed(dir, std::string("--window 640x360 --scene 1 --quit-after 4 --click ") + click + " --events " +
+                                 events.string()),
+            0)
+      << ReadAll(dir / "out.txt");
+  bool menuLoaded = false, gameplayLoaded = false;
+  std::ifstream in(events);
+  for (std::string line; std::getline(in, line);) {
+    const nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
+    if (e.is_discarded() || e.value("event", "") != "scene_loaded") continue;
+    if (e.value("scene", "") == "Menu") menuLoaded = true;
+    if (e.value("scene", "") == "Gameplay") gameplayLoaded = true;
+  }
+  EXPECT_TRUE(menuLoaded) << ReadAll(events);
+  EXPECT_EQ(gameplayLoaded, c.loadsGameplay) << ReadAll(events);
+  fs::remove_all(dir);
+}
+
+// At half the reference size the button's centre is (320, 180 + 30) and it spans 160 x 45: the
+// miss just above it catches a click whose y is flipped or scaled wrong.
+INSTANTIATE_TEST_SUITE_P(Menu, WindowClick,
+                         ::testing::Values(ClickCase{"on_play", 320, 210, true},
+                                           ClickCase{"above_play", 320, 150, false},
+                                           ClickCase{"corner", 20, 20, false}),
+                         [](const ::testing::TestParamInfo<ClickCase>& p) { return std::string(p.param.name); });
+
+}  // namespace
