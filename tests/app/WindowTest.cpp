@@ -33,7 +33,9 @@ fs::path FreshDir(const std::string& name) {
 
 // Runs the game in a window on a virtual display (software GL); returns its exit status.
 int RunWindowed(const fs::path& dir, const std::string& arguments) {
-  const std::string cmd = "LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s \"-screen 0 1280x720x24\" " +
+  // The system's GL, D-Bus and sound libraries keep allocations for the life of the process; a
+  // sanitizer build would report them as leaks of ours.
+  const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s \"-screen 0 1280x720x24\" " +
                           std::string(BRASSHOLD_GAME_EXE) + " --data-dir " + dir.string() + " " + arguments + " > " +
                           (dir / "out.txt").string() + " 2>&1";
   const int status = std::system(cmd.c_str());
