@@ -23,7 +23,7 @@ BENCHMARK(BM_SynthReloadClicks)->Unit(benchmark::kMillisecond);
 
 /// Four bars at 120 bpm (8 s): pad, bass, sixteenth-note arpeggio and drums.
 void BM_SynthMusicLoop(benchmark::State& state) {
-  synth::MusicLoopSpec s;
+  synth::MusicLoopRecipe s;
   s.bpm = 120.0f;
   s.chords = {{45, 52, 57, 60}, {41, 48, 53, 57}, {48, 52, 55, 60}, {43, 50, 55, 59}};
   s.arpeggioPerBeat = 4;

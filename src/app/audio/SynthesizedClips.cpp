@@ -26,7 +26,7 @@ struct Recipe {
 };
 
 Samples RifleShot(uint32_t seed, float thumpHz = 75.0f, float tail = 0.18f) {
-  synth::GunshotSpec s;
+  synth::GunshotRecipe s;
   s.seconds = 0.55f;
   s.thumpHz = thumpHz;
   s.tailDecay = tail;
@@ -35,7 +35,7 @@ Samples RifleShot(uint32_t seed, float thumpHz = 75.0f, float tail = 0.18f) {
 }
 
 Samples ShotgunShot(uint32_t seed) {
-  synth::GunshotSpec s;
+  synth::GunshotRecipe s;
   s.seconds = 0.9f;
   s.crackDecay = 0.015f;
   s.crackCutoff = 1800.0f;
@@ -51,7 +51,7 @@ Samples ShotgunShot(uint32_t seed) {
 }
 
 Samples SniperShot(uint32_t seed) {
-  synth::GunshotSpec s;
+  synth::GunshotRecipe s;
   s.seconds = 1.4f;
   s.crackDecay = 0.008f;
   s.crackCutoff = 3500.0f;
@@ -65,7 +65,7 @@ Samples SniperShot(uint32_t seed) {
 }
 
 Samples Blast(float seconds, float rumbleHz, float decay, int crackles, uint32_t seed) {
-  synth::ExplosionSpec s;
+  synth::ExplosionRecipe s;
   s.seconds = seconds;
   s.rumbleHz = rumbleHz;
   s.decay = decay;
@@ -75,7 +75,7 @@ Samples Blast(float seconds, float rumbleHz, float decay, int crackles, uint32_t
 }
 
 Samples Hit(float seconds, float bandHz, float noiseDecay, float toneHz, float thudHz, uint32_t seed) {
-  synth::ImpactSpec s;
+  synth::ImpactRecipe s;
   s.seconds = seconds;
   s.bandHz = bandHz;
   s.noiseDecay = noiseDecay;
@@ -86,7 +86,7 @@ Samples Hit(float seconds, float bandHz, float noiseDecay, float toneHz, float t
 }
 
 Samples Click(float hz, int repeats, float gap, float pitchStep, float noise, float decay, uint32_t seed) {
-  synth::ClickSpec s;
+  synth::ClickRecipe s;
   s.toneHz = hz;
   s.repeats = repeats;
   s.gap = gap;
@@ -98,7 +98,7 @@ Samples Click(float hz, int repeats, float gap, float pitchStep, float noise, fl
 }
 
 Samples Tune(float bpm, synth::Timbre timbre, std::vector<Note> notes, float echo = 0.0f, float release = 0.15f) {
-  synth::PhraseSpec s;
+  synth::PhraseRecipe s;
   s.bpm = bpm;
   s.timbre = timbre;
   s.notes = std::move(notes);
@@ -110,7 +110,7 @@ Samples Tune(float bpm, synth::Timbre timbre, std::vector<Note> notes, float ech
 /// A reload: the magazine out, a slide, the magazine in and the bolt.
 Samples Reload(float pitch, uint32_t seed) {
   Samples out = Click(2200.0f * pitch, 1, 0.0f, 1.0f, 0.6f, 0.008f, seed);
-  synth::WhooshSpec slide;
+  synth::WhooshRecipe slide;
   slide.seconds = 0.25f;
   slide.lowHz = 1500.0f;
   slide.highHz = 4000.0f;
@@ -188,13 +188,13 @@ std::vector<Recipe> Recipes() {
                  return Layered(std::move(out), Hit(0.3f, 500.0f, 0.03f, 0.0f, 90.0f, 203), 0.6f, 0.25f, 0.85f);
                }});
   r.push_back({"Player Rpg Release", [] {
-                 synth::WhooshSpec w;
+                 synth::WhooshRecipe w;
                  w.seconds = 1.1f;
                  w.peakAt = 0.15f;
                  w.lowHz = 400.0f;
                  w.highHz = 2500.0f;
                  w.seed = 204;
-                 synth::GunshotSpec pop;
+                 synth::GunshotRecipe pop;
                  pop.seconds = 0.5f;
                  pop.thumpHz = 50.0f;
                  pop.crackCutoff = 1200.0f;
@@ -203,19 +203,19 @@ std::vector<Recipe> Recipes() {
                }});
   r.push_back({"Player Rpg Reload", [] { return Reload(0.6f, 206); }});
   r.push_back({"Player Body Physics", [] {
-                 synth::WhooshSpec w;
+                 synth::WhooshRecipe w;
                  w.seconds = 0.5f;
                  w.lowHz = 250.0f;
                  w.highHz = 1400.0f;
                  w.seed = 207;
-                 synth::FootstepsSpec step;
+                 synth::FootstepsRecipe step;
                  step.steps = 1;
                  step.interval = 0.2f;
                  step.seed = 208;
                  return Layered(synth::Whoosh(w), synth::Footsteps(step), 0.7f, 0.35f, 0.8f);
                }});
   r.push_back({"Player Damage", [] {
-                 synth::CrySpec c;
+                 synth::CryRecipe c;
                  c.seconds = 0.35f;
                  c.startHz = 160.0f;
                  c.peakHz = 190.0f;
@@ -231,7 +231,7 @@ std::vector<Recipe> Recipes() {
   r.push_back({"Player Pistol Shot", [] { return RifleShot(214, 95.0f, 0.12f); }});
   r.push_back({"Player Reload", [] { return Reload(1.0f, 215); }});
   r.push_back({"Player Run", [] {
-                 synth::FootstepsSpec s;
+                 synth::FootstepsRecipe s;
                  s.steps = 4;
                  s.interval = 0.3f;
                  s.seed = 216;
@@ -242,7 +242,7 @@ std::vector<Recipe> Recipes() {
   // Enemies and their weapons.
   r.push_back({"Enemy Body Hit", [] { return Hit(0.3f, 800.0f, 0.025f, 0.0f, 100.0f, 301); }});
   r.push_back({"Enemy_Hit_Headshot", [] { return Hit(0.3f, 2800.0f, 0.012f, 0.0f, 140.0f, 302); }});
-  r.push_back({"Enemy Death Scream", [] { return synth::Cry(synth::CrySpec{}); }});
+  r.push_back({"Enemy Death Scream", [] { return synth::Cry(synth::CryRecipe{}); }});
   r.push_back({"Shooting Range Hit", [] { return Hit(0.5f, 2500.0f, 0.01f, 1250.0f, 0.0f, 303); }});
   r.push_back({"Enemy_Akm_Shot", [] { return RifleShot(304, 70.0f); }});
   r.push_back({"Enemy_Shotgun_Shot", [] { return ShotgunShot(305); }});
@@ -250,7 +250,7 @@ std::vector<Recipe> Recipes() {
   r.push_back({"Enemy_Akm_Reload", [] { return Reload(0.9f, 307); }});
   r.push_back({"Enemy_Shotgun_Reload", [] { return Reload(0.75f, 308); }});
   r.push_back({"Enemy Taunt", [] {
-                 synth::CrySpec c;
+                 synth::CryRecipe c;
                  c.seconds = 0.6f;
                  c.startHz = 180.0f;
                  c.peakHz = 260.0f;
@@ -261,14 +261,14 @@ std::vector<Recipe> Recipes() {
                  return synth::Cry(c);
                }});
   r.push_back({"Helicopter Fly", [] {
-                 synth::EngineLoopSpec s;
+                 synth::EngineLoopRecipe s;
                  s.seconds = 2.0f;
                  s.thumpsPerSecond = 12.0f;
                  s.seed = 310;
                  return synth::EngineLoop(s);
                }});
   r.push_back({"Vehicle Engine", [] {
-                 synth::EngineLoopSpec s;
+                 synth::EngineLoopRecipe s;
                  s.seconds = 1.5f;
                  s.thumpsPerSecond = 28.0f;
                  s.thumpCutoff = 250.0f;
@@ -291,7 +291,7 @@ std::vector<Recipe> Recipes() {
                }});
   r.push_back({"ExplosionCar", [] { return Blast(3.0f, 40.0f, 0.85f, 20, 407); }});
   r.push_back({"Missile Launch", [] {
-                 synth::WhooshSpec w;
+                 synth::WhooshRecipe w;
                  w.seconds = 1.5f;
                  w.peakAt = 0.2f;
                  w.lowHz = 300.0f;
@@ -302,7 +302,7 @@ std::vector<Recipe> Recipes() {
 
   // Music beds (looping).
   r.push_back({"Menu Music", [] {
-                 synth::MusicLoopSpec s;
+                 synth::MusicLoopRecipe s;
                  s.bpm = 84.0f;
                  // C major, A minor, F major, G major.
                  s.chords = {{48, 52, 55, 60}, {45, 52, 57, 60}, {41, 48, 53, 57}, {43, 50, 55, 59}};
@@ -311,7 +311,7 @@ std::vector<Recipe> Recipes() {
                  return synth::MusicLoop(s);
                }});
   r.push_back({"Gameplay Music", [] {
-                 synth::MusicLoopSpec s;
+                 synth::MusicLoopRecipe s;
                  s.bpm = 120.0f;
                  // A minor, F major, C major, G major.
                  s.chords = {{45, 52, 57, 60}, {41, 48, 53, 57}, {48, 52, 55, 60}, {43, 50, 55, 59}};

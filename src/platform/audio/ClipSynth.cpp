@@ -250,132 +250,132 @@ void Layer(std::vector<float>& base, const std::vector<float>& layer, float gain
   for (size_t i = 0; i < layer.size(); ++i) base[offset + i] += layer[i] * gain;
 }
 
-std::vector<float> Gunshot(const GunshotSpec& spec, int rate) {
-  std::vector<float> out(SamplesFor(spec.seconds, rate));
-  NoiseSource noise(spec.seed);
-  OnePole crackFilter(spec.crackCutoff, rate);
-  OnePole bodyFilter(spec.bodyCutoff, rate);
+std::vector<float> Gunshot(const GunshotRecipe& recipe, int rate) {
+  std::vector<float> out(SamplesFor(recipe.seconds, rate));
+  NoiseSource noise(recipe.seed);
+  OnePole crackFilter(recipe.crackCutoff, rate);
+  OnePole bodyFilter(recipe.bodyCutoff, rate);
   OnePole tailFilter(900.0f, rate);
   Phase phase;
-  Decay crackFall(spec.crackDecay, rate), bodyFall(spec.bodyDecay, rate), tailFall(spec.tailDecay, rate);
-  Decay drop(0.02f, rate), thumpFall(spec.thumpDecay, rate);
+  Decay crackFall(recipe.crackDecay, rate), bodyFall(recipe.bodyDecay, rate), tailFall(recipe.tailDecay, rate);
+  Decay drop(0.02f, rate), thumpFall(recipe.thumpDecay, rate);
   for (size_t i = 0; i < out.size(); ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(rate);
     const float n = noise.Next();
     const float crack = crackFilter.High(n) * crackFall.Next();
     const float body = bodyFilter.Low(n) * 1.6f * bodyFall.Next();
-    const float tail = tailFilter.Low(n) * 3.0f * spec.tailLevel * tailFall.Next();
-    const float hz = spec.thumpHz * (1.0f + drop.Next());
-    const float thump = SineAt(phase.Advance(static_cast<double>(hz) / rate)) * spec.thumpLevel * thumpFall.Next();
+    const float tail = tailFilter.Low(n) * 3.0f * recipe.tailLevel * tailFall.Next();
+    const float hz = recipe.thumpHz * (1.0f + drop.Next());
+    const float thump = SineAt(phase.Advance(static_cast<double>(hz) / rate)) * recipe.thumpLevel * thumpFall.Next();
     const float attack = std::min(1.0f, t / 0.0005f);
     out[i] = attack * (crack + body + tail + thump);
   }
   NormalizePeak(out, 0.95f);
-  FadeOut(out, std::min(0.05f, spec.seconds * 0.2f), rate);
+  FadeOut(out, std::min(0.05f, recipe.seconds * 0.2f), rate);
   return out;
 }
 
-std::vector<float> Explosion(const ExplosionSpec& spec, int rate) {
-  std::vector<float> out(SamplesFor(spec.seconds, rate));
-  NoiseSource noise(spec.seed);
-  Svf body(spec.startCutoff, 0.8f, rate);
+std::vector<float> Explosion(const ExplosionRecipe& recipe, int rate) {
+  std::vector<float> out(SamplesFor(recipe.seconds, rate));
+  NoiseSource noise(recipe.seed);
+  Svf body(recipe.startCutoff, 0.8f, rate);
   OnePole crackFilter(2000.0f, rate);
   Phase phase;
-  Decay close(0.35f, rate), fall(spec.decay, rate), drop(0.3f, rate), rumbleFall(spec.decay * 1.3f, rate);
+  Decay close(0.35f, rate), fall(recipe.decay, rate), drop(0.3f, rate), rumbleFall(recipe.decay * 1.3f, rate);
   Decay crackFall(0.015f, rate);
   for (size_t i = 0; i < out.size(); ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(rate);
     const float closing = close.Next();
-    if ((i & 31) == 0) body.Set(spec.endCutoff + (spec.startCutoff - spec.endCutoff) * closing, 0.8f, rate);
+    if ((i & 31) == 0) body.Set(recipe.endCutoff + (recipe.startCutoff - recipe.endCutoff) * closing, 0.8f, rate);
     const float n = noise.Next();
     body.Run(n);
     const float env = std::min(1.0f, t / 0.004f) * fall.Next();
-    const float hz = spec.rumbleHz * (1.0f + 0.6f * drop.Next());
-    const float rumble = SineAt(phase.Advance(static_cast<double>(hz) / rate)) * spec.rumbleLevel * rumbleFall.Next();
+    const float hz = recipe.rumbleHz * (1.0f + 0.6f * drop.Next());
+    const float rumble = SineAt(phase.Advance(static_cast<double>(hz) / rate)) * recipe.rumbleLevel * rumbleFall.Next();
     const float crack = crackFilter.High(n) * 0.8f * crackFall.Next();
     out[i] = std::min(1.0f, t / 0.0005f) * (body.low * 1.5f * env + rumble * std::min(1.0f, t / 0.01f) + crack);
   }
   // Debris crackles scattered over the first moments.
-  for (int c = 0; c < spec.crackles; ++c) {
-    const float at = 0.03f + noise.Unit() * spec.crackleWindow;
-    const float gain = 0.15f + 0.35f * noise.Unit() * std::exp(-at / spec.crackleWindow);
+  for (int c = 0; c < recipe.crackles; ++c) {
+    const float at = 0.03f + noise.Unit() * recipe.crackleWindow;
+    const float gain = 0.15f + 0.35f * noise.Unit() * std::exp(-at / recipe.crackleWindow);
     RenderNoiseHit(out, SamplesFor(at, rate), 0.04f, 0.006f, 1500.0f + 3000.0f * noise.Unit(), 1.0f, gain, noise,
                    false, rate);
   }
   NormalizePeak(out, 0.95f);
-  FadeOut(out, std::min(0.3f, spec.seconds * 0.2f), rate);
+  FadeOut(out, std::min(0.3f, recipe.seconds * 0.2f), rate);
   return out;
 }
 
-std::vector<float> Impact(const ImpactSpec& spec, int rate) {
-  std::vector<float> out(SamplesFor(spec.seconds, rate));
-  NoiseSource noise(spec.seed);
-  Svf band(spec.bandHz, spec.bandQ, rate);
+std::vector<float> Impact(const ImpactRecipe& recipe, int rate) {
+  std::vector<float> out(SamplesFor(recipe.seconds, rate));
+  NoiseSource noise(recipe.seed);
+  Svf band(recipe.bandHz, recipe.bandQ, rate);
   Phase tonePhase, thudPhase;
-  Decay noiseFall(spec.noiseDecay, rate), toneFall(spec.toneDecay, rate), thudFall(spec.thudDecay, rate);
+  Decay noiseFall(recipe.noiseDecay, rate), toneFall(recipe.toneDecay, rate), thudFall(recipe.thudDecay, rate);
   Decay drop(0.015f, rate);
   for (size_t i = 0; i < out.size(); ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(rate);
     band.Run(noise.Next());
     float v = band.band * 2.0f * noiseFall.Next();
-    if (spec.toneHz > 0.0f) {
-      v += SineAt(tonePhase.Advance(static_cast<double>(spec.toneHz) / rate)) * spec.toneLevel * toneFall.Next();
+    if (recipe.toneHz > 0.0f) {
+      v += SineAt(tonePhase.Advance(static_cast<double>(recipe.toneHz) / rate)) * recipe.toneLevel * toneFall.Next();
     }
-    if (spec.thudHz > 0.0f) {
-      const float hz = spec.thudHz * (1.0f + 0.5f * drop.Next());
-      v += SineAt(thudPhase.Advance(static_cast<double>(hz) / rate)) * spec.thudLevel * thudFall.Next();
+    if (recipe.thudHz > 0.0f) {
+      const float hz = recipe.thudHz * (1.0f + 0.5f * drop.Next());
+      v += SineAt(thudPhase.Advance(static_cast<double>(hz) / rate)) * recipe.thudLevel * thudFall.Next();
     }
     out[i] = v * std::min(1.0f, t / 0.0005f);
   }
   NormalizePeak(out, 0.9f);
-  FadeOut(out, std::min(0.03f, spec.seconds * 0.2f), rate);
+  FadeOut(out, std::min(0.03f, recipe.seconds * 0.2f), rate);
   return out;
 }
 
-std::vector<float> Clicks(const ClickSpec& spec, int rate) {
-  const int repeats = std::max(1, spec.repeats);
-  const float clickSeconds = std::max(0.004f, spec.decay * 8.0f);
-  std::vector<float> out(SamplesFor(spec.gap * static_cast<float>(repeats - 1) + clickSeconds + spec.tail, rate));
-  NoiseSource noise(spec.seed);
-  float hz = spec.toneHz;
+std::vector<float> Clicks(const ClickRecipe& recipe, int rate) {
+  const int repeats = std::max(1, recipe.repeats);
+  const float clickSeconds = std::max(0.004f, recipe.decay * 8.0f);
+  std::vector<float> out(SamplesFor(recipe.gap * static_cast<float>(repeats - 1) + clickSeconds + recipe.tail, rate));
+  NoiseSource noise(recipe.seed);
+  float hz = recipe.toneHz;
   for (int r = 0; r < repeats; ++r) {
-    const size_t start = SamplesFor(spec.gap * static_cast<float>(r), rate);
+    const size_t start = SamplesFor(recipe.gap * static_cast<float>(r), rate);
     const size_t n = SamplesFor(clickSeconds, rate);
     OnePole hp(3000.0f, rate);
     Phase phase;
-    Decay toneFall(spec.decay, rate), gritFall(spec.decay * 0.4f, rate);
+    Decay toneFall(recipe.decay, rate), gritFall(recipe.decay * 0.4f, rate);
     for (size_t i = 0; i < n; ++i) {
       const float t = static_cast<float>(i) / static_cast<float>(rate);
       const float tone = SineAt(phase.Advance(static_cast<double>(hz) / rate)) * toneFall.Next();
-      const float grit = hp.High(noise.Next()) * spec.noiseLevel * gritFall.Next();
+      const float grit = hp.High(noise.Next()) * recipe.noiseLevel * gritFall.Next();
       const float edge = std::min(1.0f, t / 0.0003f) * (1.0f - static_cast<float>(i) / static_cast<float>(n));
       Put(out, start + i, (tone + grit) * edge, false);
     }
-    hz *= spec.pitchStep;
+    hz *= recipe.pitchStep;
   }
   NormalizePeak(out, 0.8f);
   FadeOut(out, 0.005f, rate);
   return out;
 }
 
-std::vector<float> Phrase(const PhraseSpec& spec, int rate) {
-  const size_t beat = SamplesPerBeat(spec.bpm, rate);
-  const size_t release = std::max<size_t>(1, SamplesFor(spec.release, rate));
-  const size_t attack = std::max<size_t>(1, SamplesFor(spec.attack, rate));
-  const size_t echoDelay = static_cast<size_t>(std::round(spec.echoBeats * static_cast<float>(beat)));
-  const int echoes = spec.echoLevel > 0.0f ? std::max(0, spec.echoes) : 0;
+std::vector<float> Phrase(const PhraseRecipe& recipe, int rate) {
+  const size_t beat = SamplesPerBeat(recipe.bpm, rate);
+  const size_t release = std::max<size_t>(1, SamplesFor(recipe.release, rate));
+  const size_t attack = std::max<size_t>(1, SamplesFor(recipe.attack, rate));
+  const size_t echoDelay = static_cast<size_t>(std::round(recipe.echoBeats * static_cast<float>(beat)));
+  const int echoes = recipe.echoLevel > 0.0f ? std::max(0, recipe.echoes) : 0;
   size_t length = 0;
-  if (spec.loop) {
-    length = static_cast<size_t>(std::round(spec.lengthBeats * static_cast<float>(beat)));
+  if (recipe.loop) {
+    length = static_cast<size_t>(std::round(recipe.lengthBeats * static_cast<float>(beat)));
   } else {
-    for (const Note& n : spec.notes) {
+    for (const Note& n : recipe.notes) {
       const size_t end = static_cast<size_t>(std::round((n.beat + n.beats) * static_cast<float>(beat))) + release;
       length = std::max(length, end + static_cast<size_t>(echoes) * echoDelay);
     }
   }
   std::vector<float> out(length);
-  const float echoLevel = std::clamp(spec.echoLevel, 0.0f, 0.9f);
-  for (const Note& n : spec.notes) {
+  const float echoLevel = std::clamp(recipe.echoLevel, 0.0f, 0.9f);
+  for (const Note& n : recipe.notes) {
     ToneShape shape;
     shape.attack = attack;
     shape.hold = static_cast<size_t>(std::round(n.beats * static_cast<float>(beat)));
@@ -384,38 +384,38 @@ std::vector<float> Phrase(const PhraseSpec& spec, int rate) {
     float gain = n.velocity;
     for (int e = 0; e <= echoes; ++e) {
       RenderTone(out, start + static_cast<size_t>(e) * echoDelay, shape, MidiToHz(static_cast<float>(n.midi)),
-                 spec.timbre, gain, spec.loop, rate);
+                 recipe.timbre, gain, recipe.loop, rate);
       gain *= echoLevel;
     }
   }
   NormalizePeak(out, 0.85f);
-  if (!spec.loop) FadeOut(out, 0.01f, rate);
+  if (!recipe.loop) FadeOut(out, 0.01f, rate);
   return out;
 }
 
-std::vector<float> MusicLoop(const MusicLoopSpec& spec, int rate) {
-  const size_t beat = SamplesPerBeat(spec.bpm, rate);
-  const int beatsPerBar = std::max(1, spec.beatsPerBar);
+std::vector<float> MusicLoop(const MusicLoopRecipe& recipe, int rate) {
+  const size_t beat = SamplesPerBeat(recipe.bpm, rate);
+  const int beatsPerBar = std::max(1, recipe.beatsPerBar);
   const size_t bar = beat * static_cast<size_t>(beatsPerBar);
-  std::vector<float> out(bar * spec.chords.size());
+  std::vector<float> out(bar * recipe.chords.size());
   if (out.empty()) return out;
-  NoiseSource noise(spec.seed);
-  for (size_t b = 0; b < spec.chords.size(); ++b) {
-    const std::vector<int>& chord = spec.chords[b];
+  NoiseSource noise(recipe.seed);
+  for (size_t b = 0; b < recipe.chords.size(); ++b) {
+    const std::vector<int>& chord = recipe.chords[b];
     if (chord.empty()) continue;
     const size_t barStart = b * bar;
     // Pad: the whole chord, its release overlapping the next bar (wrapping past the last one).
     ToneShape pad{SamplesFor(0.12f, rate), bar, SamplesFor(0.35f, rate)};
-    for (int m : chord) RenderTone(out, barStart, pad, MidiToHz(static_cast<float>(m)), Timbre::Soft, spec.padLevel, true, rate);
+    for (int m : chord) RenderTone(out, barStart, pad, MidiToHz(static_cast<float>(m)), Timbre::Soft, recipe.padLevel, true, rate);
     // Bass: the root an octave down on the bar's strong beats.
     const int bassEvery = std::max(1, beatsPerBar / 2);
     for (int k = 0; k < beatsPerBar; k += bassEvery) {
       ToneShape bass{SamplesFor(0.01f, rate), beat * static_cast<size_t>(bassEvery) - SamplesFor(0.06f, rate), SamplesFor(0.08f, rate)};
       RenderTone(out, barStart + static_cast<size_t>(k) * beat, bass, MidiToHz(static_cast<float>(chord.front() - 12)),
-                 Timbre::Bass, spec.bassLevel, true, rate);
+                 Timbre::Bass, recipe.bassLevel, true, rate);
     }
-    if (spec.arpeggio) {
-      const int per = std::max(1, spec.arpeggioPerBeat);
+    if (recipe.arpeggio) {
+      const int per = std::max(1, recipe.arpeggioPerBeat);
       const size_t step = beat / static_cast<size_t>(per);
       static constexpr std::array<int, 4> pattern = {0, 1, 2, 1};
       for (int s = 0; s < beatsPerBar * per; ++s) {
@@ -423,15 +423,15 @@ std::vector<float> MusicLoop(const MusicLoopSpec& spec, int rate) {
         const int octaveUp = (s / 4) % 2 == 1 && idx == 0 ? 24 : 12;
         ToneShape note{SamplesFor(0.003f, rate), step / 2, SamplesFor(0.15f, rate)};
         RenderTone(out, barStart + static_cast<size_t>(s) * step, note,
-                   MidiToHz(static_cast<float>(chord[idx] + octaveUp)), Timbre::Pluck, spec.arpeggioLevel, true, rate);
+                   MidiToHz(static_cast<float>(chord[idx] + octaveUp)), Timbre::Pluck, recipe.arpeggioLevel, true, rate);
       }
     }
-    if (spec.drums) {
+    if (recipe.drums) {
       for (int k = 0; k < beatsPerBar; ++k) {
         const size_t at = barStart + static_cast<size_t>(k) * beat;
-        RenderKick(out, at, spec.drumLevel, rate);
-        if (k % 2 == 1) RenderNoiseHit(out, at, 0.18f, 0.06f, 1800.0f, 0.7f, spec.drumLevel * 0.9f, noise, true, rate);
-        const float hat = spec.drumLevel * (0.2f + 0.1f * noise.Unit());
+        RenderKick(out, at, recipe.drumLevel, rate);
+        if (k % 2 == 1) RenderNoiseHit(out, at, 0.18f, 0.06f, 1800.0f, 0.7f, recipe.drumLevel * 0.9f, noise, true, rate);
+        const float hat = recipe.drumLevel * (0.2f + 0.1f * noise.Unit());
         RenderNoiseHit(out, at + beat / 2, 0.05f, 0.012f, 8000.0f, 1.5f, hat, noise, true, rate);
       }
     }
@@ -440,24 +440,24 @@ std::vector<float> MusicLoop(const MusicLoopSpec& spec, int rate) {
   return out;
 }
 
-std::vector<float> Footsteps(const FootstepsSpec& spec, int rate) {
-  const int steps = std::max(1, spec.steps);
-  std::vector<float> out(SamplesFor(spec.interval * static_cast<float>(steps), rate));
+std::vector<float> Footsteps(const FootstepsRecipe& recipe, int rate) {
+  const int steps = std::max(1, recipe.steps);
+  std::vector<float> out(SamplesFor(recipe.interval * static_cast<float>(steps), rate));
   if (out.empty()) return out;
-  NoiseSource noise(spec.seed);
+  NoiseSource noise(recipe.seed);
   for (int s = 0; s < steps; ++s) {
-    const size_t start = SamplesFor(spec.interval * static_cast<float>(s), rate);
+    const size_t start = SamplesFor(recipe.interval * static_cast<float>(s), rate);
     const float velocity = 0.8f + 0.2f * noise.Unit();
     // A step may ring on into the next one and, for the last step, wrap to the start.
     const size_t n = std::min(out.size(), SamplesFor(0.15f, rate));
-    OnePole grit(spec.gritCutoff, rate);
+    OnePole grit(recipe.gritCutoff, rate);
     Phase phase;
     Decay drop(0.01f, rate), thudFall(0.035f, rate), scrapeFall(0.025f, rate);
     for (size_t i = 0; i < n; ++i) {
       const float t = static_cast<float>(i) / static_cast<float>(rate);
-      const float hz = spec.thudHz * (1.0f + 0.6f * drop.Next());
+      const float hz = recipe.thudHz * (1.0f + 0.6f * drop.Next());
       const float thud = SineAt(phase.Advance(static_cast<double>(hz) / rate)) * thudFall.Next();
-      const float scrape = grit.Low(noise.Next()) * 2.0f * spec.grit * scrapeFall.Next();
+      const float scrape = grit.Low(noise.Next()) * 2.0f * recipe.grit * scrapeFall.Next();
       const float edge = std::min(1.0f, t / 0.001f) * (1.0f - static_cast<float>(i) / static_cast<float>(n));
       Put(out, start + i, (thud + scrape) * velocity * edge, true);
     }
@@ -466,23 +466,23 @@ std::vector<float> Footsteps(const FootstepsSpec& spec, int rate) {
   return out;
 }
 
-std::vector<float> EngineLoop(const EngineLoopSpec& spec, int rate) {
-  const float tps = std::max(0.5f, spec.thumpsPerSecond);
+std::vector<float> EngineLoop(const EngineLoopRecipe& recipe, int rate) {
+  const float tps = std::max(0.5f, recipe.thumpsPerSecond);
   const size_t period = std::max<size_t>(1, static_cast<size_t>(std::round(static_cast<float>(rate) / tps)));
-  const size_t thumps = std::max<size_t>(1, static_cast<size_t>(std::round(spec.seconds * tps)));
+  const size_t thumps = std::max<size_t>(1, static_cast<size_t>(std::round(recipe.seconds * tps)));
   std::vector<float> out(period * thumps);
-  NoiseSource noise(spec.seed);
+  NoiseSource noise(recipe.seed);
   // The hum runs a whole number of cycles over the loop, so it joins without a step.
   const double loopSeconds = static_cast<double>(out.size()) / rate;
-  const double cycles = std::max(1.0, std::round(spec.humHz * loopSeconds));
+  const double cycles = std::max(1.0, std::round(recipe.humHz * loopSeconds));
   const double step = cycles / static_cast<double>(out.size());
   Phase first, second;
   for (size_t i = 0; i < out.size(); ++i) {
-    out[i] = spec.humLevel * (SineAt(first.Advance(step)) + 0.3f * SineAt(second.Advance(2.0 * step)));
+    out[i] = recipe.humLevel * (SineAt(first.Advance(step)) + 0.3f * SineAt(second.Advance(2.0 * step)));
   }
   for (size_t k = 0; k < thumps; ++k) {
     const size_t n = std::min(period, SamplesFor(0.09f, rate));
-    OnePole lp(spec.thumpCutoff, rate);
+    OnePole lp(recipe.thumpCutoff, rate);
     const float velocity = 0.85f + 0.15f * noise.Unit();
     Decay fall(0.025f, rate);
     for (size_t i = 0; i < n; ++i) {
@@ -495,46 +495,46 @@ std::vector<float> EngineLoop(const EngineLoopSpec& spec, int rate) {
   return out;
 }
 
-std::vector<float> Cry(const CrySpec& spec, int rate) {
-  std::vector<float> out(SamplesFor(spec.seconds, rate));
-  NoiseSource noise(spec.seed);
-  Svf f1(spec.formant1, 5.0f, rate);
-  Svf f2(spec.formant2, 6.0f, rate);
+std::vector<float> Cry(const CryRecipe& recipe, int rate) {
+  std::vector<float> out(SamplesFor(recipe.seconds, rate));
+  NoiseSource noise(recipe.seed);
+  Svf f1(recipe.formant1, 5.0f, rate);
+  Svf f2(recipe.formant2, 6.0f, rate);
   const Table& saw = TableOf(Timbre::Bright);
   Phase phase;
-  const float rise = 0.3f * spec.seconds;
+  const float rise = 0.3f * recipe.seconds;
   for (size_t i = 0; i < out.size(); ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(rate);
     float hz;
     if (t < rise) {
-      hz = spec.startHz + (spec.peakHz - spec.startHz) * std::sin(0.5f * std::numbers::pi_v<float> * t / rise);
+      hz = recipe.startHz + (recipe.peakHz - recipe.startHz) * std::sin(0.5f * std::numbers::pi_v<float> * t / rise);
     } else {
-      const float x = (t - rise) / std::max(1e-4f, spec.seconds - rise);
-      hz = spec.peakHz + (spec.endHz - spec.peakHz) * x * x;
+      const float x = (t - rise) / std::max(1e-4f, recipe.seconds - rise);
+      hz = recipe.peakHz + (recipe.endHz - recipe.peakHz) * x * x;
     }
     hz *= 1.0f + 0.015f * std::sin(kTwoPi * 5.5f * t);  // a little vibrato
-    const float source = Lookup(saw, phase.Advance(static_cast<double>(hz) / rate)) + spec.breath * noise.Next();
+    const float source = Lookup(saw, phase.Advance(static_cast<double>(hz) / rate)) + recipe.breath * noise.Next();
     f1.Run(source);
     f2.Run(source);
-    const float x = t / spec.seconds;
+    const float x = t / recipe.seconds;
     const float env = std::min(1.0f, t / 0.03f) * (x < 0.6f ? 1.0f : 1.0f - (x - 0.6f) / 0.4f);
     out[i] = (f1.band + 0.6f * f2.band) * env;
   }
   NormalizePeak(out, 0.9f);
-  FadeOut(out, std::min(0.05f, spec.seconds * 0.2f), rate);
+  FadeOut(out, std::min(0.05f, recipe.seconds * 0.2f), rate);
   return out;
 }
 
-std::vector<float> Whoosh(const WhooshSpec& spec, int rate) {
-  std::vector<float> out(SamplesFor(spec.seconds, rate));
-  NoiseSource noise(spec.seed);
-  Svf band(spec.lowHz, 1.2f, rate);
-  const float p = std::clamp(spec.peakAt, 0.05f, 0.95f);
+std::vector<float> Whoosh(const WhooshRecipe& recipe, int rate) {
+  std::vector<float> out(SamplesFor(recipe.seconds, rate));
+  NoiseSource noise(recipe.seed);
+  Svf band(recipe.lowHz, 1.2f, rate);
+  const float p = std::clamp(recipe.peakAt, 0.05f, 0.95f);
   for (size_t i = 0; i < out.size(); ++i) {
     const float x = static_cast<float>(i) / static_cast<float>(std::max<size_t>(1, out.size() - 1));
     const float shape = x < p ? x / p : (1.0f - x) / (1.0f - p);
     const float env = shape * shape;
-    if ((i & 15) == 0) band.Set(spec.lowHz + (spec.highHz - spec.lowHz) * shape, 1.2f, rate);
+    if ((i & 15) == 0) band.Set(recipe.lowHz + (recipe.highHz - recipe.lowHz) * shape, 1.2f, rate);
     band.Run(noise.Next());
     out[i] = band.band * env;
   }

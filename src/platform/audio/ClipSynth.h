@@ -26,7 +26,7 @@ class NoiseSource {
 
 /// A gunshot: a bright noise crack, a filtered noise body, a low pitch-dropping thump and a
 /// quiet reverberant tail.
-struct GunshotSpec {
+struct GunshotRecipe {
   float seconds = 0.6f;
   float crackDecay = 0.010f;   // seconds for the crack to fall to 1/e
   float crackCutoff = 2500.0f; // high-pass of the crack, Hz
@@ -41,7 +41,7 @@ struct GunshotSpec {
 };
 
 /// An explosion: noise through a low-pass that closes over time, a sub rumble and early crackles.
-struct ExplosionSpec {
+struct ExplosionRecipe {
   float seconds = 2.5f;
   float startCutoff = 3000.0f;
   float endCutoff = 140.0f;
@@ -54,7 +54,7 @@ struct ExplosionSpec {
 };
 
 /// A hit on something: a band-passed noise burst, an optional ringing tone and an optional thud.
-struct ImpactSpec {
+struct ImpactRecipe {
   float seconds = 0.3f;
   float noiseDecay = 0.02f;
   float bandHz = 1500.0f;
@@ -69,7 +69,7 @@ struct ImpactSpec {
 };
 
 /// Short mechanical or interface clicks: a tone blip with a touch of noise, repeated at a gap.
-struct ClickSpec {
+struct ClickRecipe {
   float toneHz = 1800.0f;
   float decay = 0.012f;
   float noiseLevel = 0.3f;
@@ -99,7 +99,7 @@ struct Note {
 
 /// A phrase of notes on one timbre. With 'loop' the buffer is exactly lengthBeats long and note
 /// tails wrap to the start; otherwise it runs until the last release (and echoes) have died.
-struct PhraseSpec {
+struct PhraseRecipe {
   float bpm = 120.0f;
   float lengthBeats = 4.0f;
   Timbre timbre = Timbre::Soft;
@@ -114,7 +114,7 @@ struct PhraseSpec {
 
 /// A looping music bed: one chord a bar as a pad, a bass on the strong beats, an optional
 /// arpeggio and an optional drum pattern.
-struct MusicLoopSpec {
+struct MusicLoopRecipe {
   float bpm = 96.0f;
   int beatsPerBar = 4;
   std::vector<std::vector<int>> chords;  // midi notes of each bar's chord, lowest first
@@ -129,7 +129,7 @@ struct MusicLoopSpec {
 };
 
 /// A looping run of footsteps: 'steps' evenly spaced thuds with grit, lasting steps x interval.
-struct FootstepsSpec {
+struct FootstepsRecipe {
   int steps = 2;
   float interval = 0.32f;
   float thudHz = 95.0f;
@@ -140,7 +140,7 @@ struct FootstepsSpec {
 
 /// A looping engine or rotor: periodic noise thumps over a steady hum, lasting 'seconds' rounded
 /// to a whole number of thumps so the pattern joins at the end.
-struct EngineLoopSpec {
+struct EngineLoopRecipe {
   float seconds = 2.0f;
   float thumpsPerSecond = 11.0f;
   float thumpCutoff = 400.0f;
@@ -150,7 +150,7 @@ struct EngineLoopSpec {
 };
 
 /// A vocal-ish cry: a buzzy tone through two formant band-passes, its pitch rising then falling.
-struct CrySpec {
+struct CryRecipe {
   float seconds = 0.8f;
   float startHz = 220.0f;
   float peakHz = 330.0f;
@@ -162,7 +162,7 @@ struct CrySpec {
 };
 
 /// A swell of filtered noise (cloth, whoosh), rising then falling.
-struct WhooshSpec {
+struct WhooshRecipe {
   float seconds = 0.45f;
   float peakAt = 0.4f;  // fraction of the length where it is loudest
   float lowHz = 300.0f;
@@ -170,16 +170,16 @@ struct WhooshSpec {
   uint32_t seed = 19;
 };
 
-std::vector<float> Gunshot(const GunshotSpec& spec, int rate = kSampleRate);
-std::vector<float> Explosion(const ExplosionSpec& spec, int rate = kSampleRate);
-std::vector<float> Impact(const ImpactSpec& spec, int rate = kSampleRate);
-std::vector<float> Clicks(const ClickSpec& spec, int rate = kSampleRate);
-std::vector<float> Phrase(const PhraseSpec& spec, int rate = kSampleRate);
-std::vector<float> MusicLoop(const MusicLoopSpec& spec, int rate = kSampleRate);
-std::vector<float> Footsteps(const FootstepsSpec& spec, int rate = kSampleRate);
-std::vector<float> EngineLoop(const EngineLoopSpec& spec, int rate = kSampleRate);
-std::vector<float> Cry(const CrySpec& spec, int rate = kSampleRate);
-std::vector<float> Whoosh(const WhooshSpec& spec, int rate = kSampleRate);
+std::vector<float> Gunshot(const GunshotRecipe& recipe, int rate = kSampleRate);
+std::vector<float> Explosion(const ExplosionRecipe& recipe, int rate = kSampleRate);
+std::vector<float> Impact(const ImpactRecipe& recipe, int rate = kSampleRate);
+std::vector<float> Clicks(const ClickRecipe& recipe, int rate = kSampleRate);
+std::vector<float> Phrase(const PhraseRecipe& recipe, int rate = kSampleRate);
+std::vector<float> MusicLoop(const MusicLoopRecipe& recipe, int rate = kSampleRate);
+std::vector<float> Footsteps(const FootstepsRecipe& recipe, int rate = kSampleRate);
+std::vector<float> EngineLoop(const EngineLoopRecipe& recipe, int rate = kSampleRate);
+std::vector<float> Cry(const CryRecipe& recipe, int rate = kSampleRate);
+std::vector<float> Whoosh(const WhooshRecipe& recipe, int rate = kSampleRate);
 
 /// Adds 'layer' x gain into 'base' starting 'offsetSeconds' in, growing 'base' when needed.
 void Layer(std::vector<float>& base, const std::vector<float>& layer, float gain, float offsetSeconds,

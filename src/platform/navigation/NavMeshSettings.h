@@ -10,7 +10,7 @@
 namespace bh {
 
 /// A link between two places of the mesh given in world space (gaps, ledges, low walls).
-struct NavMeshLinkSpec {
+struct OffMeshLinkEntry {
   Vector3 start;
   Vector3 end;
   /// Agents may also cross from end to start.
@@ -19,9 +19,9 @@ struct NavMeshLinkSpec {
   /// the mesh, whose edges stand back from ledges by the agent radius [Limits: > 0].
   float radius = 1.0f;
 
-  static void DescribeFields(FieldBuilder<NavMeshLinkSpec>& f) {
-    f("start", &NavMeshLinkSpec::start)("end", &NavMeshLinkSpec::end);
-    f("biDirectional", &NavMeshLinkSpec::biDirectional)("radius", &NavMeshLinkSpec::radius);
+  static void DescribeFields(FieldBuilder<OffMeshLinkEntry>& f) {
+    f("start", &OffMeshLinkEntry::start)("end", &OffMeshLinkEntry::end);
+    f("biDirectional", &OffMeshLinkEntry::biDirectional)("radius", &OffMeshLinkEntry::radius);
   }
 };
 
@@ -45,7 +45,7 @@ struct NavMeshBuildSettings {
   int tileSize = 128;
   /// Bit mask of the object layers whose colliders take part (bit n = layer n); -1: all.
   int includeLayers = -1;
-  std::vector<NavMeshLinkSpec> offMeshLinks;
+  std::vector<OffMeshLinkEntry> offMeshLinks;
 
   static void DescribeFields(FieldBuilder<NavMeshBuildSettings>& f) {
     f("agentRadius", &NavMeshBuildSettings::agentRadius)("agentHeight", &NavMeshBuildSettings::agentHeight);

@@ -88,7 +88,7 @@ void GatherNavMeshSources(const std::vector<Scene*>& scenes, const NavMeshBuildS
                  : found          ? static_cast<const NavMeshBuildSettings&>(*found)
                                   : NavMeshBuildSettings{};
 
-  for (const NavMeshLinkSpec& l : out.settings.offMeshLinks) {
+  for (const OffMeshLinkEntry& l : out.settings.offMeshLinks) {
     out.links.push_back({l.start, l.end, l.biDirectional, l.radius, static_cast<uint32_t>(out.linkOwners.size())});
     out.linkOwners.emplace_back();
   }

@@ -16,8 +16,8 @@ using Samples = std::vector<float>;
 
 constexpr size_t kRate = static_cast<size_t>(kSampleRate);
 
-synth::MusicLoopSpec FourBars(bool drums) {
-  synth::MusicLoopSpec s;
+synth::MusicLoopRecipe FourBars(bool drums) {
+  synth::MusicLoopRecipe s;
   s.bpm = 120.0f;
   s.chords = {{45, 52, 57, 60}, {41, 48, 53, 57}, {48, 52, 55, 60}, {43, 50, 55, 59}};
   s.drums = drums;
@@ -37,16 +37,16 @@ struct OneShotCase {
 };
 
 std::vector<OneShotCase> OneShots() {
-  synth::PhraseSpec stinger;
+  synth::PhraseRecipe stinger;
   stinger.bpm = 120.0f;  // half a second a beat
   stinger.timbre = synth::Timbre::Bright;
   stinger.release = 0.1f;
   stinger.notes = {{0, 1, 60, 1}, {1, 1, 64, 1}, {2, 2, 67, 1}};  // last note ends at 2 s
-  synth::PhraseSpec echoed = stinger;
+  synth::PhraseRecipe echoed = stinger;
   echoed.echoLevel = 0.5f;
   echoed.echoBeats = 0.5f;
   echoed.echoes = 2;  // two repeats a quarter second apart follow the last note
-  synth::ClickSpec triple;
+  synth::ClickRecipe triple;
   triple.repeats = 3;
   triple.gap = 0.1f;
   triple.decay = 0.01f;  // each click lasts 8 decays
@@ -89,13 +89,13 @@ struct LoopCase {
 };
 
 std::vector<LoopCase> Loops() {
-  synth::PhraseSpec loopPhrase;
+  synth::PhraseRecipe loopPhrase;
   loopPhrase.bpm = 100.0f;  // 28800 samples a beat
   loopPhrase.loop = true;
   loopPhrase.lengthBeats = 4.0f;
   loopPhrase.release = 0.5f;
   loopPhrase.notes = {{0, 1, 64, 1}, {2, 2, 67, 1}};  // the last note rings on past the end
-  synth::MusicLoopSpec slow = FourBars(false);
+  synth::MusicLoopRecipe slow = FourBars(false);
   slow.bpm = 90.0f;  // 32000 samples a beat
   slow.arpeggioPerBeat = 2;
   return {
@@ -136,7 +136,7 @@ TEST(ClipSynthTest, SameSpecGivesSameSamplesAndTheSeedVariesThem) {
       {"Impact", [](uint32_t seed) { return synth::Impact({.seed = seed}); }},
       {"Footsteps", [](uint32_t seed) { return synth::Footsteps({.seed = seed}); }},
       {"Music", [](uint32_t seed) {
-         synth::MusicLoopSpec s = FourBars(true);
+         synth::MusicLoopRecipe s = FourBars(true);
          s.seed = seed;
          return synth::MusicLoop(s);
        }},
@@ -156,7 +156,7 @@ TEST(ClipSynthTest, NotesSoundAtTheirPitch) {
   for (const Case& c : {Case{69, 440.0f}, Case{57, 220.0f}, Case{81, 880.0f}, Case{60, 261.63f}}) {
     SCOPED_TRACE(c.midi);
     EXPECT_NEAR(synth::MidiToHz(static_cast<float>(c.midi)), c.hz, 0.01f);
-    synth::PhraseSpec p;
+    synth::PhraseRecipe p;
     p.bpm = 60.0f;
     p.timbre = synth::Timbre::Sine;
     p.notes = {{0, 1, c.midi, 1}};
