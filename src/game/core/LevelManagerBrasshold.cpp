@@ -163,9 +163,7 @@ void LevelManagerBrasshold::ActivatePatch() {
   }
   if (LevelCrosshair* crosshair = Find<LevelCrosshair>(game)) crosshair->nearByEnemies.clear();
   if (w->istask) {
-    if (player) {
-      player->isAiStartFire = false;
-    }
+    if (player) player->isAiStartFire = false;
     if (LevelGun* gun = Find<LevelGun>(game)) gun->isPatchTask = true;
     if (player) player->StopShootingAndTakeShelter();
   }

@@ -269,7 +269,7 @@ void Game::SetSceneRecursive(GameObject& go, Scene* scene) {
   for (Transform* t : go.transform_->Children()) SetSceneRecursive(*t->GetGameObject(), scene);
 }
 
-void Game::OnParentChanged(GameObject& go, bool wasActiveInHierarchy, Transform* parent) {
+void Game::OnParentChanged(GameObject& go, Transform* parent) {
   Scene* scene = parent ? parent->GetGameObject()->scene_ : go.scene_;
   if (!parent && go.Parent() == nullptr) return;
   // Leave the old place (with the old scene's root list), then join the new scene and place.
@@ -284,7 +284,6 @@ void Game::OnParentChanged(GameObject& go, bool wasActiveInHierarchy, Transform*
   } else if (scene && std::find(scene->roots_.begin(), scene->roots_.end(), &go) == scene->roots_.end()) {
     scene->roots_.push_back(&go);
   }
-  (void)wasActiveInHierarchy;
   if (parent && parent->GetGameObject()->pendingBuild_) {
     if (go.activeInHierarchy_) DeactivateTree(go);
     return;

@@ -157,7 +157,7 @@ class Game {
   void SetComponentEnabled(Component& component, bool enabled);
   void OnActiveChanged(GameObject& object);
   /// Relinks 'object' under 'parent' (null: its scene's root) and updates scene and activation.
-  void OnParentChanged(GameObject& object, bool wasActiveInHierarchy, Transform* parent);
+  void OnParentChanged(GameObject& object, Transform* parent);
 
  private:
   struct StateBase {

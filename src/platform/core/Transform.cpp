@@ -137,7 +137,7 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
   return false;
 }
 
-static std::vector<GameObject*>* RootList(GameObject& go) { return go.GetScene() ? &const_cast<std::vector<GameObject*>&>(go.GetScene()->GetRootGameObjects()) : nullptr; }
+std::vector<GameObject*>* Transform::RootList(GameObject& go) { return go.GetScene() ? &go.GetScene()->roots_ : nullptr; }
 
 int Transform::GetSiblingIndex() const {
   if (parent_) {
@@ -221,11 +221,10 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     return;
   }
   GameObject* go = GetGameObject();
-  bool wasActive = go->ActiveInHierarchy();
   Vector3 pos = GetPosition();
   Quaternion rot = GetRotation();
   Vector3 scale = GetLossyScale();
-  GetGame().OnParentChanged(*go, wasActive, parent);
+  GetGame().OnParentChanged(*go, parent);
   if (worldPositionStays) {
     SetPosition(pos);
     SetRotation(rot);

@@ -88,6 +88,8 @@ class Transform final : public Component {
   void MarkDirty();
   void UpdateWorld() const;
   void AttachTo(Transform* parent);  // raw link change, no lifecycle
+  /// The root list of the object's scene, for objects without a parent.
+  static std::vector<GameObject*>* RootList(GameObject& go);
 
   Vector3 localPosition_;
   Quaternion localRotation_;

@@ -222,13 +222,15 @@ void RoutineRunner::ResumeFrame() {
 }
 
 void RoutineRunner::ResumeEndOfFrame() {
-  std::vector<std::pair<uint32_t, uint32_t>> due;
+  std::vector<std::pair<uint32_t, uint32_t>>& due = endOfFrameScratch_;
+  due.clear();
   for (uint32_t i = 0; i < slots_.size(); ++i) {
     const Slot& s = slots_[i];
     if (s.active && !s.resumingNow && !s.finished && !s.stopRequested && s.wait.kind == WaitKind::EndOfFrame)
       due.emplace_back(i, s.generation);
   }
-  for (auto [i, gen] : due) {
+  for (size_t k = 0; k < due.size(); ++k) {
+    auto [i, gen] = due[k];
     Slot& s = slots_[i];
     if (s.active && s.generation == gen && s.wait.kind == WaitKind::EndOfFrame && !s.stopRequested) Resume(i);
   }

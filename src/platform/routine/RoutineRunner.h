@@ -59,7 +59,7 @@ class RoutineRunner {
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_;
   size_t running_ = 0;
-  uint32_t resuming_ = UINT32_MAX;
+  std::vector<std::pair<uint32_t, uint32_t>> endOfFrameScratch_;  // reused each frame
 };
 
 }  // namespace bh

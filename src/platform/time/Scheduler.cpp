@@ -8,17 +8,7 @@
 namespace bh {
 
 CallbackId Scheduler::Invoke(Component& target, std::string method, float delay) {
-  if (!target.GetMethodTable().Find(method)) {
-    LogError(fmt::format("Trying to Invoke method: {}.{} couldn't be called.", target.GetTypeName(), method));
-    return 0;
-  }
-  Entry e;
-  e.kind = TimeKind::Game;
-  e.due = time_.time + std::max(0.0f, delay);
-  e.method = std::move(method);
-  e.owner.Reset(&target);
-  e.ownerKey = target.GetInstanceID();
-  return Add(std::move(e));
+  return AddInvoke(target, std::move(method), delay, 0.0f);
 }
 
 CallbackId Scheduler::InvokeRepeating(Component& target, std::string method, float delay, float rate) {
@@ -26,6 +16,11 @@ CallbackId Scheduler::InvokeRepeating(Component& target, std::string method, flo
     LogError(fmt::format("InvokeRepeating {}.{}: the repeat rate must be above 0, got {}", target.GetTypeName(), method, rate));
     return 0;
   }
+  return AddInvoke(target, std::move(method), delay, rate);
+}
+
+CallbackId Scheduler::AddInvoke(Component& target, std::string method, float delay, float rate) {
+  // Names are checked where they are scheduled, so a misspelt one is reported at once.
   if (!target.GetMethodTable().Find(method)) {
     LogError(fmt::format("Trying to Invoke method: {}.{} couldn't be called.", target.GetTypeName(), method));
     return 0;

@@ -70,6 +70,7 @@ class Scheduler {
   using Queue = std::priority_queue<QueueItem, std::vector<QueueItem>, std::greater<QueueItem>>;
 
   CallbackId Add(Entry entry);
+  CallbackId AddInvoke(Component& target, std::string method, float delay, float rate);
   double Now(TimeKind kind) const { return kind == TimeKind::Game ? time_.time : time_.unscaledTime; }
   Queue& QueueOf(TimeKind kind) { return kind == TimeKind::Game ? gameQueue_ : realQueue_; }
   void RunQueue(Queue& queue, TimeKind kind);
