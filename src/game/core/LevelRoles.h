@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "game/core/ContentRecords.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
+#include "platform/math/Math.h"
+#include "platform/ui/Image.h"
 
 namespace bh {
 
@@ -31,6 +34,8 @@ class LevelPlayer : public Component {
   virtual void EnableNavigation(bool enabled) = 0;
   /// Sets a bool of the soldier's animation state machine.
   virtual void SetAnimatorBool(const std::string& name, bool value) = 0;
+  /// A projectile hit the soldier.
+  virtual void TakeDamage(float damage) = 0;
 
   static void DescribeFields(FieldBuilder<LevelPlayer>& f) {
     f("AiTarget", &LevelPlayer::AiTarget)("droneShootPoint_L", &LevelPlayer::droneShootPoint_L)(
@@ -74,11 +79,24 @@ class WaveEnemy : public Component {
 class LevelTutorials : public Component {
  public:
   using Super = Component;
+  /// The showing popup may be shown again after an interruption.
+  bool isRepeatable = false;
   virtual void HideAllTutorials() = 0;
   virtual void ShowTutorial(const std::string& id) = 0;
+  virtual bool HasActiveTutorial() const = 0;
+  virtual void HideCurrentTutorial() = 0;
+  virtual void ShowLastTutorial() = 0;
 };
 
-/// The in-level manager's controls that cutscenes and the victory sequence switch.
+/// The guided button-by-button tutorial.
+class LevelGuidedTutorial : public Component {
+ public:
+  using Super = Component;
+  /// Starts the sequence of that name (for instance "Seq_GamePlayShotgun").
+  virtual void StartTutorial(const std::string& sequence) = 0;
+};
+
+/// The in-level manager's HUD as the level flow, the player and the gun see it.
 class LevelHud : public Component {
  public:
   using Super = Component;
@@ -87,11 +105,29 @@ class LevelHud : public Component {
   Handle<GameObject> SkipBtn;
   Handle<GameObject> Canvas;
   Handle<GameObject> VictoryAnim;
+  /// The player's health bar (fill = health / max health).
+  Handle<Image> brassholdPlayerHealthBar;
+  /// The full-screen damage flash.
+  Handle<Image> DamageImage;
+  /// The reload indicator and its circular fill.
+  Handle<GameObject> Reloading;
+  Handle<Image> ReloadingCircle;
+  bool isGamePause = false;
+  /// The rocket ability is in the hands.
+  bool isRpgAbility = false;
+
   virtual void VictoryPanel() = 0;
+  /// Pulses the health button (the player's health is low).
+  virtual void ShowHealthBtnPopup() = 0;
+  virtual void StopHealthBtnPopup() = 0;
+  /// The player died: the defeat panel.
+  virtual void LevelLose() = 0;
 
   static void DescribeFields(FieldBuilder<LevelHud>& f) {
     f("GameplayUI", &LevelHud::GameplayUI)("PlayerCamera", &LevelHud::PlayerCamera)("SkipBtn", &LevelHud::SkipBtn)(
-        "Canvas", &LevelHud::Canvas)("VictoryAnim", &LevelHud::VictoryAnim);
+        "Canvas", &LevelHud::Canvas)("VictoryAnim", &LevelHud::VictoryAnim)(
+        "brassholdPlayerHealthBar", &LevelHud::brassholdPlayerHealthBar)("DamageImage", &LevelHud::DamageImage)(
+        "Reloading", &LevelHud::Reloading)("ReloadingCircle", &LevelHud::ReloadingCircle);
   }
 };
 
@@ -108,6 +144,39 @@ class LevelWeaponSlots : public Component {
  public:
   using Super = Component;
   bool SwitchedFromPickup = false;
+  virtual void SwitchToPreviousWeapon() = 0;
+  virtual void RestorePreviousWeapon() = 0;
+  virtual void HideAllWeaponsToBack() = 0;
+  virtual void UpdateSlotHighlight() = 0;
+};
+
+/// The weapon slots' values that outlive scenes (kept in the game's state).
+struct WeaponSlotValues {
+  /// The weapon type in the hands; None until the slots equip one.
+  WeaponType EquippedWeaponType = WeaponType::None;
+  Handle<GameObject> EquippedWeaponObject;
+  bool isChangingWeapon = false;
+};
+
+/// The grenade launcher the player's grenade gesture drives.
+class LevelGrenadeLauncher : public Component {
+ public:
+  using Super = Component;
+  /// The aiming arc is drawn.
+  bool drawLine = false;
+  /// The grenades ran out: the slot weapon comes back.
+  bool isGrenadeEmpty = false;
+  virtual void OnFireButtonDown() = 0;
+  virtual void OnFireButton() = 0;
+  virtual void OnFireButtonUp() = 0;
+  virtual void ActivateGrenade() = 0;
+};
+
+/// The rocket camera that can fly the player's rocket to an enemy.
+class LevelRocketCam : public Component {
+ public:
+  using Super = Component;
+  virtual void LaunchRocket(Vector3 target, Transform* firePoint) = 0;
 };
 
 /// The kill-streak display.

@@ -21,6 +21,7 @@ class TestPlayer : public LevelPlayer {
   void ShowWeapon() override { calls.push_back("ShowWeapon"); }
   void EnableNavigation(bool on) override { calls.push_back(on ? "NavOn" : "NavOff"); }
   void SetAnimatorBool(const std::string& name, bool v) override { calls.push_back(name + (v ? "=true" : "=false")); }
+  void TakeDamage(float) override { calls.push_back("TakeDamage"); }
 };
 
 class TestCrosshair : public LevelCrosshair {
@@ -35,6 +36,9 @@ class TestHud : public LevelHud {
  public:
   double victoryPanelAt = -1;
   void VictoryPanel() override { victoryPanelAt = GetGame().Time().unscaledTime; }
+  void ShowHealthBtnPopup() override {}
+  void StopHealthBtnPopup() override {}
+  void LevelLose() override {}
 };
 
 class TestEnemy : public WaveEnemy {

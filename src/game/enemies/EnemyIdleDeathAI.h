@@ -1,0 +1,43 @@
+#pragma once
+// An enemy that stands still, takes damage and plays its death.
+#include "game/core/LevelRoles.h"
+#include "platform/animation/Animator.h"
+#include "platform/ui/Image.h"
+
+namespace bh {
+
+class EnemyIdleDeathAI : public WaveEnemy {
+  BH_COMPONENT(EnemyIdleDeathAI, WaveEnemy)
+
+ public:
+  Handle<Animator> animator;
+  float maxHealth = 100.0f;
+  Handle<GameObject> BodyFire;
+  Handle<Image> healthFillBar;
+  float health = 0.0f;
+  bool isDead = false;
+
+  void Awake() override;
+  void OnDestroy() override;
+  void TakeDamage(float damage);
+
+  WaveEnemyKind Kind() const override { return WaveEnemyKind::IdleEnemy; }
+  float WaveHealth() const override { return health; }
+
+  static void DescribeFields(FieldBuilder<EnemyIdleDeathAI>& f);
+
+ private:
+  void Die();
+};
+
+/// A bare health counter: its object is removed when the health runs out.
+class EnemyHealth : public Component {
+  BH_COMPONENT(EnemyHealth, Component)
+
+ public:
+  float health = 100.0f;
+  void TakeDamage(float damage);
+  static void DescribeFields(FieldBuilder<EnemyHealth>& f) { f("health", &EnemyHealth::health); }
+};
+
+}  // namespace bh
