@@ -44,6 +44,11 @@ class ObjectBuilder {
     return false;
   }
   bool ApplyObjectKeys(const json& j, GameObject& go, const std::string& where, ContentError& error);
+  // Children of a prefab instance that name one of the prefab's children change that child
+  // (keys, component fields, its own children) instead of adding a new one.
+  bool BuildChildren(const json& j, GameObject& go, bool merge, Scene* scene, const std::string& where, ContentError& error);
+  static GameObject* ExistingChild(const json& child, GameObject& parent);
+  bool Override(const json& j, GameObject& go, Scene* scene, const std::string& where, ContentError& error);
   bool AddComponents(const json& list, GameObject& go, bool overridesAllowed, const std::string& where, ContentError& error);
   Object* FindTarget(const PendingReference& ref, ContentError& error);
   GameObject* FindPath(const std::string& path, const std::string& where, ContentError& error);
@@ -92,16 +97,39 @@ GameObject* ObjectBuilder::Build(const json& j, Transform* parent, Scene* scene,
   if (!parent) roots_.emplace_back(go);
   if (!ApplyObjectKeys(j, *go, where, error)) return nullptr;
   if (j.contains("components") && !AddComponents(j["components"], *go, fromPrefab, where + ".components", error)) return nullptr;
-  if (j.contains("children")) {
-    const json& children = j["children"];
-    if (!children.is_array()) {
-      Fail(error, where + ".children", "expected a list of objects");
-      return nullptr;
-    }
-    for (size_t i = 0; i < children.size(); ++i)
-      if (!Build(children[i], go->GetTransform(), scene, fmt::format("{}.children[{}]", where, i), error)) return nullptr;
-  }
+  if (!BuildChildren(j, *go, fromPrefab, scene, where, error)) return nullptr;
   return go;
+}
+
+bool ObjectBuilder::BuildChildren(const json& j, GameObject& go, bool merge, Scene* scene, const std::string& where,
+                                  ContentError& error) {
+  if (!j.contains("children")) return true;
+  const json& children = j["children"];
+  if (!children.is_array()) return Fail(error, where + ".children", "expected a list of objects");
+  for (size_t i = 0; i < children.size(); ++i) {
+    const json& c = children[i];
+    const std::string at = fmt::format("{}.children[{}]", where, i);
+    GameObject* existing = merge ? ExistingChild(c, go) : nullptr;
+    if (existing ? !Override(c, *existing, scene, at, error) : !Build(c, go.GetTransform(), scene, at, error)) return false;
+  }
+  return true;
+}
+
+GameObject* ObjectBuilder::ExistingChild(const json& c, GameObject& parent) {
+  if (!c.is_object() || c.contains("prefab") || !c.contains("name") || !c["name"].is_string()) return nullptr;
+  const std::string name = c["name"].get<std::string>();
+  for (Transform* t : parent.GetTransform()->Children())
+    if (t->GetGameObject()->GetName() == name) return t->GetGameObject();
+  return nullptr;
+}
+
+bool ObjectBuilder::Override(const json& j, GameObject& go, Scene* scene, const std::string& where, ContentError& error) {
+  for (auto& [key, v] : j.items())
+    if (std::find(kObjectKeys.begin(), kObjectKeys.end(), key) == kObjectKeys.end())
+      return Fail(error, where + "." + key, "unknown key of an object (name, id, tag, layer, active, position, rotation, scale, components, children, prefab)");
+  if (!ApplyObjectKeys(j, go, where, error)) return false;
+  if (j.contains("components") && !AddComponents(j["components"], go, true, where + ".components", error)) return false;
+  return BuildChildren(j, go, true, scene, where, error);
 }
 
 bool ObjectBuilder::ApplyObjectKeys(const json& j, GameObject& go, const std::string& where, ContentError& error) {

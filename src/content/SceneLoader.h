@@ -9,7 +9,9 @@
 //     "components": [ { "component": "BoxCollider", "enabled": true, "size": [1, 2, 1] } ],
 //     "children": [ ... ],
 //     "prefab": "Name" }   -- an instance of a prefab; its own keys override the prefab's, a component
-//                             whose type the prefab root has overrides that component's fields
+//                             whose type the prefab root has overrides that component's fields, and
+//                             a child named like one of the prefab's children changes that child
+//                             the same way (deeper children too) instead of adding a new one
 // References in fields: "Root/Child/Grandchild" (a path of names from the file's top: a root object
 // of a scene, the root's children of a prefab, "." for the prefab root), "#id" (an object's "id"),
 // {"prefab": "Name"} (a prefab template), or null. A component field takes the first component of

@@ -4,6 +4,7 @@
 #include "game/core/LevelBridge.h"
 #include "game/core/LoadAditiveSceneController.h"
 #include "game/menu/MenuPlaceholder.h"
+#include "game/presentation/AnimatorPoser.h"
 #include "game/presentation/SoundManager.h"
 #include "game/core/LevelManagerBrasshold.h"
 
@@ -16,6 +17,7 @@ void RegisterGameComponents(ComponentRegistry& r) {
   r.Register<MenuPlaceholder>();
   r.Register<SoundManager>();
   r.Register<AutoRegisterAudioSource>();
+  r.Register<AnimatorPoser>();
 }
 
 }  // namespace bh

@@ -129,6 +129,32 @@ TEST_F(SceneLoaderTest, LoadsObjectsFieldsPrefabsAndReferences) {
   EXPECT_EQ(game.FindObjectOfType<Health>(true), soldier->GetComponent<Health>()) << "templates are not in the loaded scenes";
 }
 
+TEST_F(SceneLoaderTest, PrefabInstanceChildrenNamedLikeThePrefabsChangeThoseChildren) {
+  // The soldier's inner child refers to an object of the scene, which only the scene can name.
+  Write("prefabs/Soldier.json", R"({"name": "Soldier",
+    "children": [{"name": "Body", "children": [{"name": "Gun", "components": [{"component": "Health", "health": 10}]}]}]})");
+  Write("scenes/Desert.json", R"({"objects": [
+    {"name": "Flow", "components": [{"component": "Flow"}]},
+    {"name": "Player", "prefab": "Soldier", "children": [
+      {"name": "Body", "position": [0, 1, 0], "children": [
+        {"name": "Gun", "components": [{"component": "Health", "flow": "Flow"}]},
+        {"name": "Scope"}]},
+      {"name": "Extra"}]}]})");
+  Scene& scene = game.CreateScene("Desert");
+  ContentError e;
+  ASSERT_TRUE(Loader().LoadScene("Desert", scene, &e)) << e.ToString();
+  Transform* player = game.Find("Player")->GetTransform();
+  ASSERT_EQ(player->GetChildCount(), 2) << "Body changed in place, Extra added";
+  Transform* body = player->Find("Body");
+  EXPECT_EQ(body->GetLocalPosition(), (Vector3{0, 1, 0}));
+  ASSERT_EQ(body->GetChildCount(), 2);
+  auto guns = body->Find("Gun")->GetGameObject()->GetComponents<Health>();
+  ASSERT_EQ(guns.size(), 1u) << "the prefab's component takes the fields, no second one";
+  EXPECT_FLOAT_EQ(guns[0]->health, 10.0f);
+  EXPECT_EQ(guns[0]->flow.Get(), game.Find("Flow")->GetComponent<Flow>());
+  EXPECT_NE(body->Find("Scope"), nullptr);
+}
+
 struct BadCase {
   const char* name;
   const char* scene;
