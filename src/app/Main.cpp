@@ -12,6 +12,7 @@
 #include "content/ContentCheck.h"
 #include "game/GameComponents.h"
 #include "game/GameSession.h"
+#include "game/autoplay/AutoplayBot.h"
 #include "game/core/DataController.h"
 #include "game/core/GameInfo.h"
 #include "game/core/GameplayEvents.h"
@@ -35,9 +36,13 @@ struct Options {
   double screenshotAfter = 2.0;
   std::vector<std::string> clicks;
   bool frameStats = false;
+  bool autoplay = false;
 };
 
 constexpr double kHeadlessSeconds = 60.0;
+// A headless bot run stops this long after its level is won or lost, or at the limit.
+constexpr double kAutoplayLinger = 3.0;
+constexpr double kAutoplayLimit = 900.0;
 
 // "WxH" in window pixels.
 bool ParseWindowSize(const std::string& text, int& width, int& height) {
@@ -89,6 +94,15 @@ std::string Describe(const bh::GameplayEvent& e) {
   std::string s = e.name;
   for (auto& [k, v] : e.fields.items()) s += " " + k + "=" + (v.is_string() ? v.get<std::string>() : v.dump());
   return s;
+}
+
+// Steps a headless bot run until shortly after its level is won or lost.
+void RunUntilLevelEnds(bh::GameSession& session, const double& endedAt) {
+  bh::Game& game = session.GetGame();
+  while (game.Time().time < kAutoplayLimit) {
+    if (endedAt >= 0 && game.Time().time >= endedAt + kAutoplayLinger) return;
+    session.StepSeconds(0.5);
+  }
 }
 
 int Play(const Options& options) {
@@ -148,7 +162,10 @@ int Play(const Options& options) {
       return 1;
     }
   }
+  if (options.autoplay) bh::AutoplayBot::Install(game);
+  double ended = -1;
   bh::Events(game).Subscribe([&](const bh::GameplayEvent& e) {
+    if (ended < 0 && (e.name == "victory_sequence" || e.name == "player_died")) ended = e.time;
     if (events.is_open()) {
       nlohmann::json line = e.fields;
       line["event"] = e.name;
@@ -173,7 +190,11 @@ int Play(const Options& options) {
   }
   if (options.scene == 2) session->StartFromSave();
   else session->LoadScene(options.scene);
-  session->StepSeconds(options.quitAfter >= 0 ? options.quitAfter : kHeadlessSeconds);
+  if (options.autoplay && options.quitAfter < 0) {
+    RunUntilLevelEnds(*session, ended);
+  } else {
+    session->StepSeconds(options.quitAfter >= 0 ? options.quitAfter : kHeadlessSeconds);
+  }
   std::printf("ran %d frames, %.2f s of game time\n", game.Time().frameCount, game.Time().time);
   return 0;
 }
@@ -217,6 +238,8 @@ int main(int argc, char** argv) {
     a->add_option("--click", options.clicks,
                   "Click at X,Y@SECONDS (window pixels from the top-left, real seconds); repeatable")
         ->allow_extra_args(false);
+    a->add_flag("--autoplay", options.autoplay,
+                "Let the bot play through the touch screen; headless without --quit-after it stops when the level ends");
     a->add_flag("--frame-stats", options.frameStats, "On quit, print the mean and 95th-percentile frame time");
   };
   addPlayOptions(&app);

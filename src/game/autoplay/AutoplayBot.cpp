@@ -1,0 +1,198 @@
+#include "game/autoplay/AutoplayBot.h"
+
+#include <algorithm>
+
+#include "game/core/LevelRoles.h"
+#include "game/player/CrosshairDragController.h"
+#include "game/player/TrackpadChecker.h"
+#include "platform/animation/Animator.h"
+#include "platform/camera/Camera.h"
+#include "platform/core/Game.h"
+#include "platform/display/Screen.h"
+#include "platform/input/Input.h"
+#include "platform/ui/RectTransform.h"
+
+namespace bh {
+
+namespace {
+
+constexpr int kFinger = 0;
+// A person needs a moment between lifting the finger and pressing again.
+constexpr double kRepressDelay = 0.25;
+// Weapons that fire when the finger is lifted are held this long to lean out first.
+constexpr double kReleaseFireHold = 0.9;
+constexpr int kRpg = 2;
+constexpr int kSniper = 3;
+
+float EnemyHealthOf(Transform* aimPoint) {
+  if (!aimPoint) return 0;
+  WaveEnemy* enemy = aimPoint->GetGameObject()->GetComponentInParent<WaveEnemy>(true);
+  return enemy ? enemy->WaveHealth() : 0;
+}
+
+}  // namespace
+
+struct AutoplayBot::View {
+  bool playing = false;  // a soldier and a crosshair exist
+  bool dead = false;
+  bool inCover = false;
+  bool reloading = false;
+  bool firesOnRelease = false;
+  CrosshairDragController* crosshair = nullptr;
+  Transform* target = nullptr;
+  float targetHealth = 0;
+  Vector2 crosshairScreen;
+  Vector2 trackpadPoint;
+  double now = 0;
+};
+
+AutoplayBot& AutoplayBot::Install(Game& game) {
+  if (AutoplayBot* bot = game.FindSystem<AutoplayBot>()) return *bot;
+  return *game.AddSystem(std::make_unique<AutoplayBot>(game));
+}
+
+AutoplayBot::View AutoplayBot::Look() const {
+  View v;
+  v.now = game_.Time().time;
+  LevelPlayer* player = game_.FindObjectOfType<LevelPlayer>();
+  CrosshairDragController* crosshair = game_.FindObjectOfType<CrosshairDragController>();
+  TrackpadChecker* trackpad = game_.FindObjectOfType<TrackpadChecker>();
+  Animator* body = player ? player->GetComponent<Animator>() : nullptr;
+  if (!player || !crosshair || !trackpad || !body || !body->GetController()) return v;
+  v.playing = true;
+  v.dead = !player->IsEnabled();
+  v.inCover = body->GetBool("Shelter") && !body->GetBool("IsMove");
+  v.reloading = body->GetBool("IsReload");
+  const int equipped = body->GetInteger("EquipType");
+  v.firesOnRelease = equipped == kRpg || equipped == kSniper;
+  v.crosshair = crosshair;
+  if (crosshair->lockedOn && !crosshair->isDeactive) v.target = crosshair->currentTarget.Get();
+  v.targetHealth = EnemyHealthOf(v.target);
+  v.crosshairScreen = crosshair->ScreenPosition();
+  if (RectTransform* pad = trackpad->GetComponent<RectTransform>()) {
+    const auto corners = pad->GetWorldCorners();
+    v.trackpadPoint = {Mathf::Lerp(corners[0].x, corners[2].x, pressPoint.x), Mathf::Lerp(corners[0].y, corners[2].y, pressPoint.y)};
+  }
+  return v;
+}
+
+void AutoplayBot::EndFrame() {
+  const View v = Look();
+  if (!v.playing || v.dead) {
+    if (fingerDown_) Release();
+    phase_ = Phase::Idle;
+    return;
+  }
+  switch (phase_) {
+    case Phase::Idle: Idle(v); break;
+    case Phase::Holding: Hold(v); break;
+    case Phase::DragStart: DragStart(v); break;
+    case Phase::DragMove: DragMove(v); break;
+    case Phase::Released:
+      Release();
+      lastDamageTime_ = v.now;
+      phase_ = Phase::Idle;
+      break;
+  }
+}
+
+void AutoplayBot::Idle(const View& v) {
+  if (v.now - releasedAt_ < kRepressDelay) return;
+  if (!v.inCover || v.reloading || !v.target || v.targetHealth <= 0) return;
+  Press(v.trackpadPoint);
+  holdStart_ = v.now;
+  target_ = v.target;
+  targetHealth_ = v.targetHealth;
+  lastDamageTime_ = v.now;
+  phase_ = Phase::Holding;
+}
+
+void AutoplayBot::Hold(const View& v) {
+  if (!v.inCover) return Release();
+  if (v.reloading) {
+    ++stats_.reloadReleases;
+    return Release();
+  }
+  if (v.firesOnRelease && v.now - holdStart_ >= kReleaseFireHold) return Release();
+  if (!v.target) return Release();
+  if (v.target != target_.Get() || v.targetHealth < targetHealth_) {
+    target_ = v.target;
+    targetHealth_ = v.targetHealth;
+    lastDamageTime_ = v.now;
+  }
+  if (v.now - lastDamageTime_ < stuckSeconds) return;
+  if (Transform* other = OtherTarget(v)) {
+    switchTo_ = other;
+    phase_ = Phase::DragStart;
+  } else {
+    lastDamageTime_ = v.now;  // nothing else to aim at: keep trying this one
+  }
+}
+
+void AutoplayBot::DragStart(const View& v) {
+  Camera* cam = Camera::Main(game_);
+  Transform* other = switchTo_.Get();
+  if (!cam || !other) {
+    phase_ = Phase::Holding;
+    return;
+  }
+  const Vector3 s = cam->WorldToScreenPoint(other->GetPosition());
+  Vector2 dir = Vector2(s.x, s.y) - v.crosshairScreen;
+  dir = dir.Magnitude() > 1e-3f ? dir.Normalized() : Vector2(1, 0);
+  // Past the drag threshold in one move, so the crosshair lets go of its target.
+  Move(finger_ + dir * 90.0f);
+  ++stats_.drags;
+  phase_ = Phase::DragMove;
+}
+
+void AutoplayBot::DragMove(const View& v) {
+  Camera* cam = Camera::Main(game_);
+  Transform* other = switchTo_.Get();
+  if (cam && other) {
+    const Vector3 s = cam->WorldToScreenPoint(other->GetPosition());
+    // The crosshair keeps its offset from the finger: move the finger by what is left.
+    Move(finger_ + (Vector2(s.x, s.y) - v.crosshairScreen));
+  }
+  phase_ = Phase::Released;
+}
+
+Transform* AutoplayBot::OtherTarget(const View& v) const {
+  Camera* cam = Camera::Main(game_);
+  if (!cam) return nullptr;
+  Transform* best = nullptr;
+  float bestDistance = 0;
+  for (const Handle<Transform>& h : v.crosshair->nearByEnemies) {
+    Transform* t = h.Get();
+    if (!t || t == target_.Get() || !t->GetGameObject()->ActiveInHierarchy() || EnemyHealthOf(t) <= 0) continue;
+    const Vector3 s = cam->WorldToScreenPoint(t->GetPosition());
+    if (s.z <= 0) continue;
+    const float d = (Vector2(s.x, s.y) - v.crosshairScreen).Magnitude();
+    if (!best || d < bestDistance) {
+      best = t;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+void AutoplayBot::Press(Vector2 at) {
+  finger_ = at;
+  fingerDown_ = true;
+  ++stats_.presses;
+  Input::Of(game_).InjectTouchBegin(kFinger, at);
+}
+
+void AutoplayBot::Move(Vector2 to) {
+  const Screen& screen = game_.State<Screen>();
+  finger_ = {std::clamp(to.x, 1.0f, screen.width - 1.0f), std::clamp(to.y, 1.0f, screen.height - 1.0f)};
+  Input::Of(game_).InjectTouchMove(kFinger, finger_);
+}
+
+void AutoplayBot::Release() {
+  if (fingerDown_) Input::Of(game_).InjectTouchEnd(kFinger, finger_);
+  fingerDown_ = false;
+  releasedAt_ = game_.Time().time;
+  phase_ = Phase::Idle;
+}
+
+}  // namespace bh

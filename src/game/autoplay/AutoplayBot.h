@@ -1,0 +1,69 @@
+#pragma once
+// A player that plays through the touch screen only, the way a person would: it waits until the
+// soldier is in cover and the crosshair is on an enemy, presses and holds the trackpad to lean out
+// and fire, lets go when the magazine runs dry so the gun reloads, and drags the crosshair to
+// another enemy when the one it fires at stops losing health (hidden behind something). It reads
+// what a person sees on the screen (where the crosshair and the enemies are, the ammunition count,
+// the soldier's pose) and never calls into the game's logic.
+#include <string>
+
+#include "platform/core/GameSystem.h"
+#include "platform/core/Object.h"
+#include "platform/math/Vector.h"
+
+namespace bh {
+
+class Game;
+class Transform;
+
+class AutoplayBot final : public GameSystem {
+ public:
+  explicit AutoplayBot(Game& game) : game_(game) {}
+
+  /// Adds a bot to the game (once); it plays from the next frame.
+  static AutoplayBot& Install(Game& game);
+
+  /// Decides after each frame what the finger does on the next one.
+  void EndFrame() override;
+
+  struct Stats {
+    int presses = 0;
+    int drags = 0;
+    int reloadReleases = 0;
+  };
+  const Stats& GetStats() const { return stats_; }
+
+  /// Game seconds the crosshair's enemy may go without losing health before the bot switches.
+  float stuckSeconds = 2.5f;
+  /// Where on the trackpad the finger goes down (share of the trackpad's width and height).
+  Vector2 pressPoint{0.6f, 0.4f};
+
+ private:
+  enum class Phase { Idle, Holding, DragStart, DragMove, Released };
+
+  struct View;  // what the bot sees this frame
+  View Look() const;
+  void Idle(const View& v);
+  void Hold(const View& v);
+  void DragStart(const View& v);
+  void DragMove(const View& v);
+  void Press(Vector2 at);
+  void Move(Vector2 to);
+  void Release();
+  Transform* OtherTarget(const View& v) const;
+
+  Game& game_;
+  Phase phase_ = Phase::Idle;
+  bool fingerDown_ = false;
+  Vector2 finger_;
+  double holdStart_ = 0;
+  // The enemy being fired at, its health when last seen dropping, and when that was.
+  Handle<Transform> target_;
+  float targetHealth_ = 0;
+  double lastDamageTime_ = 0;
+  Handle<Transform> switchTo_;
+  double releasedAt_ = -1;
+  Stats stats_;
+};
+
+}  // namespace bh
