@@ -2,6 +2,14 @@
 
 #include "content/ComponentRegistry.h"
 #include "game/core/LevelBridge.h"
+#include "game/enemies/ECExplodingProjectile.h"
+#include "game/enemies/EnemyIdleDeathAI.h"
+#include "game/enemies/ExplosionForce.h"
+#include "game/enemies/RocketScript.h"
+#include "game/player/CrosshairDragController.h"
+#include "game/player/CrosshairFollower.h"
+#include "game/player/CrosshairShakeAnimator.h"
+#include "game/player/TrackpadChecker.h"
 #include "game/core/LoadAditiveSceneController.h"
 #include "game/menu/MenuPlaceholder.h"
 #include "game/presentation/AnimatorPoser.h"
@@ -18,6 +26,15 @@ void RegisterGameComponents(ComponentRegistry& r) {
   r.Register<SoundManager>();
   r.Register<AutoRegisterAudioSource>();
   r.Register<AnimatorPoser>();
+  r.Register<CrosshairDragController>();
+  r.Register<CrosshairFollower>();
+  r.Register<CrosshairShakeAnimator>();
+  r.Register<TrackpadChecker>();
+  r.Register<ECExplodingProjectile>();
+  r.Register<explosionForce>();
+  r.Register<RocketScript>();
+  r.Register<EnemyIdleDeathAI>();
+  r.Register<EnemyHealth>();
 }
 
 }  // namespace bh

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "game/GameSession.h"
+#include "game/autoplay/AutoplayBot.h"
+#include "game/core/DataController.h"
+#include "game/core/GameplayEvents.h"
+
+namespace bh::test {
+namespace {
+
+// One level of the shipped Desert, as the save selects it.
+struct LevelRun {
+  const char* level;
+  bool tutorial;
+  int progress;
+};
+
+class AutoplayScenarioTest : public ::testing::TestWithParam<LevelRun> {
+ protected:
+  std::unique_ptr<GameSession> session;
+  std::vector<GameplayEvent> events;
+
+  void SetUp() override {
+    SessionOptions o;
+    o.consoleLog = false;
+    ContentError e;
+    session = GameSession::Create(std::move(o), &e);
+    ASSERT_NE(session, nullptr) << e.ToString();
+    Events(session->GetGame()).Subscribe([this](const GameplayEvent& ev) { events.push_back(ev); });
+  }
+
+  // Plays until the level's victory sequence or the soldier's death, at most 'limit' game seconds.
+  void Play(double limit) {
+    AutoplayBot::Install(session->GetGame());
+    session->StartFromSave();
+    while (session->GetGame().Time().time < limit && !Has("victory_sequence") && !Has("player_died")) session->StepSeconds(0.5);
+  }
+  bool Has(const std::string& name) const {
+    for (const auto& e : events)
+      if (e.name == name) return true;
+    return false;
+  }
+  std::vector<const GameplayEvent*> All(const std::string& name) const {
+    std::vector<const GameplayEvent*> r;
+    for (const auto& e : events)
+      if (e.name == name) r.push_back(&e);
+    return r;
+  }
+};
+
+TEST_P(AutoplayScenarioTest, BotClearsEveryWaveAndTheLogAccountsForIt) {
+  const LevelRun run = GetParam();
+  DataController::SetTutorialMission(run.tutorial);
+  DataController::SetEnvironmentProgress("Desert Mission 1", "Desert", run.progress);
+  Play(600);
+
+  ASSERT_TRUE(Has("victory_sequence")) << "the bot did not win " << run.level << " (last event: "
+                                        << (events.empty() ? "none" : events.back().name) << ")";
+  EXPECT_FALSE(Has("player_died"));
+  const auto started = All("level_started");
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0]->fields["level"], run.level);
+  const int waves = started[0]->fields["waves"];
+
+  // Waves clear once each, in order, and each is shown before it clears.
+  const auto cleared = All("wave_cleared");
+  ASSERT_EQ(static_cast<int>(cleared.size()), waves);
+  for (int w = 0; w < waves; ++w) EXPECT_EQ(cleared[w]->fields["wave"], w);
+
+  // Every enemy shown died once, after enough damage from hits that came from shots.
+  int shown = 0;
+  for (const auto* g : All("group_shown")) shown += g->fields["enemies"].get<int>();
+  const auto kills = All("enemy_killed");
+  EXPECT_EQ(static_cast<int>(kills.size()), shown);
+  std::map<std::string, float> damageByEnemy;
+  std::set<std::string> dead;
+  int projectiles = 0, hits = 0;
+  for (const auto& e : events) {
+    if (e.name == "shot") projectiles += e.fields["pellets"].get<int>();
+    if (e.name == "projectile_hit") {
+      ++hits;
+      EXPECT_LE(hits, projectiles) << "a hit without a projectile in flight";
+      if (e.fields["receiver"] == "idle_enemy") damageByEnemy[e.fields["enemy"]] += e.fields["damage"].get<float>();
+    }
+    if (e.name == "enemy_killed") {
+      const std::string who = e.fields["enemy"];
+      EXPECT_TRUE(dead.insert(who).second) << who << " died twice";
+      EXPECT_GE(damageByEnemy[who], 100.0f) << who << " died before taking its health in hits";
+    }
+  }
+  EXPECT_EQ(static_cast<int>(All("enemy_died").size()), shown) << "each death reported to the level once";
+  EXPECT_GT(hits, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desert, AutoplayScenarioTest,
+                         ::testing::Values(LevelRun{"Tutorial Level", true, 0}, LevelRun{"Level 1", false, 0},
+                                           LevelRun{"Level 2", false, 1}, LevelRun{"Level 3", false, 2}),
+                         [](const auto& info) {
+                           std::string n = info.param.level;
+                           std::erase(n, ' ');
+                           return n;
+                         });
+
+}  // namespace
+}  // namespace bh::test
