@@ -2,8 +2,6 @@
 // The on-screen crosshair with aim assist: it locks onto the wave's aim point nearest to it on
 // screen, follows it, slides to the next one when it dies or leaves the view, and can be dragged
 // with a finger on the trackpad, after which it slides to the aim point nearest to where it was let go.
-#include <optional>
-
 #include "game/core/LevelRoles.h"
 #include "game/player/TrackpadChecker.h"
 #include "platform/camera/Camera.h"
@@ -56,6 +54,27 @@ class CrosshairDragController : public LevelCrosshair {
 
   static void DescribeFields(FieldBuilder<CrosshairDragController>& f);
   static void RegisterMethods(MethodTableBuilder<CrosshairDragController>& m);
+
+ private:
+  /// The slide behind MoveCrosshairToTarget: waits 'delay' game seconds, then eases the crosshair
+  /// to the target's projection taken when the slide begins.
+  Routine MoveCrosshairSmoothly(float delay);
+  /// The crosshair's rectangle (crosshairRect, or the image's own before Start took it).
+  RectTransform* CrosshairRect() const;
+  GameObject* CrosshairObject() const;
+  /// The crosshair's anchored position, in canvas units; zero without a crosshair.
+  Vector2 CrosshairPosition() const;
+  void SetCrosshairPosition(Vector2 position);
+  void ShowCrosshair(bool shown);
+  /// The primary pointer's position in canvas units.
+  Vector2 PointerOnCanvas() const;
+  /// The target is alive, active in the scene and projects onto the canvas.
+  bool Projects(const Transform* target, Vector2& canvasPos) const;
+  bool InList(const Transform* target) const;
+  /// Keeps the dragged crosshair inside dragLimitPanel's rectangle.
+  Vector2 ClampToDragLimit(Vector2 position) const;
+  void Drag(Vector2 pointer);
+  void Release();
 };
 
 }  // namespace bh

@@ -22,6 +22,8 @@ class TrackpadChecker : public Component, public IPointerDownHandler, public IPo
   void OnPointerUp(PointerEventData& eventData) override;
   /// Whether the trackpad is pressed (the position is not looked at).
   bool IsPointerOverOnlyPanel(Vector2 screenPosition) const { return isPointerDown; }
+
+  static void DescribeFields(FieldBuilder<TrackpadChecker>& f) { f("isPointerDown", &TrackpadChecker::isPointerDown); }
 };
 
 }  // namespace bh
