@@ -9,6 +9,8 @@
 #include "game/player/CrosshairDragController.h"
 #include "game/player/CrosshairFollower.h"
 #include "game/player/CrosshairShakeAnimator.h"
+#include "game/player/GunController.h"
+#include "game/player/PlayerControllerBrasshold.h"
 #include "game/player/TrackpadChecker.h"
 #include "game/core/LoadAditiveSceneController.h"
 #include "game/menu/MenuPlaceholder.h"
@@ -30,6 +32,8 @@ void RegisterGameComponents(ComponentRegistry& r) {
   r.Register<CrosshairFollower>();
   r.Register<CrosshairShakeAnimator>();
   r.Register<TrackpadChecker>();
+  r.Register<PlayerControllerBrasshold>();
+  r.Register<GunController>();
   r.Register<ECExplodingProjectile>();
   r.Register<explosionForce>();
   r.Register<RocketScript>();

@@ -92,6 +92,21 @@ struct CameraSetting {
   }
 };
 
+/// One weapon the soldier can hold in a level: the model in the hands (carrying its gun), the
+/// model on the back while another weapon is held, and the icon of its slot button.
+struct WeaponData {
+  std::string weaponName;
+  WeaponType weaponType = WeaponType::Rifle;
+  Handle<GameObject> weaponObject;
+  Handle<GameObject> dummyBackObject;
+  /// Sprite name of the slot button.
+  std::string icon;
+  static void DescribeFields(FieldBuilder<WeaponData>& f) {
+    f("weaponName", &WeaponData::weaponName)("weaponType", &WeaponData::weaponType)(
+        "weaponObject", &WeaponData::weaponObject)("dummyBackObject", &WeaponData::dummyBackObject)("icon", &WeaponData::icon);
+  }
+};
+
 }  // namespace bh
 
 BH_ENUM_NAMES(bh::ShelterType, {"Standing", 0}, {"Sitting", 1}, {"none", -1});

@@ -1,0 +1,408 @@
+#include "game/player/GunController.h"
+
+#include <string>
+
+#include "game/core/DataController.h"
+#include "game/core/GameplayEvents.h"
+#include "game/enemies/ECExplodingProjectile.h"
+#include "game/player/CrosshairShakeAnimator.h"
+#include "game/player/PlayerControllerBrasshold.h"
+#include "game/player/TrackpadChecker.h"
+#include "platform/core/Game.h"
+#include "platform/core/Singleton.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace bh {
+
+namespace {
+
+template <class T>
+T* Find(Game& game) {
+  return Singleton::FindAndKeep<T>(game);
+}
+
+// The in-level manager is searched for on every access.
+template <>
+LevelHud* Find<LevelHud>(Game& game) {
+  return Singleton::SearchEvery<LevelHud>(game);
+}
+
+void PlaySfx(Game& game, const char* name) {
+  if (LevelSound* sound = Find<LevelSound>(game)) sound->PlaySFX(name);
+}
+
+std::string WeaponTypeName(WeaponType type) {
+  for (const EnumEntry& e : EnumNames<WeaponType>::entries)
+    if (e.value == static_cast<int>(type)) return e.name;
+  return std::to_string(static_cast<int>(type));
+}
+
+// Normalised, or zero for (almost) no length.
+Vector3 Direction(Vector3 v) {
+  const float length = v.Magnitude();
+  return length > 0.00001f ? v / length : Vector3::zero();
+}
+
+void SetShown(const Handle<GameObject>& object, bool shown) {
+  if (GameObject* g = object.Get()) g->SetActive(shown);
+}
+
+}  // namespace
+
+void GunController::DescribeFields(FieldBuilder<GunController>& f) {
+  f("AmmoText", &GunController::AmmoText)("weaponType", &GunController::weaponType)("fireRate", &GunController::fireRate)(
+      "damage", &GunController::damage)("maxAmmo", &GunController::maxAmmo)("isAutomatic", &GunController::isAutomatic)(
+      "pelletsPerShot", &GunController::pelletsPerShot)("pelletsSpreadRange", &GunController::pelletsSpreadRange)(
+      "RpgDeactive", &GunController::RpgDeactive)("playerControllerBrasshold", &GunController::playerControllerBrasshold)(
+      "firePoint", &GunController::firePoint)("muzzleFlash", &GunController::muzzleFlash)(
+      "BulletDrop", &GunController::BulletDrop)("bulletPrefab", &GunController::bulletPrefab)(
+      "WeaponMagRenderer", &GunController::WeaponMagRenderer)("WeaponMag", &GunController::WeaponMag)(
+      "WeaponMagPos", &GunController::WeaponMagPos)("audioSource", &GunController::audioSource)(
+      "shootSound", &GunController::shootSound)("reloadSound", &GunController::reloadSound)(
+      "dynamicAimBone", &GunController::dynamicAimBone)("aimIK", &GunController::aimIK)(
+      "LeftArmIk", &GunController::LeftArmIk)("RightArmIk", &GunController::RightArmIk)(
+      "impulseSource", &GunController::impulseSource)("isBulletCam", &GunController::isBulletCam)(
+      "shotgunLocator", &GunController::shotgunLocator)("animator", &GunController::animator);
+}
+
+void GunController::RegisterMethods(MethodTableBuilder<GunController>& m) {
+  m.Add("SitRPG", &GunController::SitRPG);
+  m.Add("DeactiveRpgAbility", &GunController::DeactiveRpgAbility);
+  m.Add("CameraShake", &GunController::CameraShake);
+  m.Add("ReloadWeapon", &GunController::ReloadWeapon);
+  m.Add("EnableLimbIKSafe", &GunController::EnableLimbIKSafe);
+  m.Add("DisableLimbIKSafe", &GunController::DisableLimbIKSafe);
+}
+
+GunController* GunController::instance() { return Singleton::FindAndKeep<GunController>(); }
+
+GunControllerValues& GunController::Shared(Game& game) { return game.State<GunControllerValues>(); }
+
+PlayerControllerBrasshold* GunController::Player() const {
+  if (PlayerControllerBrasshold* p = playerControllerBrasshold.Get()) return p;
+  return PlayerControllerBrasshold::Instance();
+}
+
+Animator* GunController::SoldierAnimator() const {
+  if (Animator* a = animator.Get()) return a;
+  PlayerControllerBrasshold* player = Player();
+  return player ? player->GetComponentInChildren<Animator>(true) : nullptr;
+}
+
+void GunController::SetAnimatorBool(const char* name, bool value) const {
+  if (Animator* a = SoldierAnimator()) a->SetBool(name, value);
+}
+
+void GunController::ShowAmmo() const {
+  if (Text* t = AmmoText.Get()) t->text = std::to_string(currentAmmo);
+}
+
+// ---- lifecycle ----
+
+void GunController::OnEnable() {
+  PlayerControllerBrasshold* player = Player();
+  if (player) player->gunController = this;
+  if (!animator && player) animator = player->GetComponentInChildren<Animator>(true);
+  ShowAmmo();
+  if (Animator* a = SoldierAnimator()) a->SetInteger("EquipType", static_cast<int>(weaponType));
+  if (AimIK* ik = aimIK.Get()) ik->solver.transform = dynamicAimBone;
+  if (!GetGame().State<WeaponSlotValues>().isChangingWeapon) EnableLimbIKSafe();
+}
+
+void GunController::OnDisable() { DisableLimbIKSafe(); }
+
+void GunController::Start() {
+  Shared(GetGame()).isReloading = false;
+  currentAmmo = maxAmmo;
+  if (!impulseSource) impulseSource = GetComponent<CameraImpulseSource>();
+  ShowAmmo();
+}
+
+// ---- input, after the frame's animation ----
+
+void GunController::LateUpdate() {
+  PlayerControllerBrasshold* player = Player();
+  if ((player && (player->isPlayerDie || player->isGrenade)) || Shared(GetGame()).isReloading || isPatchTask) return;
+  HandleTouch();
+  if (isReload && !Shared(GetGame()).isReloading) StartRoutine(ReloadRoutine());
+}
+
+void GunController::HandleTouch() {
+  Input& input = Input::Of(GetGame());
+  if (input.TouchCount() == 0) return;
+  const Touch& touch = input.GetTouch(0);
+  const double now = GetGame().Time().time;
+  bool& isFiring = Shared(GetGame()).isFiring;
+  switch (touch.phase) {
+    case TouchPhase::Began:
+      if (TrackpadChecker* pad = TrackpadChecker::Instance(); pad && pad->isPointerDown) mouseDownTracking = fireButtonHeld = true;
+      break;
+    case TouchPhase::Moved:
+    case TouchPhase::Stationary:
+      if (mouseDownTracking && isFiring && (isAutomatic || !FiresOnRelease(weaponType)) && now >= nextFireTime && !isReload) {
+        nextFireTime = now + fireRate;
+        Shoot();
+      }
+      break;
+    case TouchPhase::Ended:
+    case TouchPhase::Canceled:
+      if (!mouseDownTracking) break;
+      if (FiresOnRelease(weaponType) && fireButtonHeld && now >= nextFireTime && !isReload && isFiring) {
+        isFiring = false;
+        fireButtonHeld = false;
+        nextFireTime = now + fireRate;
+        Shoot();
+      }
+      mouseDownTracking = fireButtonHeld = false;
+      break;
+  }
+}
+
+// ---- shots ----
+
+void GunController::Shoot() {
+  PlayerControllerBrasshold* player = Player();
+  if (player && player->isPlayerDie) return;
+  if (currentAmmo > 0)
+    OneShot();
+  else
+    isReload = true;
+}
+
+void GunController::OneShot() {
+  Game& game = GetGame();
+  SetAnimatorBool("IsShoot", true);
+  currentAmmo -= 1;
+  nextFireTime = game.Time().time + fireRate;
+  ShowAmmo();
+  if (ParticleSystem* p = muzzleFlash.Get()) p->Play();
+  if (ParticleSystem* p = BulletDrop.Get()) p->Play();
+  PlayerControllerBrasshold* player = Player();
+  const Vector3 target = player ? player->GetCrosshairTarget() : Vector3::zero();
+  const int launched = PlannedProjectiles();
+  switch (weaponType) {
+    case WeaponType::Rifle:
+    case WeaponType::Shotgun:
+      FireBulletImmediate();
+      break;
+    case WeaponType::RPG:
+      if (bulletPrefab) {
+        SetShown(RpgDeactive, false);
+        LevelRocketCam* rocketCam = Find<LevelRocketCam>(game);
+        if (rocketCam && player && player->isEnemy && isBulletCam)
+          rocketCam->LaunchRocket(target, firePoint.Get());
+        else
+          FireBulletImmediate();
+        Invoke("SitRPG", 0.25f);
+        Invoke("DeactiveRpgAbility", 2.0f);
+      }
+      break;
+    case WeaponType::Sniper:
+      FireBulletImmediate();
+      Invoke("SitRPG", 0.25f);
+      break;
+    case WeaponType::StrikerShotgun:
+    case WeaponType::None:
+      break;
+  }
+  if (currentAmmo <= 0 && !isReload) isReload = true;
+  Events(game).Emit(game, "shot", {{"weapon", WeaponTypeName(weaponType)}, {"ammo", currentAmmo}, {"pellets", launched}});
+}
+
+int GunController::PlannedProjectiles() const {
+  if (!bulletPrefab || !firePoint) return 0;
+  switch (weaponType) {
+    case WeaponType::Rifle:
+    case WeaponType::RPG:
+    case WeaponType::Sniper:
+      return 1;
+    case WeaponType::Shotgun: {
+      int n = 0;
+      for (int i = 0; i < pelletsPerShot && i < static_cast<int>(shotgunLocator.size()); ++i) n += shotgunLocator[i] ? 1 : 0;
+      return n;
+    }
+    default:
+      return 0;
+  }
+}
+
+void GunController::FireBulletImmediate() {
+  if (CrosshairShakeAnimator* shake = CrosshairShakeAnimator::instance()) {
+    shake->PlayRecoilShake();
+    PlayerControllerBrasshold* player = Player();
+    if (player && player->EnemyObj) SetShown(shake->hitmark, true);
+  }
+  // The projectile leaves at the end of the frame, once the aim IK has posed the arms.
+  if (bulletPrefab && firePoint) StartRoutine(ProjectileStep());
+}
+
+Routine GunController::ProjectileStep() {
+  co_await EndOfFrame();
+  Transform* muzzle = firePoint.Get();
+  if (!muzzle || !bulletPrefab) co_return;
+  Random& random = GetGame().GetRandom();
+  PlayerControllerBrasshold* player = Player();
+  const Vector3 target = player ? player->GetCrosshairTarget() : muzzle->GetPosition() + muzzle->Forward();
+  Vector3 d = Direction(target - muzzle->GetPosition());
+  d.x += random.Range(-pelletsSpreadRange, pelletsSpreadRange);
+  d.y += random.Range(-pelletsSpreadRange, pelletsSpreadRange);
+  d = Direction(d);
+  int low = 2800, high = 3100;
+  if (weaponType == WeaponType::RPG) {
+    PlaySfx(GetGame(), "Player Rpg Release");
+    low = 1500, high = 1800;
+  } else if (weaponType == WeaponType::Shotgun) {
+    PlayRandomShootSound();
+    // Every pellet flies the same deviated direction from its own locator, with its own push.
+    for (int i = 0; i < pelletsPerShot && i < static_cast<int>(shotgunLocator.size()); ++i)
+      if (Transform* locator = shotgunLocator[i].Get()) SpawnProjectile(locator->GetPosition(), locator->GetRotation(), d, 3700, 4100);
+    co_return;
+  } else {
+    PlayRandomShootSound();
+  }
+  SpawnProjectile(muzzle->GetPosition(), Quaternion::LookRotation(d, Vector3::up()), d, low, high);
+}
+
+void GunController::PlayRandomShootSound() {
+  AudioSource* source = audioSource.Get();
+  if (!source || shootSound.empty()) return;
+  const int pick = GetGame().GetRandom().Range(0, static_cast<int>(shootSound.size()));
+  source->PlayOneShot(shootSound[pick]);
+}
+
+void GunController::SpawnProjectile(Vector3 position, Quaternion rotation, Vector3 direction, int forceLow, int forceHigh) {
+  Game& game = GetGame();
+  GameObject* projectile = game.Instantiate(*bulletPrefab.Get(), position, rotation);
+  if (auto* p = projectile->GetComponent<ECExplodingProjectile>()) p->damage = damage;
+  const int force = game.GetRandom().Range(forceLow, forceHigh);
+  if (auto* body = projectile->GetComponent<Rigidbody>()) body->AddForce(direction * static_cast<float>(force));
+}
+
+// ---- reload ----
+
+void GunController::ReloadWeapon() {
+  if (currentAmmo < maxAmmo) isReload = true;
+}
+
+Routine GunController::ReloadRoutine() {
+  Game& game = GetGame();
+  GunControllerValues& shared = Shared(game);
+  shared.isReloading = true;
+  isReload = true;
+  mouseDownTracking = fireButtonHeld = false;
+  shared.isFiring = false;
+  if (PlayerControllerBrasshold* player = Player()) {
+    player->hasHeldLongEnough = false;
+    player->DeactiveIK();
+    player->TakeShelter();
+  }
+  SetAnimatorBool("IsReload", true);
+  if (Animator* a = SoldierAnimator()) a->SetFloat("ReloadValue", 1.0f);
+  if (weaponType == WeaponType::RPG)
+    PlaySfx(game, "Player Rpg Reload");
+  else if (AudioSource* source = audioSource.Get(); source && !reloadSound.empty())
+    source->PlayOneShot(reloadSound);
+  Events(game).Emit(game, "reload", {{"weapon", WeaponTypeName(weaponType)}});
+
+  LevelHud* hud = DataController::Tutorial() ? nullptr : Find<LevelHud>(game);
+  Handle<GameObject> indicator = hud ? hud->Reloading : Handle<GameObject>();
+  Handle<Image> circle = hud ? hud->ReloadingCircle : Handle<Image>();
+  SetShown(indicator, true);
+  if (Image* c = circle.Get()) c->SetFillAmount(0.0f);
+  float elapsed = 0.0f;
+  while (elapsed < kReloadSeconds) {
+    elapsed += game.Time().deltaTime;
+    if (Image* c = circle.Get()) c->SetFillAmount(Mathf::Clamp01(elapsed / kReloadSeconds));
+    co_await NextFrame();
+  }
+  FinishReload();
+  SetShown(indicator, false);
+  ResumeFiringAfterReload();
+}
+
+void GunController::FinishReload() {
+  currentAmmo = maxAmmo;
+  SetAnimatorBool("IsReload", false);
+  if (Animator* a = SoldierAnimator()) a->SetFloat("ReloadValue", 0.0f);
+  SetShown(RpgDeactive, true);
+  isReload = false;
+  Shared(GetGame()).isReloading = false;
+  ShowAmmo();
+}
+
+// With the finger still on the trackpad the soldier leans out again; an automatic gun fires on
+// after the lean-out delay without a new press.
+void GunController::ResumeFiringAfterReload() {
+  PlayerControllerBrasshold* player = Player();
+  if (!player || player->isPlayerDie || player->isGrenade) return;
+  TrackpadChecker* pad = TrackpadChecker::Instance();
+  if (Input::Of(GetGame()).TouchCount() == 0 || !pad || !pad->isPointerDown) return;
+  player->SetAnimatorBool("LookOut", true);
+  if (!isAutomatic) return;
+  mouseDownTracking = true;
+  player->DelayedShoot(weaponType == WeaponType::Shotgun ? player->isShotDelayShotgun : player->isShotDelayAssault);
+}
+
+// ---- arms ----
+
+void GunController::SetArmWeights(float weight) const {
+  for (LimbIK* arm : {LeftArmIk.Get(), RightArmIk.Get()})
+    if (arm) {
+      arm->solver.IKPositionWeight = weight;
+      arm->solver.IKRotationWeight = weight;
+    }
+}
+
+void GunController::EnableLimbIKSafe() {
+  StopRoutine(limbIKRoutine);
+  for (LimbIK* arm : {LeftArmIk.Get(), RightArmIk.Get()})
+    if (arm) arm->SetEnabled(true);
+  SetArmWeights(0.0f);
+  limbIKRoutine = StartRoutine(LimbIKBlend());
+}
+
+Routine GunController::LimbIKBlend() {
+  co_await EndOfFrame();
+  co_await EndOfFrame();
+  float weight = 0.0f;
+  while (weight < 1.0f) {
+    weight += 6.0f * GetGame().Time().deltaTime;
+    SetArmWeights(weight);
+    co_await NextFrame();
+  }
+}
+
+void GunController::DisableLimbIKSafe() {
+  // The arm solvers are the soldier's, shared by every gun: a blend left running would raise the
+  // weights the next gun (or the magazine events) just set.
+  StopRoutine(limbIKRoutine);
+  SetArmWeights(0.0f);
+  for (LimbIK* arm : {LeftArmIk.Get(), RightArmIk.Get()})
+    if (arm) arm->SetEnabled(false);
+}
+
+// ---- scheduled ----
+
+void GunController::SitRPG() {
+  if (PlayerControllerBrasshold* player = Player()) {
+    player->TakeShelter();
+    player->SmoothIK(0.0f);
+  }
+}
+
+void GunController::DeactiveRpgAbility() {
+  Game& game = GetGame();
+  LevelHud* hud = Find<LevelHud>(game);
+  if (!hud || !hud->isRpgAbility) return;
+  isReload = false;
+  hud->isRpgAbility = false;
+  if (PlayerControllerBrasshold* player = Player()) player->ShowWeapon();
+  if (LevelWeaponSlots* slots = Find<LevelWeaponSlots>(game)) slots->UpdateSlotHighlight();
+}
+
+void GunController::CameraShake() {
+  if (CameraImpulseSource* source = impulseSource.Get()) source->GenerateImpulse();
+}
+
+}  // namespace bh
