@@ -34,7 +34,8 @@ class GameSessionTest : public ::testing::Test {
     ASSERT_NE(session, nullptr) << e.ToString();
     Events(session->GetGame()).Subscribe([this](const GameplayEvent& ev) { events.push_back(ev); });
     session->GetGame().GetLog().Subscribe([this](const LogEntry& l) {
-      if (l.type == LogType::Warning) warnings.push_back(l.message);
+      // The clips are synthesised by the front end, which these sessions do without.
+      if (l.type == LogType::Warning && !l.message.starts_with("Audio clip '")) warnings.push_back(l.message);
     });
   }
   std::vector<std::string> Names() const {

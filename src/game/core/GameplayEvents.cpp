@@ -1,5 +1,8 @@
 #include "game/core/GameplayEvents.h"
 
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+
 #include "platform/core/Game.h"
 
 namespace bh {
@@ -11,5 +14,15 @@ void GameplayEvents::Emit(Game& game, std::string name, nlohmann::json fields) {
 }
 
 GameplayEvents& Events(Game& game) { return game.State<GameplayEvents>(); }
+
+}  // namespace bh
+
+namespace bh {
+
+std::string ObjectPath(const GameObject& object) {
+  std::string path = object.GetName();
+  for (Transform* t = object.GetTransform()->GetParent(); t; t = t->GetParent()) path = t->GetGameObject()->GetName() + "/" + path;
+  return path;
+}
 
 }  // namespace bh

@@ -32,4 +32,9 @@ class GameplayEvents {
 /// The gameplay events of a game (kept in its state).
 GameplayEvents& Events(Game& game);
 
+class GameObject;
+/// An object's names from its scene's root down ("Level 1/Wave 2/Soldier 1"), which tells apart
+/// objects of the same name in the events.
+std::string ObjectPath(const GameObject& object);
+
 }  // namespace bh

@@ -1,10 +1,177 @@
 #include "game/enemies/ECExplodingProjectile.h"
-// SKELETON
+
+#include "game/core/GameplayEvents.h"
+#include "game/core/LevelRoles.h"
+#include "game/enemies/DamageReceivers.h"
+#include "game/enemies/EnemyIdleDeathAI.h"
+#include "platform/core/Game.h"
+#include "platform/core/Singleton.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+
 namespace bh {
-void ECExplodingProjectile::Awake() {}
-void ECExplodingProjectile::Update() {}
-void ECExplodingProjectile::FixedUpdate() {}
-void ECExplodingProjectile::OnCollisionEnter(const Collision&) {}
-void ECExplodingProjectile::ApplyDamage() {}
-void ECExplodingProjectile::DescribeFields(FieldBuilder<ECExplodingProjectile>& f) { f("damage", &ECExplodingProjectile::damage); }
+
+namespace {
+
+constexpr const char* kHeadBone = "mixamorig:Head";
+constexpr int kEnemyLayer = 14;
+constexpr int kTargetLayer = 16;
+// Facing the velocity waits until the spawner's push has given the body a direction.
+constexpr float kFaceVelocityAfter = 0.05f;
+
+}  // namespace
+
+void ECExplodingProjectile::DescribeFields(FieldBuilder<ECExplodingProjectile>& f) {
+  f("damageMethodName", &ECExplodingProjectile::damageMethodName)("damage", &ECExplodingProjectile::damage)(
+      "impactNormal", &ECExplodingProjectile::impactNormal)("impactBody", &ECExplodingProjectile::impactBody)(
+      "hitEffectTag", &ECExplodingProjectile::hitEffectTag)("explosion", &ECExplodingProjectile::explosion)(
+      "LookRotation", &ECExplodingProjectile::LookRotation)("Missile", &ECExplodingProjectile::Missile)(
+      "ignorePrevRotation", &ECExplodingProjectile::ignorePrevRotation)(
+      "explodeOnTimer", &ECExplodingProjectile::explodeOnTimer)("explosionTimer", &ECExplodingProjectile::explosionTimer)(
+      "layer", &ECExplodingProjectile::layer)("impulseSource", &ECExplodingProjectile::impulseSource);
+}
+
+void ECExplodingProjectile::Awake() {
+  thisRigidbody = GetComponent<Rigidbody>();
+  previousPosition = GetTransform()->GetPosition();
+}
+
+void ECExplodingProjectile::Update() {
+  timer += GetGame().Time().deltaTime;
+  if (explodeOnTimer && timer >= explosionTimer && !spent_) Explode();
+}
+
+void ECExplodingProjectile::Explode() {
+  spent_ = true;
+  if (Missile)
+    if (GameObject* effect = explosion.Get()) GetGame().Instantiate(*effect, GetTransform()->GetPosition(), Quaternion::identity());
+  GetGame().Destroy(GetGameObject());
+}
+
+void ECExplodingProjectile::FixedUpdate() {
+  Rigidbody* body = thisRigidbody.Get();
+  flightVelocity_ = body ? body->GetVelocity() : Vector3::zero();
+  if (LookRotation && timer >= kFaceVelocityAfter && flightVelocity_.SqrMagnitude() > 1e-10f)
+    GetTransform()->SetRotation(Quaternion::LookRotation(flightVelocity_, Vector3::up()));
+  if (!spent_) SweepTest();
+  previousPosition = GetTransform()->GetPosition();
+}
+
+void ECExplodingProjectile::SweepTest() {
+  const Vector3 current = GetTransform()->GetPosition();
+  const Vector3 path = current - previousPosition;
+  const float distance = path.Magnitude();
+  if (distance <= 1e-5f) return;
+  // The nearest hit that is not the projectile itself (its own collider sits at the ray's end).
+  const RaycastHit* nearest = nullptr;
+  const std::vector<RaycastHit> hits = PhysicsWorld::Of(GetGame()).RaycastAll(previousPosition, path, distance, layer);
+  for (const RaycastHit& h : hits)
+    if (h.collider && !(h.rigidbody && h.rigidbody == thisRigidbody)) {
+      nearest = &h;
+      break;
+    }
+  if (!nearest) return;
+  // The projectile passed through something between two steps: it stops there, shows its
+  // impact and vanishes without dealing damage.
+  spent_ = true;
+  GetTransform()->SetPosition(nearest->point);
+  SpawnImpact(nearest->GetGameObject(), nearest->point, Quaternion::FromToRotation(Vector3::forward(), nearest->normal));
+  ShakeCamera();
+  GetGame().Destroy(GetGameObject());
+}
+
+void ECExplodingProjectile::OnCollisionEnter(const Collision& collision) {
+  GameObject* other = collision.gameObject.Get();
+  if (spent_ || !other || !layer.Contains(other->GetLayer()) || collision.contacts.empty()) return;
+  spent_ = true;
+  hit = other;
+  const ContactPoint& contact = collision.contacts.front();
+  const Quaternion rotation =
+      ignorePrevRotation ? Quaternion::identity() : Quaternion::FromToRotation(Vector3::forward(), contact.normal);
+  SpawnImpact(other, contact.point, rotation);
+  ShakeCamera();
+  GetGame().Destroy(GetGameObject());
+  ApplyDamage();
+}
+
+void ECExplodingProjectile::SpawnImpact(GameObject* surface, Vector3 point, Quaternion rotation) {
+  Game& game = GetGame();
+  GameObject* bodyEffect = impactBody.Get();
+  if (surface && surface->CompareTag(hitEffectTag) && bodyEffect) {
+    game.Instantiate(*bodyEffect, point, rotation);
+    return;
+  }
+  if (GameObject* hardEffect = impactNormal.Get()) game.Instantiate(*hardEffect, point, rotation);
+  if (LevelSound* sound = Singleton::FindAndKeep<LevelSound>(game)) sound->PlaySFX("Bullet Hit Concrete");
+}
+
+void ECExplodingProjectile::ShakeCamera() {
+  if (!Missile) return;
+  if (CameraImpulseSource* source = impulseSource.Get()) source->GenerateImpulse();
+}
+
+ECExplodingProjectile::Receiver ECExplodingProjectile::DamageReceiver(GameObject& target, bool& headshot) {
+  if (auto* player = target.GetComponentInParent<LevelPlayer>()) {
+    player->TakeDamage(damage);
+    return {"player", player};
+  }
+  if (auto* soldier = target.GetComponentInParent<SoldierDamageable>()) {
+    // A pellet on the head and the next one on the chest: each sets the flag before its damage.
+    headshot = target.GetName() == kHeadBone;
+    soldier->isHeadshot = headshot;
+    soldier->TakeDamage(damage, flightVelocity_.Normalized(), target.GetComponent<Rigidbody>());
+    return {"soldier", soldier};
+  }
+  if (auto* car = target.GetComponentInParent<CarDamageable>()) {
+    car->TakeDamage(damage);
+    return {"car", car};
+  }
+  if (auto* hostage = target.GetComponent<HostageHittable>()) {
+    hostage->TakeHit();
+    return {"hostage", hostage};
+  }
+  // Enemy bullets do not set barrels leaking.
+  if (auto* barrel = target.GetComponentInParent<BarrelHittable>(); barrel && GetGameObject()->GetLayer() != kEnemyLayer) {
+    barrel->Leakage();
+    return {"barrel", barrel};
+  }
+  if (auto* idle = target.GetComponentInParent<EnemyIdleDeathAI>()) {
+    idle->TakeDamage(damage);
+    return {"idle_enemy", idle};
+  }
+  if (auto* heli = target.GetComponent<HelicopterDamageable>()) {
+    heli->TakeDamage(damage);
+    return {"helicopter", heli};
+  }
+  if (auto* pathHeli = target.GetComponent<PathHelicopterDamageable>()) {
+    pathHeli->TakeDamage(damage);
+    return {"path_helicopter", pathHeli};
+  }
+  if (auto* drone = target.GetComponent<DroneDamageable>();
+      drone && target.GetLayer() == kEnemyLayer && !drone->isPlayerDrone) {
+    drone->TakeDamage(damage);
+    return {"drone", drone};
+  }
+  if (auto* practice = target.GetComponentInParent<TargetDamageable>(); practice && target.GetLayer() == kTargetLayer) {
+    practice->TakeDamage(damage);
+    return {"target", practice};
+  }
+  return {"none", nullptr};
+}
+
+void ECExplodingProjectile::ApplyDamage() {
+  GameObject* target = hit.Get();
+  if (!target) return;
+  Game& game = GetGame();
+  bool headshot = false;
+  const std::string name = target->GetName();
+  const Receiver receiver = DamageReceiver(*target, headshot);
+  Events(game).Emit(game, "projectile_hit",
+                    {{"object", name}, {"receiver", receiver.kind}, {"damage", damage}, {"headshot", headshot},
+                     {"enemy", receiver.who ? ObjectPath(*receiver.who->GetGameObject()) : std::string()}});
+  // Whatever else listens on the object hit (a breakable prop, a counter) hears the damage too.
+  if (GameObject* still = hit.Get()) still->SendMessage(damageMethodName, MethodArg{damage});
+  if (Collider* own = GetComponent<Collider>()) own->SetEnabled(false);
+}
+
 }  // namespace bh

@@ -15,7 +15,9 @@ class ECExplodingProjectile : public Component {
   BH_COMPONENT(ECExplodingProjectile, Component)
 
  public:
+  /// The by-name message every component of the object hit receives, with the damage.
   std::string damageMethodName = "Damage";
+  /// The player's gun replaces the template's value when it fires.
   float damage = 16.0f;
   /// Impact effect templates for hard surfaces and for bodies.
   Handle<GameObject> impactNormal;
@@ -29,10 +31,14 @@ class ECExplodingProjectile : public Component {
   bool ignorePrevRotation = false;
   bool explodeOnTimer = false;
   float explosionTimer = 0.0f;
+  /// The layers the projectile can hit.
   LayerMask layer;
+  /// Age in seconds.
   float timer = 0.0f;
   Handle<CameraImpulseSource> impulseSource;
+  /// Where the projectile was at the previous physics step.
   Vector3 previousPosition;
+  /// The object hit on contact.
   Handle<GameObject> hit;
 
   void Awake() override;
@@ -45,6 +51,26 @@ class ECExplodingProjectile : public Component {
   void ApplyDamage();
 
   static void DescribeFields(FieldBuilder<ECExplodingProjectile>& f);
+
+ private:
+  void Explode();
+  /// Catches a hit the physics step missed because the projectile moved past it in one step.
+  void SweepTest();
+  void SpawnImpact(GameObject* surface, Vector3 point, Quaternion rotation);
+  void ShakeCamera();
+  /// Deals the damage to the first receiver that matches; its name for the event log.
+  // Which kind of receiver took the damage ("none" when none did), and the receiver itself.
+  struct Receiver {
+    const char* kind;
+    Component* who;
+  };
+  Receiver DamageReceiver(GameObject& target, bool& headshot);
+
+  // Set by the first impact (sweep, contact or timer): later contacts of the same step are ignored.
+  bool spent_ = false;
+  // The velocity as the last physics step began: by the time a contact is reported the solver has
+  // already stopped or bounced the body, so this is the direction the projectile struck in.
+  Vector3 flightVelocity_;
 };
 
 }  // namespace bh

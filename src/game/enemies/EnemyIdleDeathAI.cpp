@@ -1,10 +1,60 @@
 #include "game/enemies/EnemyIdleDeathAI.h"
-// SKELETON
+
+#include "game/core/GameplayEvents.h"
+#include "game/core/LevelManagerBrasshold.h"
+#include "game/player/CrosshairDragController.h"
+#include "game/progression/AchievementProgress.h"
+#include "platform/core/Game.h"
+
 namespace bh {
-void EnemyIdleDeathAI::Awake() {}
-void EnemyIdleDeathAI::OnDestroy() {}
-void EnemyIdleDeathAI::TakeDamage(float) {}
-void EnemyIdleDeathAI::Die() {}
-void EnemyIdleDeathAI::DescribeFields(FieldBuilder<EnemyIdleDeathAI>&) {}
-void EnemyHealth::TakeDamage(float) {}
+
+namespace {
+// The body stays on the ground this long before it is removed and the wave re-tested.
+constexpr float kCorpseSeconds = 5.0f;
+}  // namespace
+
+void EnemyIdleDeathAI::DescribeFields(FieldBuilder<EnemyIdleDeathAI>& f) {
+  f("animator", &EnemyIdleDeathAI::animator)("maxHealth", &EnemyIdleDeathAI::maxHealth)(
+      "BodyFire", &EnemyIdleDeathAI::BodyFire)("healthFillBar", &EnemyIdleDeathAI::healthFillBar);
+}
+
+void EnemyIdleDeathAI::Awake() { health = maxHealth; }
+
+void EnemyIdleDeathAI::TakeDamage(float damage) {
+  if (isDead) return;
+  health -= damage;
+  if (Image* fill = healthFillBar.Get()) {
+    if (Transform* bar = fill->GetTransform()->GetParent()) bar->GetGameObject()->SetActive(true);
+    fill->SetFillAmount(health / maxHealth);
+  }
+  if (health <= 0.0f) Die();
+}
+
+void EnemyIdleDeathAI::Die() {
+  Game& game = GetGame();
+  isDead = true;
+  if (Animator* a = animator.Get()) {
+    a->SetTrigger("Die");
+    if (GameObject* fire = BodyFire.Get()) fire->SetActive(true);
+  }
+  if (CrosshairDragController* crosshair = CrosshairDragController::Instance())
+    crosshair->SwitchTarget(GetTransform()->FindDescendant("ShootTarget"));
+  if (LevelManagerBrasshold* level = LevelManagerBrasshold::Instance()) level->EnemyCount();
+  AchievementProgress::SetTotalKills(AchievementProgress::TotalKills() + 1);
+  Events(game).Emit(game, "enemy_killed", {{"object", GetName()}, {"kind", "idle_enemy"}, {"enemy", ObjectPath(*GetGameObject())}});
+  game.Destroy(GetGameObject(), kCorpseSeconds);
+}
+
+void EnemyIdleDeathAI::OnDestroy() {
+  // The wave is re-tested when the body goes (or the enemy is removed without dying), unless the
+  // level itself is being torn down with it.
+  LevelManagerBrasshold* level = LevelManagerBrasshold::Instance();
+  if (level && !level->GetGameObject()->IsDestroyQueued()) level->OnEnemyDeath();
+}
+
+void EnemyHealth::TakeDamage(float damage) {
+  health -= damage;
+  if (health <= 0.0f) GetGame().Destroy(GetGameObject());
+}
+
 }  // namespace bh

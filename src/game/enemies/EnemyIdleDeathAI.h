@@ -12,13 +12,16 @@ class EnemyIdleDeathAI : public WaveEnemy {
  public:
   Handle<Animator> animator;
   float maxHealth = 100.0f;
+  /// Fire effect shown at death.
   Handle<GameObject> BodyFire;
+  /// The fill image; its parent object is the bar, hidden until the first hit.
   Handle<Image> healthFillBar;
   float health = 0.0f;
   bool isDead = false;
 
   void Awake() override;
   void OnDestroy() override;
+  /// Ignored once dead; shows the health bar, and dies when the health runs out.
   void TakeDamage(float damage);
 
   WaveEnemyKind Kind() const override { return WaveEnemyKind::IdleEnemy; }
@@ -36,6 +39,7 @@ class EnemyHealth : public Component {
 
  public:
   float health = 100.0f;
+  /// Removes the object at once when the health reaches 0.
   void TakeDamage(float damage);
   static void DescribeFields(FieldBuilder<EnemyHealth>& f) { f("health", &EnemyHealth::health); }
 };

@@ -14,10 +14,14 @@ class RocketScript : public Component {
   Vector3 moveDirection;
   Handle<GameObject> rocketModel;
 
+  /// Launches the rocket at 'targetPoint'; 'effect' (may be null) is spawned where it explodes.
   void Init(Vector3 targetPoint, GameObject* effect);
   void Update() override;
 
   static void DescribeFields(FieldBuilder<RocketScript>& f);
+
+ private:
+  void Explode();
 };
 
 }  // namespace bh

@@ -98,8 +98,8 @@ TEST_P(AutoplayScenarioTest, BotClearsEveryWaveAndTheLogAccountsForIt) {
 INSTANTIATE_TEST_SUITE_P(Desert, AutoplayScenarioTest,
                          ::testing::Values(LevelRun{"Tutorial Level", true, 0}, LevelRun{"Level 1", false, 0},
                                            LevelRun{"Level 2", false, 1}, LevelRun{"Level 3", false, 2}),
-                         [](const auto& info) {
-                           std::string n = info.param.level;
+                         [](const ::testing::TestParamInfo<LevelRun>& p) {
+                           std::string n = p.param.level;
                            std::erase(n, ' ');
                            return n;
                          });

@@ -1,0 +1,154 @@
+// The stationary enemy: damage and its health bar, the one death (animation, fire, kill counts,
+// removal 5 s later) and the report to the level flow when its object goes.
+#include <gtest/gtest.h>
+
+#include "game/core/LevelManagerBrasshold.h"
+#include "game/enemies/DamageTestSupport.h"
+#include "game/enemies/EnemyIdleDeathAI.h"
+#include "game/player/CrosshairDragController.h"
+#include "game/progression/AchievementProgress.h"
+#include "platform/animation/AnimatorControllerLibrary.h"
+#include "platform/ui/RectTransform.h"
+
+namespace bh::test {
+namespace {
+
+const char* kGunnerController = R"({"name": "Gunner",
+  "parameters": [{"name": "Die", "type": "Trigger"}],
+  "layers": [{"name": "Base", "states": [
+    {"name": "Idle", "loop": true, "transitions": [{"to": "Dead", "duration": 0, "conditions": [{"parameter": "Die", "mode": "If"}]}]},
+    {"name": "Dead", "length": 2}]}]})";
+
+class RecKillFeed : public LevelKillFeed {
+  BH_COMPONENT(RecKillFeed, LevelKillFeed)
+ public:
+  int kills = 0;
+  void OnEnemyKilled() override { ++kills; }
+};
+
+class IdleEnemyWorld : public DamageWorld {
+ protected:
+  RecKillFeed* feed = nullptr;
+  GameObject* levelObject = nullptr;
+
+  void SetUp() override {
+    DamageWorld::SetUp();
+    for (const auto& e : AnimatorControllers(game).LoadText(kGunnerController, "gunner.json")) ADD_FAILURE() << e.ToString();
+    game.CreateGameObject("Crosshair")->AddComponent<CrosshairDragController>();
+  }
+  void AddLevel() {
+    levelObject = game.CreateGameObject("Level");
+    levelObject->AddComponent<LevelManagerBrasshold>();
+    feed = game.CreateGameObject("KillFeed")->AddComponent<RecKillFeed>();
+  }
+  /// A gunner with an aim point, a hidden fire effect and a hidden health bar; with a state machine when asked.
+  EnemyIdleDeathAI* Gunner(bool withAnimator, Transform* parent = nullptr) {
+    GameObject* root = Object("Gunner", {0, 0, 5}, parent);
+    GameObject* fire = Object("Fire", {0, 0, 5}, root->GetTransform());
+    fire->SetActive(false);
+    Object("ShootTarget", {0, 1.4f, 5}, Object("Chest", {0, 1.4f, 5}, root->GetTransform())->GetTransform());
+    GameObject* bar = Object("HealthBar", {0, 2, 5}, root->GetTransform());
+    bar->AddComponent<RectTransform>();
+    bar->SetActive(false);
+    GameObject* fill = Object("Fill", {0, 2, 5}, bar->GetTransform());
+    fill->AddComponent<RectTransform>();
+    auto* image = fill->AddComponent<Image>();
+    auto* enemy = root->AddComponent<EnemyIdleDeathAI>();
+    if (withAnimator) {
+      auto* animator = root->AddComponent<Animator>();
+      animator->controller = "Gunner";
+      enemy->animator = animator;
+    }
+    enemy->BodyFire = fire;
+    enemy->healthFillBar = image;
+    return enemy;
+  }
+  GameObject* Bar(EnemyIdleDeathAI* e) { return e->healthFillBar->GetTransform()->GetParent()->GetGameObject(); }
+};
+
+TEST_F(IdleEnemyWorld, DamageFillsTheBarAndTheDeathHappensOnce) {
+  AddLevel();
+  EnemyIdleDeathAI* enemy = Gunner(true);
+  game.Frame();
+  EXPECT_FLOAT_EQ(enemy->health, 100.0f);
+  EXPECT_FALSE(Bar(enemy)->ActiveSelf());
+
+  enemy->TakeDamage(30);
+  EXPECT_FLOAT_EQ(enemy->health, 70.0f);
+  EXPECT_TRUE(Bar(enemy)->ActiveSelf());
+  EXPECT_FLOAT_EQ(enemy->healthFillBar->GetFillAmount(), 0.7f);
+  EXPECT_FALSE(enemy->isDead);
+
+  enemy->TakeDamage(70);  // exactly 0 is dead
+  EXPECT_TRUE(enemy->isDead);
+  enemy->TakeDamage(50);
+  EXPECT_FLOAT_EQ(enemy->health, 0.0f) << "damage after death is ignored";
+  game.Frame();
+  EXPECT_TRUE(enemy->animator->GetCurrentAnimatorStateInfo(0).IsName("Dead"));
+  EXPECT_TRUE(enemy->BodyFire->ActiveSelf());
+  EXPECT_TRUE(Bar(enemy)->ActiveSelf()) << "the bar is never hidden again";
+  EXPECT_EQ(AchievementProgress::TotalKills(), 1);
+  EXPECT_EQ(feed->kills, 1);
+  const auto killed = EventsNamed("enemy_killed");
+  ASSERT_EQ(killed.size(), 1u);
+  EXPECT_EQ(killed[0].fields["object"], "Gunner");
+  EXPECT_EQ(killed[0].fields["kind"], "idle_enemy");
+
+  // The body stays 5 s; its removal is what the level flow hears.
+  Handle<GameObject> object = enemy->GetGameObject();
+  game.StepSeconds(4.9);
+  EXPECT_TRUE(object);
+  EXPECT_TRUE(EventsNamed("enemy_died").empty());
+  game.StepSeconds(0.2);
+  EXPECT_FALSE(object);
+  EXPECT_EQ(EventsNamed("enemy_died").size(), 1u);
+}
+
+TEST_F(IdleEnemyWorld, WithoutAStateMachineOrALevelTheRestOfTheDeathStillRuns) {
+  EnemyIdleDeathAI* enemy = Gunner(false);
+  Handle<GameObject> object = enemy->GetGameObject();
+  enemy->TakeDamage(250);
+  game.Frame();
+  EXPECT_TRUE(enemy->isDead);
+  EXPECT_FALSE(enemy->BodyFire->ActiveSelf()) << "the fire belongs to the death animation";
+  EXPECT_EQ(AchievementProgress::TotalKills(), 1);
+  EXPECT_EQ(EventsNamed("enemy_killed").size(), 1u);
+  game.StepSeconds(5.1);
+  EXPECT_FALSE(object);
+}
+
+TEST_F(IdleEnemyWorld, RemovedWithoutDyingTheLevelIsStillTold) {
+  AddLevel();
+  EnemyIdleDeathAI* enemy = Gunner(true);
+  game.Frame();
+  game.Destroy(enemy->GetGameObject());
+  game.Frame();
+  EXPECT_EQ(EventsNamed("enemy_died").size(), 1u);
+  EXPECT_EQ(AchievementProgress::TotalKills(), 0) << "no kill";
+  EXPECT_EQ(feed->kills, 0);
+}
+
+TEST_F(IdleEnemyWorld, LevelTornDownWithItsEnemiesHearsNoDeaths) {
+  AddLevel();
+  Gunner(true, levelObject->GetTransform());
+  game.Frame();
+  ASSERT_TRUE(LevelManagerBrasshold::Instance()) << "found and kept, as after any earlier report";
+  game.Destroy(levelObject);
+  game.Frame();
+  EXPECT_TRUE(EventsNamed("enemy_died").empty());
+}
+
+TEST_F(DamageWorld, EnemyHealthRemovesItsObjectWhenItRunsOut) {
+  auto* counter = Object("Crate", {0, 0, 0})->AddComponent<EnemyHealth>();
+  Handle<GameObject> object = counter->GetGameObject();
+  counter->TakeDamage(60);
+  game.Frame();
+  EXPECT_TRUE(object);
+  EXPECT_FLOAT_EQ(counter->health, 40.0f);
+  counter->TakeDamage(40);
+  game.Frame();
+  EXPECT_FALSE(object);
+}
+
+}  // namespace
+}  // namespace bh::test
