@@ -21,6 +21,10 @@ constexpr int kFinger = 0;
 constexpr double kRepressDelay = 0.25;
 // Weapons that fire when the finger is lifted are held this long to lean out first.
 constexpr double kReleaseFireHold = 0.9;
+// How much nearer another enemy must be before the bot drags over to it, and how long it leaves
+// the crosshair where it is after a drag.
+constexpr float kNearerBy = 2.0f;
+constexpr double kDragPause = 1.5;
 constexpr int kRpg = 2;
 constexpr int kSniper = 3;
 
@@ -39,6 +43,7 @@ struct AutoplayBot::View {
   bool reloading = false;
   bool firesOnRelease = false;
   CrosshairDragController* crosshair = nullptr;
+  Transform* soldier = nullptr;
   Transform* target = nullptr;
   float targetHealth = 0;
   Vector2 crosshairScreen;
@@ -66,6 +71,7 @@ AutoplayBot::View AutoplayBot::Look() const {
   const int equipped = body->GetInteger("EquipType");
   v.firesOnRelease = equipped == kRpg || equipped == kSniper;
   v.crosshair = crosshair;
+  v.soldier = player->GetTransform();
   if (crosshair->lockedOn && !crosshair->isDeactive) v.target = crosshair->currentTarget.Get();
   v.targetHealth = EnemyHealthOf(v.target);
   v.crosshairScreen = crosshair->ScreenPosition();
@@ -120,13 +126,39 @@ void AutoplayBot::Hold(const View& v) {
     targetHealth_ = v.targetHealth;
     lastDamageTime_ = v.now;
   }
+  // The nearest enemy is the most dangerous: drag over to it when the crosshair locked onto another.
+  if (Transform* nearest = NearestEnemy(v); nearest && nearest != v.target && v.now - lastDragTime_ > kDragPause) {
+    StartDrag(nearest, v);
+    return;
+  }
   if (v.now - lastDamageTime_ < stuckSeconds) return;
   if (Transform* other = OtherTarget(v)) {
-    switchTo_ = other;
-    phase_ = Phase::DragStart;
+    StartDrag(other, v);
   } else {
     lastDamageTime_ = v.now;  // nothing else to aim at: keep trying this one
   }
+}
+
+void AutoplayBot::StartDrag(Transform* to, const View& v) {
+  switchTo_ = to;
+  lastDragTime_ = v.now;
+  phase_ = Phase::DragStart;
+}
+
+Transform* AutoplayBot::NearestEnemy(const View& v) const {
+  Transform* soldier = v.soldier;
+  Transform* best = nullptr;
+  float bestDistance = 0;
+  for (const Handle<Transform>& h : v.crosshair->nearByEnemies) {
+    Transform* t = h.Get();
+    if (!t || !t->GetGameObject()->ActiveInHierarchy() || EnemyHealthOf(t) <= 0) continue;
+    const float d = Vector3::Distance(t->GetPosition(), soldier->GetPosition());
+    if (!best || d < bestDistance - kNearerBy) {
+      best = t;
+      bestDistance = d;
+    }
+  }
+  return best;
 }
 
 void AutoplayBot::DragStart(const View& v) {

@@ -4,7 +4,8 @@
 // and fire, lets go when the magazine runs dry so the gun reloads, and drags the crosshair to
 // another enemy when the one it fires at stops losing health (hidden behind something). It reads
 // what a person sees on the screen (where the crosshair and the enemies are, the ammunition count,
-// the soldier's pose) and never calls into the game's logic.
+// the soldier's pose) and never calls into the game's logic. It goes for the nearest enemy first,
+// dragging the crosshair over when it locked onto another.
 #include <string>
 
 #include "platform/core/GameSystem.h"
@@ -51,6 +52,8 @@ class AutoplayBot final : public GameSystem {
   void Move(Vector2 to);
   void Release();
   Transform* OtherTarget(const View& v) const;
+  Transform* NearestEnemy(const View& v) const;
+  void StartDrag(Transform* to, const View& v);
 
   Game& game_;
   Phase phase_ = Phase::Idle;
@@ -63,6 +66,7 @@ class AutoplayBot final : public GameSystem {
   double lastDamageTime_ = 0;
   Handle<Transform> switchTo_;
   double releasedAt_ = -1;
+  double lastDragTime_ = -100;
   Stats stats_;
 };
 

@@ -167,6 +167,7 @@ void LevelManagerBrasshold::ActivatePatch() {
     if (LevelGun* gun = Find<LevelGun>(game)) gun->isPatchTask = true;
     if (player) player->StopShootingAndTakeShelter();
   }
+  groupShown_ = false;
   Invoke("ActivateNextPatch", w->PatchActiveDelay);
 }
 
@@ -176,6 +177,7 @@ void LevelManagerBrasshold::ActivateNextPatch() {
   if (!w) return;
   GameObject* group = w->enemyPatch.Get();
   if (group) group->SetActive(true);
+  groupShown_ = true;
   LevelCrosshair* crosshair = Find<LevelCrosshair>(game);
   int shown = 0;
   if (group) {
@@ -203,6 +205,9 @@ void LevelManagerBrasshold::ActivateNextPatch() {
 bool LevelManagerBrasshold::AllEnemiesDeadInPatch() {
   EnemyPatch* w = CurrentPatch();
   if (!w) return false;
+  // A wave whose enemies have not appeared yet is not cleared, whatever death report arrives
+  // meanwhile (the last body of the wave before is removed seconds after it died).
+  if (!groupShown_) return false;
   GameObject* group = w->enemyPatch.Get();
   if (!group) return true;
   for (Transform* childTransform : group->GetTransform()->Children()) {

@@ -76,6 +76,7 @@ class LevelManagerBrasshold : public Component {
   uint64_t skipListener_ = 0;
   Handle<GameObject> skipButtonObject_;
   bool allWavesCleared_ = false;
+  bool groupShown_ = false;  // the current wave's enemies have appeared
 };
 
 }  // namespace bh

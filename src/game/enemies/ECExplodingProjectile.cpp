@@ -110,65 +110,79 @@ void ECExplodingProjectile::ShakeCamera() {
   if (CameraImpulseSource* source = impulseSource.Get()) source->GenerateImpulse();
 }
 
-ECExplodingProjectile::Receiver ECExplodingProjectile::DamageReceiver(GameObject& target, bool& headshot) {
+void ECExplodingProjectile::DamageReceiver(GameObject& target, bool& headshot) {
   if (auto* player = target.GetComponentInParent<LevelPlayer>()) {
+    ReportHit(target, "player", player, headshot);
     player->TakeDamage(damage);
-    return {"player", player};
+    return;
   }
   if (auto* soldier = target.GetComponentInParent<SoldierDamageable>()) {
     // A pellet on the head and the next one on the chest: each sets the flag before its damage.
     headshot = target.GetName() == kHeadBone;
     soldier->isHeadshot = headshot;
+    ReportHit(target, "soldier", soldier, headshot);
     soldier->TakeDamage(damage, flightVelocity_.Normalized(), target.GetComponent<Rigidbody>());
-    return {"soldier", soldier};
+    return;
   }
   if (auto* car = target.GetComponentInParent<CarDamageable>()) {
+    ReportHit(target, "car", car, headshot);
     car->TakeDamage(damage);
-    return {"car", car};
+    return;
   }
   if (auto* hostage = target.GetComponent<HostageHittable>()) {
+    ReportHit(target, "hostage", hostage, headshot);
     hostage->TakeHit();
-    return {"hostage", hostage};
+    return;
   }
   // Enemy bullets do not set barrels leaking.
   if (auto* barrel = target.GetComponentInParent<BarrelHittable>(); barrel && GetGameObject()->GetLayer() != kEnemyLayer) {
+    ReportHit(target, "barrel", barrel, headshot);
     barrel->Leakage();
-    return {"barrel", barrel};
+    return;
   }
   if (auto* idle = target.GetComponentInParent<EnemyIdleDeathAI>()) {
+    ReportHit(target, "idle_enemy", idle, headshot);
     idle->TakeDamage(damage);
-    return {"idle_enemy", idle};
+    return;
   }
   if (auto* heli = target.GetComponent<HelicopterDamageable>()) {
+    ReportHit(target, "helicopter", heli, headshot);
     heli->TakeDamage(damage);
-    return {"helicopter", heli};
+    return;
   }
   if (auto* pathHeli = target.GetComponent<PathHelicopterDamageable>()) {
+    ReportHit(target, "path_helicopter", pathHeli, headshot);
     pathHeli->TakeDamage(damage);
-    return {"path_helicopter", pathHeli};
+    return;
   }
   if (auto* drone = target.GetComponent<DroneDamageable>();
       drone && target.GetLayer() == kEnemyLayer && !drone->isPlayerDrone) {
+    ReportHit(target, "drone", drone, headshot);
     drone->TakeDamage(damage);
-    return {"drone", drone};
+    return;
   }
   if (auto* practice = target.GetComponentInParent<TargetDamageable>(); practice && target.GetLayer() == kTargetLayer) {
+    ReportHit(target, "target", practice, headshot);
     practice->TakeDamage(damage);
-    return {"target", practice};
+    return;
+  ReportHit(target, "none", nullptr, headshot);
   }
-  return {"none", nullptr};
+  ReportHit(target, "none", nullptr, headshot);
+}
+
+// Logged as the damage is dealt, so a hit reads before the death it causes.
+void ECExplodingProjectile::ReportHit(GameObject& target, const char* kind, Component* receiver, bool headshot) {
+  Game& game = GetGame();
+  Events(game).Emit(game, "projectile_hit",
+                    {{"object", target.GetName()}, {"receiver", kind}, {"damage", damage}, {"headshot", headshot},
+                     {"enemy", receiver ? ObjectPath(*receiver->GetGameObject()) : std::string()}});
 }
 
 void ECExplodingProjectile::ApplyDamage() {
   GameObject* target = hit.Get();
   if (!target) return;
-  Game& game = GetGame();
   bool headshot = false;
-  const std::string name = target->GetName();
-  const Receiver receiver = DamageReceiver(*target, headshot);
-  Events(game).Emit(game, "projectile_hit",
-                    {{"object", name}, {"receiver", receiver.kind}, {"damage", damage}, {"headshot", headshot},
-                     {"enemy", receiver.who ? ObjectPath(*receiver.who->GetGameObject()) : std::string()}});
+  DamageReceiver(*target, headshot);
   // Whatever else listens on the object hit (a breakable prop, a counter) hears the damage too.
   if (GameObject* still = hit.Get()) still->SendMessage(damageMethodName, MethodArg{damage});
   if (Collider* own = GetComponent<Collider>()) own->SetEnabled(false);

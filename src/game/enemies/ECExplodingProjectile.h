@@ -59,12 +59,9 @@ class ECExplodingProjectile : public Component {
   void SpawnImpact(GameObject* surface, Vector3 point, Quaternion rotation);
   void ShakeCamera();
   /// Deals the damage to the first receiver that matches; its name for the event log.
-  // Which kind of receiver took the damage ("none" when none did), and the receiver itself.
-  struct Receiver {
-    const char* kind;
-    Component* who;
-  };
-  Receiver DamageReceiver(GameObject& target, bool& headshot);
+  // Deals the damage to the first kind of receiver found on the object hit, and logs the hit.
+  void DamageReceiver(GameObject& target, bool& headshot);
+  void ReportHit(GameObject& target, const char* kind, Component* receiver, bool headshot);
 
   // Set by the first impact (sweep, contact or timer): later contacts of the same step are ignored.
   bool spent_ = false;

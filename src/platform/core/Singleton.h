@@ -16,12 +16,13 @@ struct SingletonSlot {
 
 namespace Singleton {
 
-/// The kept instance, searching the loaded scenes (inactive objects included) when there is none.
+/// The kept instance, searching the loaded scenes' active objects when there is none (a hidden
+/// object, such as a level not being played, is not the instance).
 template <class T>
 T* FindAndKeep(Game& game = Game::Current()) {
   auto& slot = game.State<SingletonSlot<T>>();
   if (T* t = slot.instance.Get()) return t;
-  T* found = game.FindObjectOfType<T>(true);
+  T* found = game.FindObjectOfType<T>(false);
   slot.instance.Reset(found);
   return found;
 }

@@ -628,6 +628,8 @@ void NavMeshSystem::Impl::Move(NavAgentRuntime& rt, float dt) {
     toStop = rt.remaining - std::max(a.stoppingDistance, 0.0f);
     if (toStop <= kArrived) {
       rt.velocity = rt.desiredVelocity = Vector3::zero();
+      // Arrived: what is left is within the stopping distance, as callers test it.
+      rt.remaining = std::min(rt.remaining, std::max(a.stoppingDistance, 0.0f));
       if (rt.remaining <= kPathDone) {
         rt.hasPath = false;
         rt.remaining = 0.0f;
@@ -671,6 +673,7 @@ void NavMeshSystem::Impl::Move(NavAgentRuntime& rt, float dt) {
       if (Distance2D(rt.position, corner) <= 0.05f) EnterLink(rt, cornerRefs[0]);
     } else {
       rt.velocity = Vector3::zero();
+      rt.remaining = std::min(rt.remaining, std::max(a.stoppingDistance, 0.0f));
       if (rt.remaining <= kPathDone) {
         rt.hasPath = false;
         rt.remaining = 0.0f;

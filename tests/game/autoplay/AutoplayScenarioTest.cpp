@@ -22,6 +22,7 @@ class AutoplayScenarioTest : public ::testing::TestWithParam<LevelRun> {
  protected:
   std::unique_ptr<GameSession> session;
   std::vector<GameplayEvent> events;
+  AutoplayBot* bot = nullptr;
 
   void SetUp() override {
     SessionOptions o;
@@ -32,11 +33,13 @@ class AutoplayScenarioTest : public ::testing::TestWithParam<LevelRun> {
     Events(session->GetGame()).Subscribe([this](const GameplayEvent& ev) { events.push_back(ev); });
   }
 
-  // Plays until the level's victory sequence or the soldier's death, at most 'limit' game seconds.
+  // Plays until the level's victory sequence or the soldier's death, at most 'limit' game seconds,
+  // then long enough for the last bodies to be removed.
   void Play(double limit) {
-    AutoplayBot::Install(session->GetGame());
+    bot = &AutoplayBot::Install(session->GetGame());
     session->StartFromSave();
     while (session->GetGame().Time().time < limit && !Has("victory_sequence") && !Has("player_died")) session->StepSeconds(0.5);
+    session->StepSeconds(6.0);
   }
   bool Has(const std::string& name) const {
     for (const auto& e : events)
@@ -93,6 +96,10 @@ TEST_P(AutoplayScenarioTest, BotClearsEveryWaveAndTheLogAccountsForIt) {
   }
   EXPECT_EQ(static_cast<int>(All("enemy_died").size()), shown) << "each death reported to the level once";
   EXPECT_GT(hits, 0);
+  // It played as a person does: pressing, lifting the finger to reload, dragging to another enemy.
+  EXPECT_GT(bot->GetStats().presses, 0);
+  EXPECT_GT(bot->GetStats().drags, 0);
+  EXPECT_EQ(static_cast<int>(All("reload").size()) > 0, bot->GetStats().reloadReleases > 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desert, AutoplayScenarioTest,

@@ -184,10 +184,17 @@ TEST_F(LevelFlowTest, ShelterWithinHalfAUnitRaisesOnReachedAtOnce) {
   EXPECT_EQ(player->calls.back(), "MoveToCover Shelter 0");
 }
 
-TEST_F(LevelFlowTest, DeathDuringTheDelayFindsAHiddenGroupCleared) {
+TEST_F(LevelFlowTest, DeathReportWhileTheGroupIsHiddenDoesNotClearTheWave) {
+  // The last body of the previous wave is removed while the next wave waits for its delay.
   BuildLevel(2, 1);
   StartLevel();
-  level->OnEnemyDeath();  // the group is still hidden: no active children
+  level->OnEnemyDeath();
+  EXPECT_EQ(level->currentPatchIndex, 0) << "the wave's enemies have not appeared yet";
+  game.StepSeconds(1.5);
+  ASSERT_TRUE(groups[0]->ActiveSelf());
+  level->OnEnemyDeath();
+  EXPECT_EQ(level->currentPatchIndex, 0) << "its enemy is alive";
+  Kill(Enemy(0, 0));
   EXPECT_EQ(level->currentPatchIndex, 1);
 }
 

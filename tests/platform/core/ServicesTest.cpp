@@ -39,6 +39,17 @@ TEST(SingletonTest, FindAndKeepFindsOnceAndAgainAfterDestruction) {
   EXPECT_EQ(Singleton::FindAndKeep<Manager>(game), second);
 }
 
+TEST(SingletonTest, FindAndKeepPassesOverHiddenObjects) {
+  // Every level of an environment carries its level flow; only the one shown is the instance.
+  Game game{GameOptions{.consoleLog = false}};
+  GameObject* hidden = game.CreateGameObject("Tutorial Level");
+  hidden->AddComponent<Manager>();
+  hidden->SetActive(false);
+  EXPECT_EQ(Singleton::FindAndKeep<Manager>(game), nullptr) << "nothing is kept while none is shown";
+  auto* shown = game.CreateGameObject("Level 1")->AddComponent<Manager>();
+  EXPECT_EQ(Singleton::FindAndKeep<Manager>(game), shown);
+}
+
 TEST(SingletonTest, SearchEveryAccessSeesOnlyActiveInstances) {
   Game game{GameOptions{.consoleLog = false}};
   auto* m = game.CreateGameObject("m")->AddComponent<Manager>();

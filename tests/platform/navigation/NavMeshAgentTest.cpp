@@ -135,7 +135,7 @@ TEST_P(Arrival, RemainingDistanceShrinksAndTheAgentStopsAtItsStoppingDistance) {
   // Braking ends at the stopping distance; without it the agent may run on by one frame's step.
   const float overshoot = c.autoBraking ? 0.02f : agent->speed * kDt + 0.01f;
   EXPECT_GE(left, c.stoppingDistance - overshoot);
-  EXPECT_LE(agent->RemainingDistance(), c.stoppingDistance + 0.01f);
+  EXPECT_LE(agent->RemainingDistance(), c.stoppingDistance) << "arrival reads as within the stopping distance";
   EXPECT_EQ(agent->HasPath(), c.stoppingDistance > 0.0f) << "a path walked to its very end is finished";
 
   const Vector3 rest = agent->GetTransform()->GetPosition();
