@@ -363,8 +363,12 @@ struct PlayerWorld {
     shelters[0]->SetPosition(Vector3::zero());
     StartLevel();
   }
-  /// Clears the current wave (it has no enemies), starting the next one.
-  void ClearWave() { level->OnEnemyDeath(); }
+  /// Clears the current wave (it has no enemies), starting the next one; a wave is cleared only
+  /// once its group has appeared, so this first waits out the group's delay.
+  void ClearWave() {
+    game.StepSeconds(0.6);
+    level->OnEnemyDeath();
+  }
 
   void Press() {
     pad->isPointerDown = true;
