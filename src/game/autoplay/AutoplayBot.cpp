@@ -10,7 +10,9 @@
 #include "platform/core/Game.h"
 #include "platform/display/Screen.h"
 #include "platform/input/Input.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 
 namespace bh {
 
@@ -26,6 +28,10 @@ constexpr double kReleaseFireHold = 0.9;
 constexpr float kNearerBy = 2.0f;
 constexpr double kDragPause = 1.5;
 constexpr int kRpg = 2;
+// The buttons a person presses to go on: the next level after a win, a retry after a defeat, play
+// on the menu. A tap waits this long (real time) after the one before, while the loading bar fills.
+constexpr const char* kPanelButtons[] = {"NEXT", "RESTART", "PLAY"};
+constexpr double kTapPause = 1.5;
 constexpr int kSniper = 3;
 
 float EnemyHealthOf(Transform* aimPoint) {
@@ -82,7 +88,35 @@ AutoplayBot::View AutoplayBot::Look() const {
   return v;
 }
 
+Button* AutoplayBot::PanelButton() const {
+  for (const char* wanted : kPanelButtons)
+    for (Button* b : game_.FindObjectsOfType<Button>())
+      if (b->IsInteractable())
+        if (Text* label = b->GetComponentInChildren<Text>(); label && label->text == wanted) return b;
+  return nullptr;
+}
+
+bool AutoplayBot::PressPanelButton() {
+  Button* button = PanelButton();
+  if (!button) return false;
+  if (fingerDown_) {
+    Release();
+    return true;
+  }
+  const double now = game_.Time().unscaledTime;
+  if (now - lastTapAt_ < kTapPause) return true;
+  const auto corners = button->GetComponent<RectTransform>()->GetWorldCorners();
+  Input::Of(game_).InjectTap(kFinger, {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2});
+  lastTapAt_ = now;
+  ++stats_.buttonTaps;
+  return true;
+}
+
 void AutoplayBot::EndFrame() {
+  if (PressPanelButton()) {
+    phase_ = Phase::Idle;
+    return;
+  }
   const View v = Look();
   if (!v.playing || v.dead) {
     if (fingerDown_) Release();

@@ -5,7 +5,8 @@
 // another enemy when the one it fires at stops losing health (hidden behind something). It reads
 // what a person sees on the screen (where the crosshair and the enemies are, the ammunition count,
 // the soldier's pose) and never calls into the game's logic. It goes for the nearest enemy first,
-// dragging the crosshair over when it locked onto another.
+// dragging the crosshair over when it locked onto another. Between levels it taps the panel's
+// button that goes on (next after a win, restart after a defeat, play on the menu).
 #include <string>
 
 #include "platform/core/GameSystem.h"
@@ -16,6 +17,7 @@ namespace bh {
 
 class Game;
 class Transform;
+class Button;
 
 class AutoplayBot final : public GameSystem {
  public:
@@ -31,6 +33,7 @@ class AutoplayBot final : public GameSystem {
     int presses = 0;
     int drags = 0;
     int reloadReleases = 0;
+    int buttonTaps = 0;
   };
   const Stats& GetStats() const { return stats_; }
 
@@ -52,6 +55,10 @@ class AutoplayBot final : public GameSystem {
   void Move(Vector2 to);
   void Release();
   Transform* OtherTarget(const View& v) const;
+  /// A shown button that goes on with the game (next, restart, play), or null.
+  Button* PanelButton() const;
+  /// Taps such a button when one is shown (lifting the finger first); false when none is.
+  bool PressPanelButton();
   Transform* NearestEnemy(const View& v) const;
   void StartDrag(Transform* to, const View& v);
 
@@ -67,6 +74,7 @@ class AutoplayBot final : public GameSystem {
   Handle<Transform> switchTo_;
   double releasedAt_ = -1;
   double lastDragTime_ = -100;
+  double lastTapAt_ = -100;
   Stats stats_;
 };
 

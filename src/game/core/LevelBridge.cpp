@@ -17,6 +17,7 @@ void LevelBridge::SelectLevel() {
     for (auto& level : mission.Levels)
       if (GameObject* l = level.Get()) l->SetActive(false);
 
+  FillModeLevelCount();
   if (DataController::TutorialMission()) {
     if (GameObject* t = TutorialLevel.Get()) {
       t->SetActive(true);
@@ -40,6 +41,16 @@ void LevelBridge::SelectLevel() {
     level->SetActive(true);
     shown_ = level;
   }
+}
+
+void LevelBridge::FillModeLevelCount() {
+  // The menu sets the mode's level count when it starts a game; a game started straight from the
+  // save, with no menu on the way, takes it from the mission this bridge plays.
+  MenuState& menu = GetGame().State<MenuState>();
+  const int i = menu.CurrentModeIndex;
+  if (menu.CurrentModeTotalLevels > 0 || i < 0 || i >= static_cast<int>(_mission.size())) return;
+  menu.CurrentModeTotalLevels = static_cast<int>(_mission[i].Levels.size());
+  if (menu.CurrentModeName.empty()) menu.CurrentModeName = _mission[i].MissionName;
 }
 
 }  // namespace bh

@@ -58,6 +58,19 @@ TEST_F(LevelBridgeTest, PendingTutorialWithoutTutorialLevelShowsNothing) {
   EXPECT_TRUE(warnings.empty());
 }
 
+TEST_F(LevelBridgeTest, GameStartedWithoutTheMenuTakesTheModesLevelCountFromTheMission) {
+  Build();
+  const MenuState& menu = game.State<MenuState>();
+  EXPECT_EQ(menu.CurrentModeTotalLevels, 3) << "even while the tutorial level is shown";
+  EXPECT_EQ(menu.CurrentModeName, "Mission 1");
+}
+
+TEST_F(LevelBridgeTest, ModeLevelCountSetByTheMenuStays) {
+  game.State<MenuState>().CurrentModeTotalLevels = 7;
+  Build();
+  EXPECT_EQ(game.State<MenuState>().CurrentModeTotalLevels, 7);
+}
+
 TEST_F(LevelBridgeTest, ProgressPicksTheLevelClampedBothWays) {
   DataController::SetTutorialMission(false);
   struct Case {
