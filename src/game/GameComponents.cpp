@@ -1,6 +1,7 @@
 #include "game/GameComponents.h"
 
 #include "content/ComponentRegistry.h"
+#include "game/core/GameManager.h"
 #include "game/core/LevelBridge.h"
 #include "game/enemies/ECExplodingProjectile.h"
 #include "game/enemies/EnemyIdleDeathAI.h"
@@ -22,6 +23,7 @@ namespace bh {
 
 void RegisterGameComponents(ComponentRegistry& r) {
   r.Register<LevelBridge>();
+  r.Register<GameManager>();
   r.Register<LevelManagerBrasshold>();
   r.Register<LoadAditiveSceneController>();
   r.Register<MenuPlaceholder>();

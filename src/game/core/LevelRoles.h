@@ -3,6 +3,7 @@
 // the enemies, the tutorials and the in-level manager take on. The level flow finds them in the
 // loaded scenes and skips a call when no actor plays the role, so each actor takes effect as soon
 // as it exists.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,60 @@ class LevelSound : public Component {
  public:
   using Super = Component;
   virtual void PlaySFX(const std::string& name) = 0;
+};
+
+/// The ad manager as the in-level manager uses it.
+class LevelAds : public Component {
+ public:
+  using Super = Component;
+  /// Shows an interstitial when one is ready; no result.
+  virtual void Show_InterstitialAd() = 0;
+  virtual void ShowBanner() = 0;
+};
+
+/// The remote-configured ad behaviour: which interstitial pacing applies.
+class LevelAdVariants : public Component {
+ public:
+  using Super = Component;
+  /// 1: after even levels; 2: after the levels listed per chapter; anything else: after every win.
+  virtual int GetCurrentVariation() const = 0;
+};
+
+/// The analytics entry points the level reports to.
+class LevelAnalytics : public Component {
+ public:
+  using Super = Component;
+  virtual void LevelStart(const std::string& mode, int levelNo) = 0;
+  virtual void LevelComplete(const std::string& mode, int levelNo) = 0;
+  /// An event of the first analytics service, by name.
+  virtual void AnalyticsCustomEvent(const std::string& name) = 0;
+};
+
+/// A weapon whose level-progress reward can be claimed.
+struct RewardWeapon {
+  std::string weaponName;
+  int weaponIndex = -1;
+  /// Loadout slot it goes to (1 or 2).
+  int slot = 1;
+};
+
+/// The weapon rewards earned by playing levels.
+class LevelWeaponRewards : public Component {
+ public:
+  using Super = Component;
+  /// Counts one more level played toward the rewards.
+  virtual void AddPlayedLevel() = 0;
+  virtual void UpdateWeaponProgressUI() = 0;
+  /// The weapon whose reward became claimable, if any.
+  virtual std::optional<RewardWeapon> GetCompletedWeaponData() = 0;
+};
+
+/// The mission progress display.
+class LevelMissionProgress : public Component {
+ public:
+  using Super = Component;
+  /// Redraws the display from the saved progress.
+  virtual void UpdateUI() = 0;
 };
 
 }  // namespace bh
