@@ -40,9 +40,10 @@ struct Options {
 };
 
 constexpr double kHeadlessSeconds = 60.0;
-// A headless bot run stops this long after its level is won or lost, or at the limit.
+// A headless bot run stops this long after the game goes back to the menu (the environment's
+// levels are all won), or at the limit.
 constexpr double kAutoplayLinger = 3.0;
-constexpr double kAutoplayLimit = 900.0;
+constexpr double kAutoplayLimit = 1800.0;
 
 // "WxH" in window pixels.
 bool ParseWindowSize(const std::string& text, int& width, int& height) {
@@ -96,8 +97,8 @@ std::string Describe(const bh::GameplayEvent& e) {
   return s;
 }
 
-// Steps a headless bot run until shortly after its level is won or lost.
-void RunUntilLevelEnds(bh::GameSession& session, const double& endedAt) {
+// Steps a headless bot run until shortly after it went back to the menu.
+void RunUntilBackAtTheMenu(bh::GameSession& session, const double& endedAt) {
   bh::Game& game = session.GetGame();
   while (game.Time().time < kAutoplayLimit) {
     if (endedAt >= 0 && game.Time().time >= endedAt + kAutoplayLinger) return;
@@ -165,7 +166,7 @@ int Play(const Options& options) {
   if (options.autoplay) bh::AutoplayBot::Install(game);
   double ended = -1;
   bh::Events(game).Subscribe([&](const bh::GameplayEvent& e) {
-    if (ended < 0 && (e.name == "victory_sequence" || e.name == "player_died")) ended = e.time;
+    if (ended < 0 && e.name == "scene_change" && e.fields.value("to", -1) == 1) ended = e.time;
     if (events.is_open()) {
       nlohmann::json line = e.fields;
       line["event"] = e.name;
@@ -191,7 +192,7 @@ int Play(const Options& options) {
   if (options.scene == 2) session->StartFromSave();
   else session->LoadScene(options.scene);
   if (options.autoplay && options.quitAfter < 0) {
-    RunUntilLevelEnds(*session, ended);
+    RunUntilBackAtTheMenu(*session, ended);
   } else {
     session->StepSeconds(options.quitAfter >= 0 ? options.quitAfter : kHeadlessSeconds);
   }
@@ -239,7 +240,7 @@ int main(int argc, char** argv) {
                   "Click at X,Y@SECONDS (window pixels from the top-left, real seconds); repeatable")
         ->allow_extra_args(false);
     a->add_flag("--autoplay", options.autoplay,
-                "Let the bot play through the touch screen; headless without --quit-after it stops when the level ends");
+                "Let the bot play through the touch screen; headless without --quit-after it plays every level of the environment and stops at the menu");
     a->add_flag("--frame-stats", options.frameStats, "On quit, print the mean and 95th-percentile frame time");
   };
   addPlayOptions(&app);

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "game/GameSession.h"
+#include "game/autoplay/AutoplayBot.h"
+#include "game/core/DataController.h"
+#include "game/core/GameplayEvents.h"
+#include "platform/save/SqlitePreferenceStore.h"
+
+extern char** environ;
+
+namespace bh::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string TempDir(const std::string& name) {
+  fs::path dir = fs::temp_directory_path() / ("bh-" + name + "-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir.string();
+}
+
+struct SavedProgress {
+  int cash = 0;
+  int progress = 0;
+  int levelsWon = 0;
+  bool tutorial = true;
+  bool tutorialMission = true;
+};
+
+SavedProgress ReadSave(PreferenceStore& store) {
+  const std::string flagTrue = "true";
+  return {store.GetInt(SaveKeys::Cash, 0), store.GetInt(SaveKeys::EnvironmentProgress("Desert Mission 1", "Desert"), 0),
+          store.GetInt(SaveKeys::LevelComplete, 0), store.GetString(SaveKeys::Tutorial, flagTrue) == flagTrue,
+          store.GetString(SaveKeys::TutorialMission, flagTrue) == flagTrue};
+}
+
+TEST(CampaignScenarioTest, FreshSaveBotWinsTheTutorialAndTwoLevelsAndTheSaveAccountsForTheCash) {
+  const std::string dir = TempDir("campaign");
+  const std::string path = dir + "/save.db";
+  std::vector<GameplayEvent> panels;
+  {
+    auto opened = SqlitePreferenceStore::Open(path);
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    SessionOptions o;
+    o.consoleLog = false;
+    o.prefs = std::move(opened.store);
+    ContentError e;
+    auto session = GameSession::Create(std::move(o), &e);
+    ASSERT_NE(session, nullptr) << e.ToString();
+    std::vector<std::string> levels;
+    Events(session->GetGame()).Subscribe([&](const GameplayEvent& ev) {
+      if (ev.name == "victory_panel") panels.push_back(ev);
+      if (ev.name == "level_started") levels.push_back(ev.fields["level"]);
+    });
+    AutoplayBot::Install(session->GetGame());
+    session->StartFromSave();
+    while (panels.size() < 3 && session->GetGame().Time().time < 900) session->StepSeconds(0.5);
+    ASSERT_EQ(panels.size(), 3u);
+    EXPECT_EQ(levels, (std::vector<std::string>{"Tutorial Level", "Level 1", "Level 2"}));
+  }
+  int paid = 0;
+  for (const auto& p : panels) paid += p.fields["cash"].get<int>();
+  EXPECT_EQ(paid, 100 + 120 + 150) << "each level's cash reward (these enemies pay no kill cash)";
+  auto reopened = SqlitePreferenceStore::Open(path);
+  ASSERT_NE(reopened.store, nullptr) << reopened.error;
+  EXPECT_TRUE(reopened.warnings.empty());
+  const SavedProgress saved = ReadSave(*reopened.store);
+  EXPECT_EQ(saved.cash, paid);
+  EXPECT_EQ(saved.progress, 2) << "the tutorial stores no progress";
+  EXPECT_EQ(saved.levelsWon, 3);
+  EXPECT_FALSE(saved.tutorial);
+  EXPECT_FALSE(saved.tutorialMission);
+  reopened.store.reset();
+  fs::remove_all(dir);
+}
+
+// The headless game with the bot, as a separate process on a data folder, its events in a file.
+pid_t StartGame(const std::string& dataDir, const std::string& eventsFile) {
+  std::vector<std::string> args = {BRASSHOLD_GAME_EXE, "play", "--headless", "--autoplay", "--data-dir", dataDir, "--events", eventsFile};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&quiet);
+  return pid;
+}
+
+std::vector<nlohmann::json> ReadEvents(const std::string& file) {
+  std::vector<nlohmann::json> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    auto j = nlohmann::json::parse(line, nullptr, false);
+    if (!j.is_discarded()) lines.push_back(j);  // the kill may cut the last line short
+  }
+  return lines;
+}
+
+bool Contains(const std::string& file, const std::string& text) {
+  std::ifstream in(file);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return all.find(text) != std::string::npos;
+}
+
+TEST(CampaignScenarioTest, KilledDuringAVictoryTheSaveOpensCleanlyWithEverythingWrittenBeforeTheKill) {
+  const std::string dir = TempDir("kill");
+  int loggedCash = 0;
+  int loggedProgress = 0;
+  // Each run is killed at its own moment after the level's victory banner: before, during and
+  // after the payout is written; the next run starts again on the same save.
+  for (int microseconds : {0, 1000, 2500, 3500, 4000, 4500, 5000, 6000, 8000, 12000, 20000}) {
+    const std::string events = dir + "/events-" + std::to_string(microseconds) + ".jsonl";
+    const pid_t pid = StartGame(dir, events);
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Contains(events, "\"victory_sequence\"") && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended before the kill (" << microseconds << " us)";
+
+    for (const auto& e : ReadEvents(events))
+      if (e["event"] == "victory_panel") {
+        loggedCash += e["cash"].get<int>();
+        loggedProgress = e["progress"].get<int>();
+      }
+    auto opened = SqlitePreferenceStore::Open(dir + "/save.db");
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    EXPECT_TRUE(opened.warnings.empty()) << "killed after " << microseconds << " us: " << opened.warnings.front();
+    const SavedProgress saved = ReadSave(*opened.store);
+    // What the log reports was written before it was logged; at most one payout more may have
+    // reached the disk before its log line did.
+    EXPECT_GE(saved.cash, loggedCash) << microseconds << " us";
+    EXPECT_LE(saved.cash, loggedCash + 200) << microseconds << " us";
+    EXPECT_GE(saved.progress, loggedProgress) << microseconds << " us";
+    loggedCash = saved.cash;
+    loggedProgress = saved.progress;
+  }
+  EXPECT_GT(loggedCash, 0) << "some victories were paid";
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace bh::test
