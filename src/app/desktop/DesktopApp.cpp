@@ -13,6 +13,7 @@
 #include "app/desktop/AudioOutput.h"
 #include "app/desktop/DebugOverlay.h"
 #include "app/desktop/DesktopInput.h"
+#include "game/core/GameManager.h"
 #include "app/desktop/SceneRenderer.h"
 #include "app/desktop/Screenshot.h"
 #include "app/desktop/UiRenderer.h"
@@ -23,6 +24,17 @@
 namespace bh {
 
 namespace {
+
+// Escape pauses a level in play and resumes a paused one, as the HUD's pause button and the pause
+// panel's resume button do; it does nothing over the victory or defeat panels.
+void TogglePause(Game& game) {
+  GameManager* manager = game.FindObjectOfType<GameManager>();
+  if (!manager) return;
+  GameObject* panel = manager->pausePanel.Get();
+  if (panel && panel->ActiveSelf()) manager->Resume();
+  else if (!manager->isGamePause && game.Time().timeScale > 0) manager->pause();
+}
+
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -138,6 +150,7 @@ bool RunDesktop(GameSession& session, const DesktopOptions& options, std::string
   if (!audio.Open(game)) LogWarning("window: no audio device; the game plays silent");
   DebugOverlay overlay;
   DesktopInput input;
+  input.onPause = [&game] { TogglePause(game); };
 
   if (options.startScene == 2) session.StartFromSave();
   else session.LoadScene(options.startScene);
