@@ -120,24 +120,41 @@ bool Contains(const std::string& file, const std::string& text) {
   return all.find(text) != std::string::npos;
 }
 
+// Waits until the events file names the event, or the deadline passes; true when it did.
+bool WaitForEvent(const std::string& file, const std::string& event, std::chrono::steady_clock::time_point deadline) {
+  const std::string quoted = "\"" + event + "\"";
+  while (!Contains(file, quoted))
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    else std::this_thread::sleep_for(std::chrono::microseconds(100));
+  return true;
+}
+
 TEST(CampaignScenarioTest, KilledDuringAVictoryTheSaveOpensCleanlyWithEverythingWrittenBeforeTheKill) {
+  using Clock = std::chrono::steady_clock;
   const std::string dir = TempDir("kill");
   int loggedCash = 0;
   int loggedProgress = 0;
-  // Each run is killed at its own moment after the level's victory banner: before, during and
-  // after the payout is written; the next run starts again on the same save.
-  for (int microseconds : {0, 1000, 2500, 3500, 4000, 4500, 5000, 6000, 8000, 12000, 20000}) {
-    const std::string events = dir + "/events-" + std::to_string(microseconds) + ".jsonl";
+  // The first run measures how long the victory takes from its banner to the panel's payout on
+  // this machine (builds and machines differ a lot); each later run is killed at its own share of
+  // that gap, before, during and after the payout is written, and starts again on the same save.
+  Clock::duration gap{};
+  for (double share : {-1.0, 0.0, 0.5, 0.8, 0.9, 0.95, 1.0, 1.05, 1.2, 2.0}) {
+    const std::string events = dir + "/events-" + std::to_string(loggedCash) + "-" + std::to_string(share) + ".jsonl";
     const pid_t pid = StartGame(dir, events);
     ASSERT_GT(pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!Contains(events, "\"victory_sequence\"") && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(120);
+    ASSERT_TRUE(WaitForEvent(events, "victory_sequence", deadline));
+    const Clock::time_point banner = Clock::now();
+    if (share < 0) {
+      ASSERT_TRUE(WaitForEvent(events, "victory_panel", deadline));
+      gap = Clock::now() - banner;
+    } else {
+      std::this_thread::sleep_until(banner + std::chrono::duration_cast<Clock::duration>(gap * share));
+    }
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended before the kill (" << microseconds << " us)";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended before the kill (share " << share << ")";
 
     for (const auto& e : ReadEvents(events))
       if (e["event"] == "victory_panel") {
@@ -146,13 +163,13 @@ TEST(CampaignScenarioTest, KilledDuringAVictoryTheSaveOpensCleanlyWithEverything
       }
     auto opened = SqlitePreferenceStore::Open(dir + "/save.db");
     ASSERT_NE(opened.store, nullptr) << opened.error;
-    EXPECT_TRUE(opened.warnings.empty()) << "killed after " << microseconds << " us: " << opened.warnings.front();
+    EXPECT_TRUE(opened.warnings.empty()) << "killed at share " << share << ": " << opened.warnings.front();
     const SavedProgress saved = ReadSave(*opened.store);
     // What the log reports was written before it was logged; at most one payout more may have
     // reached the disk before its log line did.
-    EXPECT_GE(saved.cash, loggedCash) << microseconds << " us";
-    EXPECT_LE(saved.cash, loggedCash + 200) << microseconds << " us";
-    EXPECT_GE(saved.progress, loggedProgress) << microseconds << " us";
+    EXPECT_GE(saved.cash, loggedCash) << "share " << share;
+    EXPECT_LE(saved.cash, loggedCash + 200) << "share " << share;
+    EXPECT_GE(saved.progress, loggedProgress) << "share " << share;
     loggedCash = saved.cash;
     loggedProgress = saved.progress;
   }
