@@ -20,16 +20,6 @@ Transform* FindShootTarget(GameObject& object) {
   return object.GetTransform()->FindDescendant("ShootTarget");
 }
 
-template <class T>
-T* Find(Game& game) {
-  return Singleton::FindAndKeep<T>(game);
-}
-
-// The in-level manager is searched for on every access.
-template <>
-LevelHud* Find<LevelHud>(Game& game) {
-  return Singleton::SearchEvery<LevelHud>(game);
-}
 
 }  // namespace
 
@@ -66,7 +56,7 @@ void LevelManagerBrasshold::SetShown(const Handle<GameObject>& object, bool show
 }
 
 void LevelManagerBrasshold::ShowHud(bool gameplay) {
-  if (LevelHud* hud = Find<LevelHud>(GetGame())) {
+  if (LevelHud* hud = FindRole<LevelHud>(GetGame())) {
     SetShown(hud->GameplayUI, gameplay);
     SetShown(hud->PlayerCamera, gameplay);
   }
@@ -74,7 +64,7 @@ void LevelManagerBrasshold::ShowHud(bool gameplay) {
 
 void LevelManagerBrasshold::Start() {
   Game& game = GetGame();
-  LevelPlayer* player = Find<LevelPlayer>(game);
+  LevelPlayer* player = FindRole<LevelPlayer>(game);
   playerControllerBrasshold = player;
   Events(game).Emit(game, "level_started", {{"level", GetName()}, {"waves", Patches.size()}});
   if (player) {
@@ -103,7 +93,7 @@ void LevelManagerBrasshold::BeginCutscene(CutscenePlayer& cutscene, float skipDe
   stoppedSubscription_ = cutscene.SubscribeStopped([h = Handle<LevelManagerBrasshold>(this)](CutscenePlayer&) {
     if (LevelManagerBrasshold* self = h.Get()) self->HandleCutsceneEnd();
   });
-  if (LevelHud* hud = Find<LevelHud>(GetGame())) {
+  if (LevelHud* hud = FindRole<LevelHud>(GetGame())) {
     skipButtonObject_ = hud->SkipBtn;
     if (GameObject* skip = hud->SkipBtn.Get())
       if (auto* button = skip->GetComponentInChildren<Button>(true))
@@ -156,15 +146,15 @@ void LevelManagerBrasshold::ActivatePatch() {
     player->MoveToCover(shelter);  // the player raises OnReached when it arrives
   } else {
     w->OnReached.Invoke();
-    if (LevelTutorials* tutorials = Find<LevelTutorials>(game)) {
+    if (LevelTutorials* tutorials = FindRole<LevelTutorials>(game)) {
       tutorials->HideAllTutorials();
       if (!w->TutorialID.empty()) tutorials->ShowTutorial(w->TutorialID);
     }
   }
-  if (LevelCrosshair* crosshair = Find<LevelCrosshair>(game)) crosshair->nearByEnemies.clear();
+  if (LevelCrosshair* crosshair = FindRole<LevelCrosshair>(game)) crosshair->nearByEnemies.clear();
   if (w->istask) {
     if (player) player->isAiStartFire = false;
-    if (LevelGun* gun = Find<LevelGun>(game)) gun->isPatchTask = true;
+    if (LevelGun* gun = FindRole<LevelGun>(game)) gun->isPatchTask = true;
     if (player) player->StopShootingAndTakeShelter();
   }
   groupShown_ = false;
@@ -178,7 +168,7 @@ void LevelManagerBrasshold::ActivateNextPatch() {
   GameObject* group = w->enemyPatch.Get();
   if (group) group->SetActive(true);
   groupShown_ = true;
-  LevelCrosshair* crosshair = Find<LevelCrosshair>(game);
+  LevelCrosshair* crosshair = FindRole<LevelCrosshair>(game);
   int shown = 0;
   if (group) {
     for (Transform* child : group->GetTransform()->Children()) {
@@ -190,7 +180,7 @@ void LevelManagerBrasshold::ActivateNextPatch() {
       }
     }
   }
-  if (LevelSupportDrone* drone = Find<LevelSupportDrone>(game))
+  if (LevelSupportDrone* drone = FindRole<LevelSupportDrone>(game))
     if (LevelPlayer* player = playerControllerBrasshold.Get())
       drone->playerShootPoint = w->shelterDirection == ShelterDirection::Left ? player->droneShootPoint_L : player->droneShootPoint_R;
   if (WaveEnemy* special = SpecialSoldier.Get())
@@ -260,7 +250,7 @@ void LevelManagerBrasshold::OnEnemyDeath() {
 }
 
 void LevelManagerBrasshold::EnemyCount() {
-  if (LevelKillFeed* feed = Find<LevelKillFeed>(GetGame())) feed->OnEnemyKilled();
+  if (LevelKillFeed* feed = FindRole<LevelKillFeed>(GetGame())) feed->OnEnemyKilled();
 }
 
 void LevelManagerBrasshold::StartEndCutscene() {
@@ -275,35 +265,35 @@ void LevelManagerBrasshold::StartEndCutscene() {
 
 void LevelManagerBrasshold::LevelComplete() {
   Game& game = GetGame();
-  LevelHud* hud = Find<LevelHud>(game);
+  LevelHud* hud = FindRole<LevelHud>(game);
   if (hud) {
     if (GameObject* canvas = hud->Canvas.Get())
       if (auto* c = canvas->GetComponent<bh::Canvas>()) c->SetEnabled(true);
     SetShown(hud->GameplayUI, false);
     SetShown(hud->VictoryAnim, true);
   }
-  if (LevelSound* sound = Find<LevelSound>(game)) sound->PlaySFX("UI_Game_Complete");
-  if (LevelWeaponSlots* slots = Find<LevelWeaponSlots>(game); slots && slots->SwitchedFromPickup)
+  if (LevelSound* sound = FindRole<LevelSound>(game)) sound->PlaySFX("UI_Game_Complete");
+  if (LevelWeaponSlots* slots = FindRole<LevelWeaponSlots>(game); slots && slots->SwitchedFromPickup)
     if (LevelPlayer* player = playerControllerBrasshold.Get()) player->ShowWeapon();
   Events(game).Emit(game, "victory_sequence", {{"level", GetName()}});
   game.GetScheduler().After(
       2.0f, TimeKind::Real,
       [&game] {
-        if (LevelHud* h = Find<LevelHud>(game)) h->VictoryPanel();
+        if (LevelHud* h = FindRole<LevelHud>(game)) h->VictoryPanel();
       },
       this);
 }
 
 void LevelManagerBrasshold::TaskActivate() {
-  if (LevelHud* hud = Find<LevelHud>(GetGame())) SetShown(hud->GameplayUI, false);
+  if (LevelHud* hud = FindRole<LevelHud>(GetGame())) SetShown(hud->GameplayUI, false);
   Invoke("TaskUiActivate", 1.5f);
 }
 
 void LevelManagerBrasshold::TaskUiActivate() {
-  if (LevelHud* hud = Find<LevelHud>(GetGame())) SetShown(hud->GameplayUI, false);
+  if (LevelHud* hud = FindRole<LevelHud>(GetGame())) SetShown(hud->GameplayUI, false);
   EnemyPatch* w = CurrentPatch();
   if (!w || !w->istask || w->TutorialID.empty()) return;
-  if (LevelTutorials* tutorials = Find<LevelTutorials>(GetGame())) {
+  if (LevelTutorials* tutorials = FindRole<LevelTutorials>(GetGame())) {
     tutorials->HideAllTutorials();
     tutorials->ShowTutorial(w->TutorialID);
   }
@@ -311,12 +301,12 @@ void LevelManagerBrasshold::TaskUiActivate() {
 
 void LevelManagerBrasshold::TaskCompelte() {
   if (EnemyPatch* w = CurrentPatch()) w->istask = false;
-  if (LevelGun* gun = Find<LevelGun>(GetGame())) gun->isPatchTask = false;
+  if (LevelGun* gun = FindRole<LevelGun>(GetGame())) gun->isPatchTask = false;
   if (LevelPlayer* player = playerControllerBrasshold.Get()) {
     player->isAiStartFire = true;
     player->StopShootingAndTakeShelter();
   }
-  if (LevelHud* hud = Find<LevelHud>(GetGame())) SetShown(hud->GameplayUI, true);
+  if (LevelHud* hud = FindRole<LevelHud>(GetGame())) SetShown(hud->GameplayUI, true);
 }
 
 }  // namespace bh

@@ -10,6 +10,7 @@
 #include "game/core/ContentRecords.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Singleton.h"
 #include "platform/math/Math.h"
 #include "platform/ui/Image.h"
 
@@ -247,5 +248,16 @@ class LevelMissionProgress : public Component {
   /// Redraws the display from the saved progress.
   virtual void UpdateUI() = 0;
 };
+
+/// The actor playing a role in the loaded scenes, or null when none does. It is found on first
+/// access and kept, except the in-level manager, which is searched for on every access.
+template <class Role>
+Role* FindRole(Game& game) {
+  return Singleton::FindAndKeep<Role>(game);
+}
+template <>
+inline LevelHud* FindRole<LevelHud>(Game& game) {
+  return Singleton::SearchEvery<LevelHud>(game);
+}
 
 }  // namespace bh

@@ -17,19 +17,8 @@ namespace bh {
 
 namespace {
 
-template <class T>
-T* Find(Game& game) {
-  return Singleton::FindAndKeep<T>(game);
-}
-
-// The in-level manager is searched for on every access.
-template <>
-LevelHud* Find<LevelHud>(Game& game) {
-  return Singleton::SearchEvery<LevelHud>(game);
-}
-
 void PlaySfx(Game& game, const char* name) {
-  if (LevelSound* sound = Find<LevelSound>(game)) sound->PlaySFX(name);
+  if (LevelSound* sound = FindRole<LevelSound>(game)) sound->PlaySFX(name);
 }
 
 std::string WeaponTypeName(WeaponType type) {
@@ -189,7 +178,7 @@ void GunController::OneShot() {
     case WeaponType::RPG:
       if (bulletPrefab) {
         SetShown(RpgDeactive, false);
-        LevelRocketCam* rocketCam = Find<LevelRocketCam>(game);
+        LevelRocketCam* rocketCam = FindRole<LevelRocketCam>(game);
         if (rocketCam && player && player->isEnemy && isBulletCam)
           rocketCam->LaunchRocket(target, firePoint.Get());
         else
@@ -305,7 +294,7 @@ Routine GunController::ReloadRoutine() {
     source->PlayOneShot(reloadSound);
   Events(game).Emit(game, "reload", {{"weapon", WeaponTypeName(weaponType)}});
 
-  LevelHud* hud = DataController::Tutorial() ? nullptr : Find<LevelHud>(game);
+  LevelHud* hud = DataController::Tutorial() ? nullptr : FindRole<LevelHud>(game);
   Handle<GameObject> indicator = hud ? hud->Reloading : Handle<GameObject>();
   Handle<Image> circle = hud ? hud->ReloadingCircle : Handle<Image>();
   SetShown(indicator, true);
@@ -393,12 +382,12 @@ void GunController::SitRPG() {
 
 void GunController::DeactiveRpgAbility() {
   Game& game = GetGame();
-  LevelHud* hud = Find<LevelHud>(game);
+  LevelHud* hud = FindRole<LevelHud>(game);
   if (!hud || !hud->isRpgAbility) return;
   isReload = false;
   hud->isRpgAbility = false;
   if (PlayerControllerBrasshold* player = Player()) player->ShowWeapon();
-  if (LevelWeaponSlots* slots = Find<LevelWeaponSlots>(game)) slots->UpdateSlotHighlight();
+  if (LevelWeaponSlots* slots = FindRole<LevelWeaponSlots>(game)) slots->UpdateSlotHighlight();
 }
 
 void GunController::CameraShake() {

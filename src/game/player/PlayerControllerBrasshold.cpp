@@ -20,17 +20,6 @@ namespace bh {
 
 namespace {
 
-template <class T>
-T* Find(Game& game) {
-  return Singleton::FindAndKeep<T>(game);
-}
-
-// The in-level manager is searched for on every access.
-template <>
-LevelHud* Find<LevelHud>(Game& game) {
-  return Singleton::SearchEvery<LevelHud>(game);
-}
-
 void SetShown(const Handle<GameObject>& object, bool shown) {
   if (GameObject* g = object.Get()) g->SetActive(shown);
 }
@@ -99,7 +88,7 @@ void PlayerControllerBrasshold::Awake() {
 }
 
 void PlayerControllerBrasshold::Start() {
-  if (LevelHud* hud = Find<LevelHud>(GetGame())) canvas = hud->GameplayUI;
+  if (LevelHud* hud = FindRole<LevelHud>(GetGame())) canvas = hud->GameplayUI;
   trackpadChecker = TrackpadChecker::Instance();
 }
 
@@ -114,7 +103,7 @@ void PlayerControllerBrasshold::SetTrigger(const char* name) {
 }
 
 void PlayerControllerBrasshold::PlaySound(const char* name) {
-  if (LevelSound* sound = Find<LevelSound>(GetGame())) sound->PlaySFX(name);
+  if (LevelSound* sound = FindRole<LevelSound>(GetGame())) sound->PlaySFX(name);
 }
 
 GunController* PlayerControllerBrasshold::HeldGun() const {
@@ -150,7 +139,7 @@ void PlayerControllerBrasshold::SetAnimatorBool(const std::string& name, bool va
 
 Routine PlayerControllerBrasshold::MoveToShelter(Handle<Transform> point) {
   Game& game = GetGame();
-  if (LevelTutorials* tutorials = Find<LevelTutorials>(game); tutorials && tutorials->HasActiveTutorial())
+  if (LevelTutorials* tutorials = FindRole<LevelTutorials>(game); tutorials && tutorials->HasActiveTutorial())
     tutorials->HideCurrentTutorial();
   SetShown(canvas, false);
   if (isGrenade) LeaveGrenadeMode();
@@ -190,7 +179,7 @@ void PlayerControllerBrasshold::LeaveGrenadeMode() {
   SetTrigger("GrenadeFalse");
   isGrenade = false;
   // The slot weapon comes back once the soldier is in cover again.
-  if (LevelGrenadeLauncher* launcher = Find<LevelGrenadeLauncher>(GetGame())) launcher->isGrenadeEmpty = true;
+  if (LevelGrenadeLauncher* launcher = FindRole<LevelGrenadeLauncher>(GetGame())) launcher->isGrenadeEmpty = true;
 }
 
 void PlayerControllerBrasshold::StopFiringBeforeMove() {
@@ -243,7 +232,7 @@ void PlayerControllerBrasshold::ArriveAtShelter(EnemyPatch* wave) {
   if (!wave) return;
 
   if (wave->istask) {
-    if (LevelHud* hud = Find<LevelHud>(game)) SetShown(hud->GameplayUI, false);
+    if (LevelHud* hud = FindRole<LevelHud>(game)) SetShown(hud->GameplayUI, false);
     if (LevelManagerBrasshold* level = LevelManagerBrasshold::Instance()) level->TaskActivate();
   }
   ShowTutorialsOnArrival(wave);
@@ -257,7 +246,7 @@ void PlayerControllerBrasshold::ArriveAtShelter(EnemyPatch* wave) {
 }
 
 void PlayerControllerBrasshold::ShowTutorialsOnArrival(EnemyPatch* wave) {
-  LevelTutorials* tutorials = Find<LevelTutorials>(GetGame());
+  LevelTutorials* tutorials = FindRole<LevelTutorials>(GetGame());
   if (!tutorials) return;
   if (tutorials->HasActiveTutorial() && tutorials->isRepeatable) tutorials->ShowLastTutorial();
   if (!wave->TutorialID.empty() && !wave->istask) tutorials->ShowTutorial(wave->TutorialID);
@@ -266,7 +255,7 @@ void PlayerControllerBrasshold::ShowTutorialsOnArrival(EnemyPatch* wave) {
 void PlayerControllerBrasshold::RunWeaponSlotTutorial() {
   if (!DataController::IsGameplayWeaponSlotTutorial()) return;
   if (DataController::WeaponTutorialSlot() > 1)
-    if (LevelGuidedTutorial* guided = Find<LevelGuidedTutorial>(GetGame())) guided->StartTutorial("Seq_GamePlayShotgun");
+    if (LevelGuidedTutorial* guided = FindRole<LevelGuidedTutorial>(GetGame())) guided->StartTutorial("Seq_GamePlayShotgun");
   DataController::SetIsGameplayWeaponSlotTutorial(false);
 }
 
@@ -376,7 +365,7 @@ void PlayerControllerBrasshold::Update() {
   Input& input = Input::Of(game);
   if (input.TouchCount() == 0) return;
   // The in-level manager is searched for on every access: only while a finger is down.
-  if (LevelHud* hud = Find<LevelHud>(game); hud && hud->isGamePause) return;
+  if (LevelHud* hud = FindRole<LevelHud>(game); hud && hud->isGamePause) return;
   const Touch& touch = input.GetTouch(0);
   if (touch.phase == TouchPhase::Began) HandleTouchBegan(touch);
   if (!trackingFingerId || *trackingFingerId != touch.fingerId) return;
@@ -394,7 +383,7 @@ void PlayerControllerBrasshold::HandleTouchBegan(const Touch& touch) {
   trackingFingerId = touch.fingerId;
   if (isGrenade) {
     isTrackingGrenade = true;
-    if (LevelGrenadeLauncher* launcher = Find<LevelGrenadeLauncher>(GetGame())) {
+    if (LevelGrenadeLauncher* launcher = FindRole<LevelGrenadeLauncher>(GetGame())) {
       launcher->drawLine = true;
       launcher->OnFireButtonDown();
     }
@@ -403,12 +392,12 @@ void PlayerControllerBrasshold::HandleTouchBegan(const Touch& touch) {
   isTrackingShoot = true;
   touchStartTime = GetGame().Time().time;
   hasHeldLongEnough = false;
-  if (LevelTutorials* tutorials = Find<LevelTutorials>(GetGame()); tutorials && tutorials->HasActiveTutorial())
+  if (LevelTutorials* tutorials = FindRole<LevelTutorials>(GetGame()); tutorials && tutorials->HasActiveTutorial())
     tutorials->HideCurrentTutorial();
 }
 
 void PlayerControllerBrasshold::HandleGrenadeGesture(const Touch& touch) {
-  LevelGrenadeLauncher* launcher = Find<LevelGrenadeLauncher>(GetGame());
+  LevelGrenadeLauncher* launcher = FindRole<LevelGrenadeLauncher>(GetGame());
   if (touch.phase == TouchPhase::Moved) {
     SetBool("GrenadeAim", true);
     if (launcher) launcher->OnFireButton();
@@ -454,7 +443,7 @@ void PlayerControllerBrasshold::ReleaseFirePress() {
   hasHeldLongEnough = false;
   isTrackingShoot = false;
   trackingFingerId.reset();
-  if (LevelTutorials* tutorials = Find<LevelTutorials>(GetGame()); tutorials && tutorials->HasActiveTutorial() && tutorials->isRepeatable)
+  if (LevelTutorials* tutorials = FindRole<LevelTutorials>(GetGame()); tutorials && tutorials->HasActiveTutorial() && tutorials->isRepeatable)
     tutorials->ShowLastTutorial();
 }
 
@@ -554,7 +543,7 @@ void PlayerControllerBrasshold::TakeDamage(float damage) {
   if (isPlayerDie) return;
   Game& game = GetGame();
   health -= damage;
-  LevelHud* hud = Find<LevelHud>(game);
+  LevelHud* hud = FindRole<LevelHud>(game);
   if (hud)
     if (Image* bar = hud->brassholdPlayerHealthBar.Get()) bar->SetFillAmount(health / maxHealth);
   StopRoutine(damageRoutine_);
@@ -570,7 +559,7 @@ void PlayerControllerBrasshold::TakeDamage(float damage) {
 }
 
 Routine PlayerControllerBrasshold::ShowDamage() {
-  LevelHud* hud = Find<LevelHud>(GetGame());
+  LevelHud* hud = FindRole<LevelHud>(GetGame());
   Handle<Image> image = hud ? hud->DamageImage : Handle<Image>();
   if (!image) co_return;
   image->GetGameObject()->SetActive(true);
@@ -604,12 +593,12 @@ void PlayerControllerBrasshold::Die() {
 }
 
 void PlayerControllerBrasshold::LevelLose() {
-  if (LevelHud* hud = Find<LevelHud>(GetGame())) hud->LevelLose();
+  if (LevelHud* hud = FindRole<LevelHud>(GetGame())) hud->LevelLose();
 }
 
 void PlayerControllerBrasshold::RegeneratePlayerHealth() {
   health = maxHealth;
-  LevelHud* hud = Find<LevelHud>(GetGame());
+  LevelHud* hud = FindRole<LevelHud>(GetGame());
   if (hud)
     if (Image* bar = hud->brassholdPlayerHealthBar.Get()) bar->SetFillAmount(1.0f);
   if (ParticleSystem* p = healthParticle.Get()) p->Play();
@@ -628,7 +617,7 @@ void PlayerControllerBrasshold::ActiveGrenade() {
   isGrenade = true;
   isGrenadeActvating = true;
   SetTrigger("IsGrenade");
-  if (LevelGrenadeLauncher* launcher = Find<LevelGrenadeLauncher>(GetGame())) launcher->ActivateGrenade();
+  if (LevelGrenadeLauncher* launcher = FindRole<LevelGrenadeLauncher>(GetGame())) launcher->ActivateGrenade();
   Invoke("GrendeActivationComplete", 2.0f);
 }
 
@@ -638,8 +627,8 @@ void PlayerControllerBrasshold::GrendeActivationComplete() { isGrenadeActvating 
 
 void PlayerControllerBrasshold::ShowWeapon() {
   Game& game = GetGame();
-  LevelGrenadeLauncher* launcher = Find<LevelGrenadeLauncher>(game);
-  LevelWeaponSlots* slots = Find<LevelWeaponSlots>(game);
+  LevelGrenadeLauncher* launcher = FindRole<LevelGrenadeLauncher>(game);
+  LevelWeaponSlots* slots = FindRole<LevelWeaponSlots>(game);
   if (launcher) launcher->drawLine = false;
   if (slots && slots->SwitchedFromPickup)
     slots->SwitchToPreviousWeapon();
@@ -652,7 +641,7 @@ void PlayerControllerBrasshold::ShowWeapon() {
 }
 
 void PlayerControllerBrasshold::HideWeapon() {
-  if (LevelWeaponSlots* slots = Find<LevelWeaponSlots>(GetGame())) slots->HideAllWeaponsToBack();
+  if (LevelWeaponSlots* slots = FindRole<LevelWeaponSlots>(GetGame())) slots->HideAllWeaponsToBack();
 }
 
 void PlayerControllerBrasshold::MagazineDrop() {
