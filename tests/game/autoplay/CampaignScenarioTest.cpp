@@ -17,6 +17,7 @@
 #include "game/autoplay/AutoplayBot.h"
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
+#include "game/player/PlayerControllerBrasshold.h"
 #include "platform/save/SqlitePreferenceStore.h"
 
 extern char** environ;
@@ -86,6 +87,56 @@ TEST(CampaignScenarioTest, FreshSaveBotWinsTheTutorialAndTwoLevelsAndTheSaveAcco
   EXPECT_FALSE(saved.tutorialMission);
   reopened.store.reset();
   fs::remove_all(dir);
+}
+
+TEST(CampaignScenarioTest, SoldierKilledByDamageEndsInTheDefeatPanelAndTheBotRestartsTheLevel) {
+  SessionOptions o;
+  o.consoleLog = false;
+  ContentError e;
+  auto session = GameSession::Create(std::move(o), &e);
+  ASSERT_NE(session, nullptr) << e.ToString();
+  Game& game = session->GetGame();
+  std::vector<GameplayEvent> events;
+  Events(game).Subscribe([&](const GameplayEvent& ev) { events.push_back(ev); });
+  auto first = [&](const std::string& name, size_t from = 0) -> const GameplayEvent* {
+    for (size_t i = from; i < events.size(); ++i)
+      if (events[i].name == name) return &events[i];
+    return nullptr;
+  };
+  DataController::SetTutorialMission(false);
+  AutoplayBot::Install(game);
+  session->StartFromSave();
+  while (!first("shelter_reached") && game.Time().time < 30) session->StepFrames(1);
+  ASSERT_NE(first("shelter_reached"), nullptr);
+
+  // Two heavy hits, as enemy bullets deal them: the soldier dies on the second.
+  PlayerControllerBrasshold* soldier = PlayerControllerBrasshold::Instance();
+  ASSERT_NE(soldier, nullptr);
+  soldier->TakeDamage(soldier->maxHealth * 0.5f);
+  EXPECT_FALSE(soldier->isPlayerDie);
+  soldier->TakeDamage(soldier->maxHealth * 0.6f);
+  ASSERT_TRUE(soldier->isPlayerDie);
+  const double diedAt = game.Time().time;
+  while (!first("defeat_panel") && game.Time().unscaledTime < diedAt + 10) session->StepFrames(1);
+  const GameplayEvent* defeat = first("defeat_panel");
+  ASSERT_NE(defeat, nullptr);
+  EXPECT_NEAR(defeat->time - diedAt, 2.0, 1.0 / 30);
+  EXPECT_EQ(game.Time().timeScale, 0.0f) << "the game stands still behind the panel";
+  EXPECT_EQ(first("victory_panel"), nullptr);
+  EXPECT_EQ(DataController::Cash(), 0) << "nothing is paid";
+  EXPECT_EQ(DataController::GetEnvironmentProgress("Desert Mission 1", "Desert"), 0) << "nothing is saved";
+  EXPECT_EQ(DataController::LevelComplete(), 0);
+
+  // The bot presses RESTART as a person would; the same level starts again at full speed.
+  const size_t before = events.size();
+  session->StepSeconds(5);
+  const GameplayEvent* change = first("scene_change", before);
+  ASSERT_NE(change, nullptr);
+  EXPECT_EQ(change->fields["action"], "Restart");
+  const GameplayEvent* again = first("level_started", before);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->fields["level"], "Level 1");
+  EXPECT_EQ(game.Time().timeScale, 1.0f);
 }
 
 // The headless game with the bot, as a separate process on a data folder, its events in a file.
