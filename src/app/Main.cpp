@@ -54,12 +54,19 @@ bool ParseWindowSize(const std::string& text, int& width, int& height) {
 }
 
 // "X,Y@SECONDS": window pixels from the top-left, real seconds after the window opened.
+// "X,Y@S" or "X,Y@S+HOLD" (held for HOLD seconds).
 bool ParseClick(const std::string& text, bh::ScriptedClick& click) {
-  char rest = 0;
-  double at = 0;
+  double at = 0, hold = 0;
   float x = 0, y = 0;
-  if (std::sscanf(text.c_str(), "%f,%f@%lf%c", &x, &y, &at, &rest) != 3 || at < 0) return false;
-  click = {at, x, y};
+  int used = 0;
+  if (std::sscanf(text.c_str(), "%f,%f@%lf%n", &x, &y, &at, &used) != 3 || at < 0) return false;
+  const std::string rest = text.substr(used);
+  if (!rest.empty()) {
+    int heldUsed = 0;
+    if (std::sscanf(rest.c_str(), "+%lf%n", &hold, &heldUsed) != 1 || hold < 0 || heldUsed != static_cast<int>(rest.size()))
+      return false;
+  }
+  click = {at, x, y, hold};
   return true;
 }
 
@@ -121,7 +128,7 @@ int Play(const Options& options) {
   for (const std::string& text : options.clicks) {
     bh::ScriptedClick click;
     if (!ParseClick(text, click)) {
-      std::fprintf(stderr, "brasshold: --click wants X,Y@SECONDS, e.g. 640,420@1.5 (got '%s')\n", text.c_str());
+      std::fprintf(stderr, "brasshold: --click wants X,Y@SECONDS or X,Y@SECONDS+HOLD, e.g. 640,420@1.5 (got '%s')\n", text.c_str());
       return 1;
     }
     desktop.clicks.push_back(click);
@@ -237,7 +244,7 @@ int main(int argc, char** argv) {
     a->add_option("--screenshot-after", options.screenshotAfter, "Real seconds before the screenshot (default 2)")
         ->check(CLI::NonNegativeNumber);
     a->add_option("--click", options.clicks,
-                  "Click at X,Y@SECONDS (window pixels from the top-left, real seconds); repeatable")
+                  "Click at X,Y@SECONDS, or press and hold with X,Y@SECONDS+HOLD (window pixels from the top-left, real seconds); repeatable")
         ->allow_extra_args(false);
     a->add_flag("--autoplay", options.autoplay,
                 "Let the bot play through the touch screen; headless without --quit-after it plays every level of the environment and stops at the menu");

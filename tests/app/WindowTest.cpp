@@ -151,6 +151,33 @@ TEST_P(WindowClick, AClickThroughTheWindowPressesTheButtonUnderIt) {
   fs::remove_all(dir);
 }
 
+TEST(WindowFight, HoldingTheMouseOnTheTrackpadLeansOutAndFiresAtTheEnemy) {
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  const fs::path dir = FreshDir("fight");
+  const fs::path events = dir / "events.jsonl";
+  // The soldier is in cover about 2.3 s into the tutorial level; the right part of the window is
+  // the trackpad. Held for 2.5 s from 4.5 s (a slow start leaves time to get there), then let go.
+  ASSERT_EQ(RunWindowed(dir, "--window 640x360 --quit-after 8 --click 480,200@4.5+2.5 --events " + events.string()), 0)
+      << ReadAll(dir / "out.txt");
+  double firstShot = -1, lastShot = -1;
+  int shots = 0, hits = 0;
+  std::ifstream in(events);
+  for (std::string line; std::getline(in, line);) {
+    const nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
+    if (e.is_discarded()) continue;
+    if (e.value("event", "") == "shot") {
+      ++shots;
+      if (firstShot < 0) firstShot = e["time"];
+      lastShot = e["time"];
+    }
+    if (e.value("event", "") == "projectile_hit" && e.value("receiver", "") == "idle_enemy") ++hits;
+  }
+  EXPECT_GE(shots, 5) << ReadAll(events);
+  EXPECT_GT(hits, 0) << "the crosshair was on an enemy";
+  EXPECT_LT(lastShot - firstShot, 2.6) << "firing stops when the button is let go";
+  fs::remove_all(dir);
+}
+
 // At half the reference size the button's centre is (320, 180 + 30) and it spans 160 x 45: the
 // miss just above it catches a click whose y is flipped or scaled wrong.
 INSTANTIATE_TEST_SUITE_P(Menu, WindowClick,

@@ -156,7 +156,7 @@ bool RunDesktop(GameSession& session, const DesktopOptions& options, std::string
   else session.LoadScene(options.startScene);
 
   const Uint32 windowId = SDL_GetWindowID(w.window);
-  // Each click: 0 waiting, 1 pressed (released on the next frame), 2 done.
+  // Each click: 0 waiting, 1 pressed (released on a later frame once held long enough), 2 done.
   std::vector<int> clickState(options.clicks.size(), 0);
   std::vector<double> frameMs;
   const SteadyClock::time_point start = SteadyClock::now();
@@ -169,7 +169,7 @@ bool RunDesktop(GameSession& session, const DesktopOptions& options, std::string
     const double elapsed = std::chrono::duration<double>(SteadyClock::now() - start).count();
     for (size_t i = 0; i < options.clicks.size(); ++i) {
       const ScriptedClick& click = options.clicks[i];
-      if (clickState[i] == 1) {
+      if (clickState[i] == 1 && elapsed >= click.atSeconds + click.holdSeconds) {
         PushMouse(SDL_MOUSEBUTTONUP, windowId, click.x, click.y);
         clickState[i] = 2;
       } else if (clickState[i] == 0 && elapsed >= click.atSeconds) {

@@ -15,6 +15,8 @@ struct ScriptedClick {
   double atSeconds = 0.0;
   /// Window pixels from the top-left.
   float x = 0.0f, y = 0.0f;
+  /// Real seconds the button stays down; 0 releases it on the next frame.
+  double holdSeconds = 0.0;
 };
 
 struct DesktopOptions {
