@@ -23,8 +23,8 @@ constexpr int kFinger = 0;
 constexpr double kRepressDelay = 0.25;
 // Weapons that fire when the finger is lifted are held this long to lean out first.
 constexpr double kReleaseFireHold = 0.9;
-// How much nearer another enemy must be before the bot drags over to it, and how long it leaves
-// the crosshair where it is after a drag.
+// How much nearer than the crosshair's enemy another must be before the bot drags over to it,
+// and how long it leaves the crosshair where it is after a drag.
 constexpr float kNearerBy = 2.0f;
 constexpr double kDragPause = 1.5;
 constexpr int kRpg = 2;
@@ -33,6 +33,12 @@ constexpr int kRpg = 2;
 constexpr const char* kPanelButtons[] = {"NEXT", "RESTART", "PLAY"};
 constexpr double kTapPause = 1.5;
 constexpr int kSniper = 3;
+
+// A point of a UI rectangle on the screen, by share of its width and height.
+Vector2 ScreenPointOf(const RectTransform& rect, Vector2 share) {
+  const auto corners = rect.GetWorldCorners();
+  return {Mathf::Lerp(corners[0].x, corners[2].x, share.x), Mathf::Lerp(corners[0].y, corners[2].y, share.y)};
+}
 
 float EnemyHealthOf(Transform* aimPoint) {
   if (!aimPoint) return 0;
@@ -81,19 +87,23 @@ AutoplayBot::View AutoplayBot::Look() const {
   if (crosshair->lockedOn && !crosshair->isDeactive) v.target = crosshair->currentTarget.Get();
   v.targetHealth = EnemyHealthOf(v.target);
   v.crosshairScreen = crosshair->ScreenPosition();
-  if (RectTransform* pad = trackpad->GetComponent<RectTransform>()) {
-    const auto corners = pad->GetWorldCorners();
-    v.trackpadPoint = {Mathf::Lerp(corners[0].x, corners[2].x, pressPoint.x), Mathf::Lerp(corners[0].y, corners[2].y, pressPoint.y)};
-  }
+  if (RectTransform* pad = trackpad->GetComponent<RectTransform>()) v.trackpadPoint = ScreenPointOf(*pad, pressPoint);
   return v;
 }
 
 Button* AutoplayBot::PanelButton() const {
-  for (const char* wanted : kPanelButtons)
-    for (Button* b : game_.FindObjectsOfType<Button>())
-      if (b->IsInteractable())
-        if (Text* label = b->GetComponentInChildren<Text>(); label && label->text == wanted) return b;
-  return nullptr;
+  Button* best = nullptr;
+  size_t bestRank = std::size(kPanelButtons);
+  for (Button* b : game_.FindObjectsOfType<Button>()) {
+    Text* label = b->IsInteractable() ? b->GetComponentInChildren<Text>() : nullptr;
+    if (!label) continue;
+    for (size_t rank = 0; rank < bestRank; ++rank)
+      if (label->text == kPanelButtons[rank]) {
+        best = b;
+        bestRank = rank;
+      }
+  }
+  return best;
 }
 
 bool AutoplayBot::PressPanelButton() {
@@ -105,8 +115,7 @@ bool AutoplayBot::PressPanelButton() {
   }
   const double now = game_.Time().unscaledTime;
   if (now - lastTapAt_ < kTapPause) return true;
-  const auto corners = button->GetComponent<RectTransform>()->GetWorldCorners();
-  Input::Of(game_).InjectTap(kFinger, {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2});
+  Input::Of(game_).InjectTap(kFinger, ScreenPointOf(*button->GetComponent<RectTransform>(), {0.5f, 0.5f}));
   lastTapAt_ = now;
   ++stats_.buttonTaps;
   return true;
@@ -161,8 +170,8 @@ void AutoplayBot::Hold(const View& v) {
     lastDamageTime_ = v.now;
   }
   // The nearest enemy is the most dangerous: drag over to it when the crosshair locked onto another.
-  if (Transform* nearest = NearestEnemy(v); nearest && nearest != v.target && v.now - lastDragTime_ > kDragPause) {
-    StartDrag(nearest, v);
+  if (Transform* nearer = v.now - lastDragTime_ > kDragPause ? NearerEnemy(v) : nullptr) {
+    StartDrag(nearer, v);
     return;
   }
   if (v.now - lastDamageTime_ < stuckSeconds) return;
@@ -179,31 +188,41 @@ void AutoplayBot::StartDrag(Transform* to, const View& v) {
   phase_ = Phase::DragStart;
 }
 
-Transform* AutoplayBot::NearestEnemy(const View& v) const {
-  Transform* soldier = v.soldier;
+std::vector<Transform*> AutoplayBot::LivingAimPoints(const View& v) const {
+  std::vector<Transform*> living;
+  for (const Handle<Transform>& h : v.crosshair->nearByEnemies)
+    if (Transform* t = h.Get(); t && t->GetGameObject()->ActiveInHierarchy() && EnemyHealthOf(t) > 0) living.push_back(t);
+  return living;
+}
+
+bool AutoplayBot::OnScreen(Vector3 world, Vector2& screen) const {
+  Camera* cam = Camera::Main(game_);
+  if (!cam) return false;
+  const Vector3 s = cam->WorldToScreenPoint(world);
+  screen = {s.x, s.y};
+  return s.z > 0;
+}
+
+Transform* AutoplayBot::NearerEnemy(const View& v) const {
+  const Vector3 soldier = v.soldier->GetPosition();
+  const float current = v.target ? Vector3::Distance(v.target->GetPosition(), soldier) : Mathf::Infinity;
   Transform* best = nullptr;
-  float bestDistance = 0;
-  for (const Handle<Transform>& h : v.crosshair->nearByEnemies) {
-    Transform* t = h.Get();
-    if (!t || !t->GetGameObject()->ActiveInHierarchy() || EnemyHealthOf(t) <= 0) continue;
-    const float d = Vector3::Distance(t->GetPosition(), soldier->GetPosition());
-    if (!best || d < bestDistance - kNearerBy) {
+  float bestDistance = current - kNearerBy;
+  for (Transform* t : LivingAimPoints(v))
+    if (const float d = Vector3::Distance(t->GetPosition(), soldier); d < bestDistance) {
       best = t;
       bestDistance = d;
     }
-  }
   return best;
 }
 
 void AutoplayBot::DragStart(const View& v) {
-  Camera* cam = Camera::Main(game_);
-  Transform* other = switchTo_.Get();
-  if (!cam || !other) {
+  Vector2 to;
+  if (!switchTo_ || !OnScreen(switchTo_->GetPosition(), to)) {
     phase_ = Phase::Holding;
     return;
   }
-  const Vector3 s = cam->WorldToScreenPoint(other->GetPosition());
-  Vector2 dir = Vector2(s.x, s.y) - v.crosshairScreen;
+  Vector2 dir = to - v.crosshairScreen;
   dir = dir.Magnitude() > 1e-3f ? dir.Normalized() : Vector2(1, 0);
   // Past the drag threshold in one move, so the crosshair lets go of its target.
   Move(finger_ + dir * 90.0f);
@@ -212,27 +231,18 @@ void AutoplayBot::DragStart(const View& v) {
 }
 
 void AutoplayBot::DragMove(const View& v) {
-  Camera* cam = Camera::Main(game_);
-  Transform* other = switchTo_.Get();
-  if (cam && other) {
-    const Vector3 s = cam->WorldToScreenPoint(other->GetPosition());
-    // The crosshair keeps its offset from the finger: move the finger by what is left.
-    Move(finger_ + (Vector2(s.x, s.y) - v.crosshairScreen));
-  }
+  // The crosshair keeps its offset from the finger: move the finger by what is left.
+  if (Vector2 to; switchTo_ && OnScreen(switchTo_->GetPosition(), to)) Move(finger_ + (to - v.crosshairScreen));
   phase_ = Phase::Released;
 }
 
 Transform* AutoplayBot::OtherTarget(const View& v) const {
-  Camera* cam = Camera::Main(game_);
-  if (!cam) return nullptr;
   Transform* best = nullptr;
   float bestDistance = 0;
-  for (const Handle<Transform>& h : v.crosshair->nearByEnemies) {
-    Transform* t = h.Get();
-    if (!t || t == target_.Get() || !t->GetGameObject()->ActiveInHierarchy() || EnemyHealthOf(t) <= 0) continue;
-    const Vector3 s = cam->WorldToScreenPoint(t->GetPosition());
-    if (s.z <= 0) continue;
-    const float d = (Vector2(s.x, s.y) - v.crosshairScreen).Magnitude();
+  for (Transform* t : LivingAimPoints(v)) {
+    Vector2 s;
+    if (t == target_.Get() || !OnScreen(t->GetPosition(), s)) continue;
+    const float d = (s - v.crosshairScreen).Magnitude();
     if (!best || d < bestDistance) {
       best = t;
       bestDistance = d;

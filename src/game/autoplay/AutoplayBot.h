@@ -8,6 +8,7 @@
 // dragging the crosshair over when it locked onto another. Between levels it taps the panel's
 // button that goes on (next after a win, restart after a defeat, play on the menu).
 #include <string>
+#include <vector>
 
 #include "platform/core/GameSystem.h"
 #include "platform/core/Object.h"
@@ -59,7 +60,12 @@ class AutoplayBot final : public GameSystem {
   Button* PanelButton() const;
   /// Taps such a button when one is shown (lifting the finger first); false when none is.
   bool PressPanelButton();
-  Transform* NearestEnemy(const View& v) const;
+  /// An enemy nearer to the soldier than the crosshair's one by a clear margin, or null.
+  Transform* NearerEnemy(const View& v) const;
+  /// The wave's aim points whose enemies are shown and alive.
+  std::vector<Transform*> LivingAimPoints(const View& v) const;
+  /// Where a world point shows on the screen; false behind the camera or without one.
+  bool OnScreen(Vector3 world, Vector2& screen) const;
   void StartDrag(Transform* to, const View& v);
 
   Game& game_;

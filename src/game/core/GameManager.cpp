@@ -27,11 +27,6 @@ constexpr int kGameplayScene = 2;
 constexpr int kMissionsPanel = 2;
 constexpr float kNormalFixedStep = 0.02f;
 
-template <class Role>
-Role* Find(Game& game) {
-  return game.FindObjectOfType<Role>();
-}
-
 int SavedProgress() {
   return DataController::GetEnvironmentProgress(DataController::SelectedMode(), DataController::SelectedEnvironment());
 }
@@ -86,22 +81,14 @@ GameManager* GameManager::Instance() { return Singleton::SearchEvery<GameManager
 
 // ---- small helpers ----
 
-void GameManager::SetShown(const Handle<GameObject>& object, bool shown) {
-  if (GameObject* g = object.Get()) g->SetActive(shown);
-}
-
 void GameManager::WriteStock(const Handle<Text>& text, int stock) { SetText(text, stock > 0 ? std::to_string(stock) : "AD"); }
 
-void GameManager::PlaySound(const std::string& name) {
-  if (LevelSound* sound = Singleton::FindAndKeep<LevelSound>(GetGame())) sound->PlaySFX(name);
-}
-
 void GameManager::ShowInterstitial() {
-  if (LevelAds* ads = Find<LevelAds>(GetGame())) ads->Show_InterstitialAd();
+  if (LevelAds* ads = FindRole<LevelAds>(GetGame())) ads->Show_InterstitialAd();
 }
 
 void GameManager::ShowBanner() {
-  if (LevelAds* ads = Find<LevelAds>(GetGame())) ads->ShowBanner();
+  if (LevelAds* ads = FindRole<LevelAds>(GetGame())) ads->ShowBanner();
 }
 
 std::string GameManager::FormatThousands(int value) {
@@ -127,7 +114,7 @@ void GameManager::Start() {
   WriteStock(playerDroneCount, DataController::PlayerDrone());
   WriteStock(airStrikeAbilityCount, DataController::AirStrikeAbility());
   WriteStock(rpgAbilityCount, DataController::RpgAbility());
-  if (LevelAnalytics* analytics = Find<LevelAnalytics>(game)) {
+  if (LevelAnalytics* analytics = FindRole<LevelAnalytics>(game)) {
     if (DataController::Tutorial()) {
       analytics->LevelStart("Tutorial", won);
       analytics->AnalyticsCustomEvent("Game_Start");
@@ -193,7 +180,7 @@ void GameManager::VictoryPanel() {
   SetShown(VictoryAnim, false);
   isGamePause = true;
   if (SoundManager* sound = SoundManager::Instance()) sound->StopMusic();
-  PlaySound("Win");
+  PlaySfx(game, "Win");
 
   for (const Handle<GameObject>* line :
        {&HeadshotCash, &EnemiesKillCash, &StageCompleteCash, &GoldReward, &TotalCashRewardObj, &DoubleRewardObj, &ClaimButtonObj})
@@ -212,7 +199,7 @@ void GameManager::VictoryPanel() {
   completedMission = menu.CurrentModeIndex + 1;
   isMissionCompleted = completedLevel >= menu.CurrentModeTotalLevels;
 
-  if (LevelWeaponRewards* rewards = Find<LevelWeaponRewards>(game)) {
+  if (LevelWeaponRewards* rewards = FindRole<LevelWeaponRewards>(game)) {
     rewards->AddPlayedLevel();
     rewards->UpdateWeaponProgressUI();
     pendingRewardWeapon = rewards->GetCompletedWeaponData();
@@ -223,7 +210,7 @@ void GameManager::VictoryPanel() {
   ShowBanner();
   CountLevelComplete();
 
-  LevelAnalytics* analytics = Find<LevelAnalytics>(game);
+  LevelAnalytics* analytics = FindRole<LevelAnalytics>(game);
   if (analytics) {
     if (DataController::Tutorial())
       analytics->LevelComplete("Tutorial", completedLevel);
@@ -234,7 +221,7 @@ void GameManager::VictoryPanel() {
   if (!DataController::TutorialMission()) {
     DataController::SetEnvironmentProgress(DataController::SelectedMode(), DataController::SelectedEnvironment(),
                                            std::min(completedLevel, menu.CurrentModeTotalLevels));
-    if (LevelMissionProgress* missions = Find<LevelMissionProgress>(game)) missions->UpdateUI();
+    if (LevelMissionProgress* missions = FindRole<LevelMissionProgress>(game)) missions->UpdateUI();
   }
   Events(game).Emit(game, "victory_panel",
                     {{"cash", TotalCashReward},
@@ -244,12 +231,12 @@ void GameManager::VictoryPanel() {
                      {"missionCompleted", isMissionCompleted}});
   if (DataController::TutorialMission()) DataController::SetTutorialMission(false);
   if (DataController::Tutorial()) DataController::SetTutorial(false);
-  if (LevelSupportDrone* drone = Find<LevelSupportDrone>(game)) drone->GetGameObject()->SetActive(false);
+  if (LevelSupportDrone* drone = FindRole<LevelSupportDrone>(game)) drone->GetGameObject()->SetActive(false);
 }
 
 bool GameManager::ShouldShowVictoryInterstitial() const {
   if (IsRewarded) return false;
-  LevelAdVariants* variants = Find<LevelAdVariants>(GetGame());
+  LevelAdVariants* variants = FindRole<LevelAdVariants>(GetGame());
   switch (variants ? variants->GetCurrentVariation() : 0) {
     case 1:
       return completedLevel % 2 == 0;
@@ -279,7 +266,7 @@ void GameManager::RequireWeaponUnlock(const LevelManagerBrasshold& level) {
 void GameManager::CountLevelComplete() {
   const int total = DataController::LevelComplete() + 1;
   DataController::SetLevelComplete(total);
-  LevelAnalytics* analytics = Find<LevelAnalytics>(GetGame());
+  LevelAnalytics* analytics = FindRole<LevelAnalytics>(GetGame());
   if (!analytics) return;
   if (total == 5) analytics->AnalyticsCustomEvent("Five_LevelComplete");
   if (total == 10) analytics->AnalyticsCustomEvent("Ten_LevelComplete");
@@ -292,7 +279,7 @@ void GameManager::LevelLose() {
   game.Time().timeScale = 0.0f;
   SetShown(LosePanel, true);
   if (SoundManager* sound = SoundManager::Instance()) sound->StopMusic();
-  PlaySound("Lose");
+  PlaySfx(game, "Lose");
   StartRoutine(PlayAllRewardEffects(LoseCashReward, LoseHeadshot, WinCashRewardText, Handle<Text>()));
   ShowInterstitial();
   ShowBanner();
@@ -420,7 +407,7 @@ Routine GameManager::PlayRewardEffect(Handle<Text> rewardText, int targetReward)
     const int v = static_cast<int>(std::floor(Mathf::Clamp01(elapsed / kCountSeconds) * static_cast<float>(targetReward)));
     if (v != lastWritten) {
       SetText(rewardText, FormatThousands(v));
-      PlaySound("Number");
+      PlaySfx(GetGame(), "Number");
       lastWritten = v;
     }
     elapsed += game.Time().unscaledDeltaTime;

@@ -130,9 +130,7 @@ class GameManager : public LevelHud {
   void LoadScene(int buildIndex, const char* action);
   void ShowInterstitial();
   void ShowBanner();
-  void PlaySound(const std::string& name);
   static void WriteStock(const Handle<Text>& text, int stock);
-  static void SetShown(const Handle<GameObject>& object, bool shown);
 };
 
 }  // namespace bh

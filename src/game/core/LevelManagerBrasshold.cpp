@@ -51,10 +51,6 @@ EnemyPatch* LevelManagerBrasshold::CurrentPatch() {
   return &Patches[currentPatchIndex];
 }
 
-void LevelManagerBrasshold::SetShown(const Handle<GameObject>& object, bool shown) {
-  if (GameObject* g = object.Get()) g->SetActive(shown);
-}
-
 void LevelManagerBrasshold::ShowHud(bool gameplay) {
   if (LevelHud* hud = FindRole<LevelHud>(GetGame())) {
     SetShown(hud->GameplayUI, gameplay);
@@ -272,7 +268,7 @@ void LevelManagerBrasshold::LevelComplete() {
     SetShown(hud->GameplayUI, false);
     SetShown(hud->VictoryAnim, true);
   }
-  if (LevelSound* sound = FindRole<LevelSound>(game)) sound->PlaySFX("UI_Game_Complete");
+  PlaySfx(game, "UI_Game_Complete");
   if (LevelWeaponSlots* slots = FindRole<LevelWeaponSlots>(game); slots && slots->SwitchedFromPickup)
     if (LevelPlayer* player = playerControllerBrasshold.Get()) player->ShowWeapon();
   Events(game).Emit(game, "victory_sequence", {{"level", GetName()}});

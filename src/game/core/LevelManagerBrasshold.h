@@ -66,7 +66,6 @@ class LevelManagerBrasshold : public Component {
   void EndStartCutscene();
   void EndEndCutscene();
   void ShowHud(bool gameplay);
-  static void SetShown(const Handle<GameObject>& object, bool shown);
 
   // The cutscene whose end is awaited, and how its end is reported.
   Handle<CutscenePlayer> awaitedCutscene_;

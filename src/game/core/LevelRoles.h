@@ -260,4 +260,14 @@ inline LevelHud* FindRole<LevelHud>(Game& game) {
   return Singleton::SearchEvery<LevelHud>(game);
 }
 
+/// Plays a sound effect by name through the scene's sound front; skipped without one.
+inline void PlaySfx(Game& game, const std::string& name) {
+  if (LevelSound* sound = FindRole<LevelSound>(game)) sound->PlaySFX(name);
+}
+
+/// Shows or hides an authored object; nothing when it is not set.
+inline void SetShown(const Handle<GameObject>& object, bool shown) {
+  if (GameObject* g = object.Get()) g->SetActive(shown);
+}
+
 }  // namespace bh

@@ -9,6 +9,10 @@ namespace bh {
 
 class Rigidbody;
 
+/// The layers of enemies and of practice targets, which some damage tests look at.
+inline constexpr int kEnemyLayer = 14;
+inline constexpr int kTargetLayer = 16;
+
 /// An enemy soldier.
 class SoldierDamageable : public WaveEnemy {
  public:

@@ -5,7 +5,6 @@
 #include "game/enemies/DamageReceivers.h"
 #include "game/enemies/EnemyIdleDeathAI.h"
 #include "platform/core/Game.h"
-#include "platform/core/Singleton.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 
@@ -14,8 +13,6 @@ namespace bh {
 namespace {
 
 constexpr const char* kHeadBone = "mixamorig:Head";
-constexpr int kEnemyLayer = 14;
-constexpr int kTargetLayer = 16;
 // Facing the velocity waits until the spawner's push has given the body a direction.
 constexpr float kFaceVelocityAfter = 0.05f;
 
@@ -102,7 +99,7 @@ void ECExplodingProjectile::SpawnImpact(GameObject* surface, Vector3 point, Quat
     return;
   }
   if (GameObject* hardEffect = impactNormal.Get()) game.Instantiate(*hardEffect, point, rotation);
-  if (LevelSound* sound = Singleton::FindAndKeep<LevelSound>(game)) sound->PlaySFX("Bullet Hit Concrete");
+  PlaySfx(game, "Bullet Hit Concrete");
 }
 
 void ECExplodingProjectile::ShakeCamera() {

@@ -6,7 +6,6 @@
 #include "game/enemies/DamageReceivers.h"
 #include "game/enemies/EnemyIdleDeathAI.h"
 #include "platform/core/Game.h"
-#include "platform/core/Singleton.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
@@ -15,7 +14,6 @@ namespace bh {
 
 namespace {
 
-constexpr int kTargetLayer = 16;
 // Practice soldiers fly off far harder than real ones, for the show.
 constexpr float kShootingTargetPower = 2000.0f;
 // Explosions hit aircraft three times as hard as anything else.
@@ -31,7 +29,7 @@ void explosionForce::DescribeFields(FieldBuilder<explosionForce>& f) {
 void explosionForce::Start() {
   Game& game = GetGame();
   game.Destroy(GetGameObject(), waitTime);
-  if (LevelSound* sound = Singleton::FindAndKeep<LevelSound>(game)) sound->PlaySFX("Grenade");
+  PlaySfx(game, "Grenade");
 
   const Vector3 centre = GetTransform()->GetPosition();
   // Held weakly: a receiver's reaction may remove objects while the list is walked.

@@ -73,7 +73,7 @@ void CrosshairDragController::ShowCrosshair(bool shown) {
 }
 
 Vector2 CrosshairDragController::ScreenPosition() const {
-  RectTransform* r = crosshairRect ? crosshairRect.Get() : (crosshairImage ? crosshairImage->GetRectTransform() : nullptr);
+  RectTransform* r = CrosshairRect();
   return r ? RectTransformUtility::WorldToScreenPoint(nullptr, r->GetTransform()->GetPosition()) : Vector2{};
 }
 

@@ -17,24 +17,9 @@ namespace bh {
 
 namespace {
 
-void PlaySfx(Game& game, const char* name) {
-  if (LevelSound* sound = FindRole<LevelSound>(game)) sound->PlaySFX(name);
-}
-
 std::string WeaponTypeName(WeaponType type) {
-  for (const EnumEntry& e : EnumNames<WeaponType>::entries)
-    if (e.value == static_cast<int>(type)) return e.name;
-  return std::to_string(static_cast<int>(type));
-}
-
-// Normalised, or zero for (almost) no length.
-Vector3 Direction(Vector3 v) {
-  const float length = v.Magnitude();
-  return length > 0.00001f ? v / length : Vector3::zero();
-}
-
-void SetShown(const Handle<GameObject>& object, bool shown) {
-  if (GameObject* g = object.Get()) g->SetActive(shown);
+  const char* name = EnumValueName(type);
+  return name ? name : std::to_string(static_cast<int>(type));
 }
 
 }  // namespace
@@ -206,14 +191,19 @@ int GunController::PlannedProjectiles() const {
     case WeaponType::RPG:
     case WeaponType::Sniper:
       return 1;
-    case WeaponType::Shotgun: {
-      int n = 0;
-      for (int i = 0; i < pelletsPerShot && i < static_cast<int>(shotgunLocator.size()); ++i) n += shotgunLocator[i] ? 1 : 0;
-      return n;
-    }
+    case WeaponType::Shotgun:
+      return static_cast<int>(PelletLocators().size());
     default:
       return 0;
   }
+}
+
+// One locator per pellet; pellets without one (too few or empty entries) are not fired.
+std::vector<Transform*> GunController::PelletLocators() const {
+  std::vector<Transform*> locators;
+  for (int i = 0; i < pelletsPerShot && i < static_cast<int>(shotgunLocator.size()); ++i)
+    if (Transform* locator = shotgunLocator[i].Get()) locators.push_back(locator);
+  return locators;
 }
 
 void GunController::FireBulletImmediate() {
@@ -233,10 +223,10 @@ Routine GunController::ProjectileStep() {
   Random& random = GetGame().GetRandom();
   PlayerControllerBrasshold* player = Player();
   const Vector3 target = player ? player->GetCrosshairTarget() : muzzle->GetPosition() + muzzle->Forward();
-  Vector3 d = Direction(target - muzzle->GetPosition());
+  Vector3 d = (target - muzzle->GetPosition()).Normalized();
   d.x += random.Range(-pelletsSpreadRange, pelletsSpreadRange);
   d.y += random.Range(-pelletsSpreadRange, pelletsSpreadRange);
-  d = Direction(d);
+  d = d.Normalized();
   int low = 2800, high = 3100;
   if (weaponType == WeaponType::RPG) {
     PlaySfx(GetGame(), "Player Rpg Release");
@@ -244,8 +234,7 @@ Routine GunController::ProjectileStep() {
   } else if (weaponType == WeaponType::Shotgun) {
     PlayRandomShootSound();
     // Every pellet flies the same deviated direction from its own locator, with its own push.
-    for (int i = 0; i < pelletsPerShot && i < static_cast<int>(shotgunLocator.size()); ++i)
-      if (Transform* locator = shotgunLocator[i].Get()) SpawnProjectile(locator->GetPosition(), locator->GetRotation(), d, 3700, 4100);
+    for (Transform* locator : PelletLocators()) SpawnProjectile(locator->GetPosition(), locator->GetRotation(), d, 3700, 4100);
     co_return;
   } else {
     PlayRandomShootSound();

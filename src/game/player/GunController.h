@@ -129,6 +129,7 @@ class GunController : public LevelGun {
   void OneShot();
   /// Projectiles a shot of this gun launches (0 without a template or muzzle).
   int PlannedProjectiles() const;
+  std::vector<Transform*> PelletLocators() const;
   void FireBulletImmediate();
   Routine ProjectileStep();
   void PlayRandomShootSound();

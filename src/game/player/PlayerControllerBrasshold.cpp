@@ -20,10 +20,6 @@ namespace bh {
 
 namespace {
 
-void SetShown(const Handle<GameObject>& object, bool shown) {
-  if (GameObject* g = object.Get()) g->SetActive(shown);
-}
-
 void SetShown(VirtualCamera* camera, bool shown) {
   if (camera) camera->GetGameObject()->SetActive(shown);
 }
@@ -102,10 +98,6 @@ void PlayerControllerBrasshold::SetTrigger(const char* name) {
   if (Animator* a = Anim()) a->SetTrigger(name);
 }
 
-void PlayerControllerBrasshold::PlaySound(const char* name) {
-  if (LevelSound* sound = FindRole<LevelSound>(GetGame())) sound->PlaySFX(name);
-}
-
 GunController* PlayerControllerBrasshold::HeldGun() const {
   if (GunController* gun = gunController.Get()) return gun;
   return GunController::Instance();
@@ -169,7 +161,7 @@ Routine PlayerControllerBrasshold::MoveToShelter(Handle<Transform> point) {
   co_await FollowPath();
 
   SetBool("IsStopping", true);
-  PlaySound("Player Body Physics");
+  PlaySfx(GetGame(), "Player Body Physics");
   co_await TurnToShelter(point ? point->GetRotation() : GetTransform()->GetRotation());
   ArriveAtShelter(CurrentWave());
 }
@@ -555,7 +547,7 @@ void PlayerControllerBrasshold::TakeDamage(float damage) {
   } else if (health / maxHealth <= 0.6f) {
     if (hud) hud->ShowHealthBtnPopup();
   }
-  PlaySound("Player Damage");
+  PlaySfx(GetGame(), "Player Damage");
 }
 
 Routine PlayerControllerBrasshold::ShowDamage() {
@@ -602,7 +594,7 @@ void PlayerControllerBrasshold::RegeneratePlayerHealth() {
   if (hud)
     if (Image* bar = hud->brassholdPlayerHealthBar.Get()) bar->SetFillAmount(1.0f);
   if (ParticleSystem* p = healthParticle.Get()) p->Play();
-  PlaySound("Health Pickup");
+  PlaySfx(GetGame(), "Health Pickup");
   if (hud) hud->StopHealthBtnPopup();
 }
 

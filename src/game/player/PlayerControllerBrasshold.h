@@ -208,7 +208,6 @@ class PlayerControllerBrasshold : public LevelPlayer {
   Animator* Anim() const { return animator.Get(); }
   void SetBool(const char* name, bool value);
   void SetTrigger(const char* name);
-  void PlaySound(const char* name);
 
   Handle<Animator> animator;
   Handle<AudioSource> audioSource;

@@ -79,6 +79,14 @@ struct EnumNames;  // specialise with BH_ENUM_NAMES
 template <class T>
 concept HasEnumNames = requires { EnumNames<T>::entries; };
 
+/// The authored name of an enumeration value, or null for a value without one.
+template <HasEnumNames T>
+const char* EnumValueName(T value) {
+  for (const auto& e : EnumNames<T>::entries)
+    if (e.value == static_cast<int>(value)) return e.name;
+  return nullptr;
+}
+
 template <class T>
 struct IsVector : std::false_type {};
 template <class U, class A>

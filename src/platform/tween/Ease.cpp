@@ -124,9 +124,8 @@ float Evaluate(Ease ease, float t, float overshootOrAmplitude, float period) {
 }
 
 const char* EaseName(Ease ease) {
-  for (const EnumEntry& e : EnumNames<Ease>::entries)
-    if (e.value == static_cast<int>(ease)) return e.name;
-  return "?";
+  const char* name = EnumValueName(ease);
+  return name ? name : "?";
 }
 
 }  // namespace bh
