@@ -37,12 +37,13 @@ struct Options {
   std::vector<std::string> clicks;
   bool frameStats = false;
   bool autoplay = false;
+  bool verbose = false;
 };
 
 constexpr double kHeadlessSeconds = 60.0;
 // A headless bot run stops this long after the game goes back to the menu (the environment's
 // levels are all won), or at the limit.
-constexpr double kAutoplayLinger = 3.0;
+constexpr double kAutoplayLinger = 0.25;
 constexpr double kAutoplayLimit = 1800.0;
 
 // "WxH" in window pixels.
@@ -109,7 +110,7 @@ void RunUntilBackAtTheMenu(bh::GameSession& session, const double& endedAt) {
   bh::Game& game = session.GetGame();
   while (game.Time().time < kAutoplayLimit) {
     if (endedAt >= 0 && game.Time().time >= endedAt + kAutoplayLinger) return;
-    session.StepSeconds(0.5);
+    session.StepSeconds(0.1);
   }
 }
 
@@ -156,6 +157,8 @@ int Play(const Options& options) {
     return 1;
   }
   bh::Game& game = session->GetGame();
+  // The game's information lines are for developers; players see warnings and errors.
+  if (!options.verbose) game.GetLog().SetConsoleLevel(bh::LogType::Warning);
   // Both modes: the clips' lengths time the game's sounds.
   bh::RegisterSynthesizedClips(game);
   std::printf("%s %s (%s, seed %u)\n", bh::GameInfo::Name(), bh::GameInfo::Version(),
@@ -222,6 +225,8 @@ int CheckContentCommand(const std::string& contentDir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // One line at a time, so event lines and log lines never cut into each other.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   CLI::App app{std::string(bh::GameInfo::Name()) + " " + bh::GameInfo::Version() + " - a third-person cover shooter"};
   app.require_subcommand(0, 1);
   Options options;
@@ -246,6 +251,7 @@ int main(int argc, char** argv) {
     a->add_option("--click", options.clicks,
                   "Click at X,Y@SECONDS, or press and hold with X,Y@SECONDS+HOLD (window pixels from the top-left, real seconds); repeatable")
         ->allow_extra_args(false);
+    a->add_flag("--verbose", options.verbose, "Also print the game's information lines (default: warnings and errors)");
     a->add_flag("--autoplay", options.autoplay,
                 "Let the bot play through the touch screen; headless without --quit-after it plays every level of the environment and stops at the menu");
     a->add_flag("--frame-stats", options.frameStats, "On quit, print the mean and 95th-percentile frame time");
