@@ -137,7 +137,8 @@ void ECExplodingProjectile::DamageReceiver(GameObject& target, bool& headshot) {
     barrel->Leakage();
     return;
   }
-  if (auto* idle = target.GetComponentInParent<EnemyIdleDeathAI>()) {
+  // A body lying on the ground is no longer an enemy to hit.
+  if (auto* idle = target.GetComponentInParent<EnemyIdleDeathAI>(); idle && !idle->isDead) {
     ReportHit(target, "idle_enemy", idle, headshot);
     idle->TakeDamage(damage);
     return;
