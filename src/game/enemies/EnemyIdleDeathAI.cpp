@@ -30,6 +30,10 @@ void EnemyIdleDeathAI::TakeDamage(float damage) {
   if (health <= 0.0f) Die();
 }
 
+DamageReceiver* EnemyIdleDeathAI::Find(const DamageInfo&, GameObject& object) {
+  return object.GetComponentInParent<EnemyIdleDeathAI>();
+}
+
 void EnemyIdleDeathAI::Die() {
   Game& game = GetGame();
   isDead = true;
