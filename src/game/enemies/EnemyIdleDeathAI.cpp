@@ -37,6 +37,12 @@ void EnemyIdleDeathAI::TakeDamage(float damage) {
   if (health <= 0.0f) Die();
 }
 
+// A body lying on the ground is no longer an enemy to hit.
+DamageReceiver* EnemyIdleDeathAI::Find(const DamageInfo&, GameObject& object) {
+  auto* idle = object.GetComponentInParent<EnemyIdleDeathAI>();
+  return idle && !idle->isDead ? idle : nullptr;
+}
+
 void EnemyIdleDeathAI::Die() {
   Game& game = GetGame();
   isDead = true;
