@@ -3,7 +3,15 @@ cmake_minimum_required(VERSION 3.25)
 # the compiler refuses exactly the expected header (not found, or a header that stops the compile).
 #   -DCOMPILER=... -DSTANDARD=-std=c++20 -DFLAGS=<file of flags> -DSOURCE=<file to write>
 #   -DIMPLICIT=<the compiler's own include folders, left out of the flags as the build does>
+#   -DSOURCE_ROOT=<src/: a header of ours named in quotes must exist there, so that a refusal
+#                  means it is out of sight, not gone>
 #   -DHEADER=<"name" or <name>> -DEXPECT=compiles|<refused header>
+if(HEADER MATCHES "^\"(.*)\"$")
+  set(ours ${SOURCE_ROOT}/${CMAKE_MATCH_1})
+  if(NOT EXISTS ${ours})
+    message(FATAL_ERROR "${ours} does not exist: name a header that does")
+  endif()
+endif()
 file(STRINGS ${FLAGS} lines)
 set(flags ${STANDARD})
 foreach(line IN LISTS lines)
