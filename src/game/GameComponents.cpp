@@ -3,21 +3,22 @@
 #include "content/ComponentRegistry.h"
 #include "game/core/GameManager.h"
 #include "game/core/LevelBridge.h"
+#include "game/core/LevelManagerBrasshold.h"
+#include "game/core/LoadAditiveSceneController.h"
 #include "game/enemies/ECExplodingProjectile.h"
 #include "game/enemies/EnemyIdleDeathAI.h"
 #include "game/enemies/ExplosionForce.h"
 #include "game/enemies/RocketScript.h"
+#include "game/menu/MenuPlaceholder.h"
 #include "game/player/CrosshairDragController.h"
 #include "game/player/CrosshairFollower.h"
 #include "game/player/CrosshairShakeAnimator.h"
 #include "game/player/GunController.h"
 #include "game/player/PlayerControllerBrasshold.h"
 #include "game/player/TrackpadChecker.h"
-#include "game/core/LoadAditiveSceneController.h"
-#include "game/menu/MenuPlaceholder.h"
 #include "game/presentation/AnimatorPoser.h"
+#include "game/presentation/SaveProblemNotice.h"
 #include "game/presentation/SoundManager.h"
-#include "game/core/LevelManagerBrasshold.h"
 
 namespace bh {
 
@@ -30,6 +31,7 @@ void RegisterGameComponents(ComponentRegistry& r) {
   r.Register<SoundManager>();
   r.Register<AutoRegisterAudioSource>();
   r.Register<AnimatorPoser>();
+  r.Register<SaveProblemNotice>();
   r.Register<CrosshairDragController>();
   r.Register<CrosshairFollower>();
   r.Register<CrosshairShakeAnimator>();

@@ -13,6 +13,7 @@
 #include "platform/core/Game.h"
 #include "platform/core/Singleton.h"
 #include "platform/math/Mathf.h"
+#include "platform/save/SaveTransaction.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/tween/TransformTweens.h"
 #include "platform/ui/UITweens.h"
@@ -53,8 +54,8 @@ void GameManager::DescribeFields(FieldBuilder<GameManager>& f) {
       "TotalCashRewardText", &GameManager::TotalCashRewardText);
   f("LosePanel", &GameManager::LosePanel)("LoseCashReward", &GameManager::LoseCashReward)(
       "LoseHeadshot", &GameManager::LoseHeadshot)("pausePanel", &GameManager::pausePanel)(
-      "LoadingPanel", &GameManager::LoadingPanel)("fillImage", &GameManager::fillImage)(
-      "fillDuration", &GameManager::fillDuration);
+      "LoadingPanel", &GameManager::LoadingPanel)("fillImage", &GameManager::fillImage)("fillDuration",
+                                                                                        &GameManager::fillDuration);
   // The two flags live on the HUD role, which the player and the gun read.
   f("isGamePause", static_cast<bool GameManager::*>(&GameManager::isGamePause))(
       "isRpgAbility", static_cast<bool GameManager::*>(&GameManager::isRpgAbility));
@@ -81,7 +82,9 @@ GameManager* GameManager::Instance() { return Singleton::SearchEvery<GameManager
 
 // ---- small helpers ----
 
-void GameManager::WriteStock(const Handle<Text>& text, int stock) { SetText(text, stock > 0 ? std::to_string(stock) : "AD"); }
+void GameManager::WriteStock(const Handle<Text>& text, int stock) {
+  SetText(text, stock > 0 ? std::to_string(stock) : "AD");
+}
 
 void GameManager::ShowInterstitial() {
   if (LevelAds* ads = FindRole<LevelAds>(GetGame())) ads->Show_InterstitialAd();
@@ -182,20 +185,40 @@ void GameManager::VictoryPanel() {
   if (SoundManager* sound = SoundManager::Instance()) sound->StopMusic();
   PlaySfx(game, "Win");
 
-  for (const Handle<GameObject>* line :
-       {&HeadshotCash, &EnemiesKillCash, &StageCompleteCash, &GoldReward, &TotalCashRewardObj, &DoubleRewardObj, &ClaimButtonObj})
+  for (const Handle<GameObject>* line : {&HeadshotCash, &EnemiesKillCash, &StageCompleteCash, &GoldReward,
+                                         &TotalCashRewardObj, &DoubleRewardObj, &ClaimButtonObj})
     SetShown(*line, false);
   SetShown(WinPanel, true);
 
   LevelManagerBrasshold* level = LevelManagerBrasshold::Instance();
   GoldCount += level ? level->LevelGoldReward : 0;
-  TotalCashReward = HeadShotCount + EnemiesKillReward + (level ? level->LevelCashReward : 0);
-  DataController::SetCash(DataController::Cash() + TotalCashReward);
-  DataController::SetGold(DataController::Gold() + GoldCount);
+  TotalCashReward =
+      Mathf::SaturatingAdd(Mathf::SaturatingAdd(HeadShotCount, EnemiesKillReward), level ? level->LevelCashReward : 0);
+  {
+    // Everything the victory saves (payout, progress, counters, flags) reaches the disk in one
+    // commit, before the victory is announced: a game killed at any moment keeps all or none of it.
+    SaveTransaction payout(game.Prefs());
+    PayOut(level);
+    payout.Commit();
+  }
   StartRoutine(PlayAllRewardEffects(killEnemyCashText, WinHeadshotText, GoldText, WinCashRewardText));
+  Events(game).Emit(game, "victory_panel",
+                    {{"cash", TotalCashReward},
+                     {"gold", GoldCount},
+                     {"level", completedLevel},
+                     {"progress", SavedProgress()},
+                     {"missionCompleted", isMissionCompleted}});
+  if (LevelSupportDrone* drone = FindRole<LevelSupportDrone>(game)) drone->GetGameObject()->SetActive(false);
+}
+
+// The victory's saved changes, in the order the panel makes them.
+void GameManager::PayOut(LevelManagerBrasshold* level) {
+  Game& game = GetGame();
+  DataController::SetCash(Mathf::SaturatingAdd(DataController::Cash(), TotalCashReward));
+  DataController::SetGold(Mathf::SaturatingAdd(DataController::Gold(), GoldCount));
 
   const MenuState& menu = game.State<MenuState>();
-  completedLevel = SavedProgress() + 1;
+  completedLevel = Mathf::SaturatingAdd(SavedProgress(), 1);
   completedMission = menu.CurrentModeIndex + 1;
   isMissionCompleted = completedLevel >= menu.CurrentModeTotalLevels;
 
@@ -204,7 +227,9 @@ void GameManager::VictoryPanel() {
     rewards->UpdateWeaponProgressUI();
     pendingRewardWeapon = rewards->GetCompletedWeaponData();
   }
-  if (isMissionCompleted) DataController::SetLevelRewardWeaponCompleteIndex(DataController::LevelRewardWeaponCompleteIndex() + 1);
+  if (isMissionCompleted)
+    DataController::SetLevelRewardWeaponCompleteIndex(
+        Mathf::SaturatingAdd(DataController::LevelRewardWeaponCompleteIndex(), 1));
   if (ShouldShowVictoryInterstitial()) ShowInterstitial();
   if (level) RequireWeaponUnlock(*level);
   ShowBanner();
@@ -215,7 +240,8 @@ void GameManager::VictoryPanel() {
     if (DataController::Tutorial())
       analytics->LevelComplete("Tutorial", completedLevel);
     else
-      analytics->LevelComplete(DataController::SelectedMode() + "_" + DataController::SelectedEnvironment(), completedLevel);
+      analytics->LevelComplete(DataController::SelectedMode() + "_" + DataController::SelectedEnvironment(),
+                               completedLevel);
   }
   // The tutorial level is played outside the mode's levels: it advances nothing.
   if (!DataController::TutorialMission()) {
@@ -223,15 +249,8 @@ void GameManager::VictoryPanel() {
                                            std::min(completedLevel, menu.CurrentModeTotalLevels));
     if (LevelMissionProgress* missions = FindRole<LevelMissionProgress>(game)) missions->UpdateUI();
   }
-  Events(game).Emit(game, "victory_panel",
-                    {{"cash", TotalCashReward},
-                     {"gold", GoldCount},
-                     {"level", completedLevel},
-                     {"progress", SavedProgress()},
-                     {"missionCompleted", isMissionCompleted}});
   if (DataController::TutorialMission()) DataController::SetTutorialMission(false);
   if (DataController::Tutorial()) DataController::SetTutorial(false);
-  if (LevelSupportDrone* drone = FindRole<LevelSupportDrone>(game)) drone->GetGameObject()->SetActive(false);
 }
 
 bool GameManager::ShouldShowVictoryInterstitial() const {
@@ -243,7 +262,8 @@ bool GameManager::ShouldShowVictoryInterstitial() const {
     case 2: {
       const std::string mode = DataController::SelectedMode();
       return std::any_of(adConfigs.begin(), adConfigs.end(), [&](const ChapterAdConfig& c) {
-        return c.ChapterName == mode && std::find(c.AdLevels.begin(), c.AdLevels.end(), completedLevel) != c.AdLevels.end();
+        return c.ChapterName == mode &&
+               std::find(c.AdLevels.begin(), c.AdLevels.end(), completedLevel) != c.AdLevels.end();
       });
     }
     default:
@@ -264,7 +284,7 @@ void GameManager::RequireWeaponUnlock(const LevelManagerBrasshold& level) {
 }
 
 void GameManager::CountLevelComplete() {
-  const int total = DataController::LevelComplete() + 1;
+  const int total = Mathf::SaturatingAdd(DataController::LevelComplete(), 1);
   DataController::SetLevelComplete(total);
   LevelAnalytics* analytics = FindRole<LevelAnalytics>(GetGame());
   if (!analytics) return;
@@ -368,8 +388,8 @@ void GameManager::RestoreTimeScale() {
 
 // ---- reward reveal ----
 
-Routine GameManager::PlayAllRewardEffects(Handle<Text> EnemiesKillText, Handle<Text> HeadshotsText, Handle<Text> GoldTextLine,
-                                          Handle<Text> LevelRewardText) {
+Routine GameManager::PlayAllRewardEffects(Handle<Text> EnemiesKillText, Handle<Text> HeadshotsText,
+                                          Handle<Text> GoldTextLine, Handle<Text> LevelRewardText) {
   co_await WaitForSecondsRealtime(2.0f);
   LevelManagerBrasshold* level = LevelManagerBrasshold::Instance();
   const int levelCash = level ? level->LevelCashReward : 0;
@@ -404,7 +424,8 @@ Routine GameManager::PlayRewardEffect(Handle<Text> rewardText, int targetReward)
   float elapsed = 0.0f;
   int lastWritten = -1;
   while (elapsed < kCountSeconds) {
-    const int v = static_cast<int>(std::floor(Mathf::Clamp01(elapsed / kCountSeconds) * static_cast<float>(targetReward)));
+    const int v =
+        static_cast<int>(std::floor(Mathf::Clamp01(elapsed / kCountSeconds) * static_cast<float>(targetReward)));
     if (v != lastWritten) {
       SetText(rewardText, FormatThousands(v));
       PlaySfx(GetGame(), "Number");

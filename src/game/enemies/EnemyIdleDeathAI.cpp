@@ -40,8 +40,9 @@ void EnemyIdleDeathAI::Die() {
   if (CrosshairDragController* crosshair = CrosshairDragController::Instance())
     crosshair->SwitchTarget(GetTransform()->FindDescendant("ShootTarget"));
   if (LevelManagerBrasshold* level = LevelManagerBrasshold::Instance()) level->EnemyCount();
-  AchievementProgress::SetTotalKills(AchievementProgress::TotalKills() + 1);
-  Events(game).Emit(game, "enemy_killed", {{"object", GetName()}, {"kind", "idle_enemy"}, {"enemy", ObjectPath(*GetGameObject())}});
+  AchievementProgress::CountKill();
+  Events(game).Emit(game, "enemy_killed",
+                    {{"object", GetName()}, {"kind", "idle_enemy"}, {"enemy", ObjectPath(*GetGameObject())}});
   game.Destroy(GetGameObject(), kCorpseSeconds);
 }
 

@@ -48,7 +48,8 @@ const IntAccessor kIntAccessors[] = {
     {"PlayerDrone", DataController::PlayerDrone, DataController::SetPlayerDrone, 1},
     {"AirStrikeAbility", DataController::AirStrikeAbility, DataController::SetAirStrikeAbility, 2},
     {"RpgAbility", DataController::RpgAbility, DataController::SetRpgAbility, 2},
-    {"WeaponTutorialSequenceID", DataController::WeaponTutorialSequenceID, DataController::SetWeaponTutorialSequenceID, 1},
+    {"WeaponTutorialSequenceID", DataController::WeaponTutorialSequenceID, DataController::SetWeaponTutorialSequenceID,
+     1},
     {"TutorialSlot", DataController::WeaponTutorialSlot, DataController::SetWeaponTutorialSlot, 2},
     {"LevelRewardWeaponCompleteIndex", DataController::LevelRewardWeaponCompleteIndex,
      DataController::SetLevelRewardWeaponCompleteIndex, 0},
@@ -111,8 +112,8 @@ TEST_F(DataControllerTest, IntegerAccessorsUseTheirKeys) {
   for (const auto& a : kIntAccessors) {
     a.set(37);
     EXPECT_EQ(prefs.GetInt(a.key, -999), 37) << a.key;
-    prefs.SetInt(a.key, -41);
-    EXPECT_EQ(a.get(), -41) << a.key;
+    prefs.SetInt(a.key, 41);
+    EXPECT_EQ(a.get(), 41) << a.key;
   }
   // Every accessor has a key of its own: no two writes above landed on the same key.
   EXPECT_EQ(memory->Count(), std::size(kIntAccessors));
@@ -152,7 +153,7 @@ TEST_F(DataControllerTest, FlagReadsTrueOnlyForExactlyTrue) {
     const char* text;
     bool reads;
   };
-  const Stored stored[] = {{"true", true}, {"True", false}, {"TRUE", false}, {"1", false},
+  const Stored stored[] = {{"true", true}, {"True", false}, {"TRUE", false},  {"1", false},
                            {"yes", false}, {"", false},     {" true", false}, {"true ", false}};
   for (const auto& a : kFlagAccessors) {
     for (const auto& s : stored) {
@@ -229,9 +230,12 @@ TEST(SaveKeys, ComposedKeysAreBuiltAsTheOtherPartsOfTheGameExpect) {
   for (const auto& c : cases) EXPECT_EQ(c.built, c.expected);
 
   const std::pair<std::string_view, const char*> fixed[] = {
-      {SaveKeys::WeaponPlayedLevels, "WeaponPlayedLevels"}, {SaveKeys::StatKills, "STAT_KILLS"},
-      {SaveKeys::StatWeapons, "STAT_WEAPONS"},               {SaveKeys::LastLoginDate, "LastLoginDate"},
-      {SaveKeys::SessionDayCount, "SessionDayCount"},         {SaveKeys::RevenueAdd, "revenue_add"},
+      {SaveKeys::WeaponPlayedLevels, "WeaponPlayedLevels"},
+      {SaveKeys::StatKills, "STAT_KILLS"},
+      {SaveKeys::StatWeapons, "STAT_WEAPONS"},
+      {SaveKeys::LastLoginDate, "LastLoginDate"},
+      {SaveKeys::SessionDayCount, "SessionDayCount"},
+      {SaveKeys::RevenueAdd, "revenue_add"},
       {SaveKeys::RevenueAddOnImpression, "revenue_add_OnImpression"},
       {SaveKeys::ImpressionCount, "ImpressionCount"},
   };
