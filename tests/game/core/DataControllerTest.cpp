@@ -1,4 +1,5 @@
 // The saved player data: every accessor against the key, kind, default and encoding it stands for.
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -210,6 +211,58 @@ TEST_F(DataControllerTest, WeaponIsUnlockedExactlyWhenStoredAsOne) {
   DataController::SetWeaponUnlocked(-3, 1);
   EXPECT_TRUE(prefs.HasKey("WeaponUnlocked_-3"));
   EXPECT_TRUE(DataController::GetWeaponUnlocked(-3));
+}
+
+// A save edited or damaged outside the game can hold any number; amounts read as 0 rather than
+// negative, volumes and fills within 0..1, each reported once.
+TEST_F(DataControllerTest, OutOfRangeSavedValuesReadClampedWithOneWarningPerKey) {
+  std::vector<std::string> warnings;
+  game.GetLog().Subscribe([&](const LogEntry& e) {
+    if (e.type == LogType::Warning) warnings.push_back(e.message);
+  });
+  struct IntCase {
+    const char* key;
+    int (*get)();
+  };
+  const IntCase ints[] = {
+      {"Cash", DataController::Cash},
+      {"Gold", DataController::Gold},
+      {"HeadShot", DataController::HeadShot},
+      {"LevelComplete", DataController::LevelComplete},
+      {"PlayerGrenade", DataController::PlayerGrenade},
+      {"LevelRewardWeaponCompleteIndex", DataController::LevelRewardWeaponCompleteIndex},
+      {"Desert Mission 1_Desert_Progress",
+       [] { return DataController::GetEnvironmentProgress("Desert Mission 1", "Desert"); }},
+  };
+  for (const IntCase& c : ints) {
+    prefs.SetInt(c.key, -5);
+    EXPECT_EQ(c.get(), 0) << c.key;
+    EXPECT_EQ(c.get(), 0) << c.key;
+  }
+  struct FloatCase {
+    const char* key;
+    float stored;
+    float reads;
+  };
+  const FloatCase floats[] = {
+      {"SfxVolume", 7.0f, 1.0f},
+      {"MusicVolume", -0.5f, 0.0f},
+      {"GameplayMusicVolume", std::numeric_limits<float>::quiet_NaN(), 0.0f},
+  };
+  for (const FloatCase& c : floats) prefs.SetFloat(c.key, c.stored);
+  EXPECT_EQ(DataController::SfxVolume(), 1.0f);
+  EXPECT_EQ(DataController::MusicVolume(), 0.0f);
+  EXPECT_EQ(DataController::GameplayMusicVolume(), 0.0f);
+  EXPECT_EQ(DataController::SfxVolume(), 1.0f);
+
+  ASSERT_EQ(warnings.size(), std::size(ints) + std::size(floats)) << "one warning per key, however often it is read";
+  EXPECT_NE(warnings[0].find("'Cash'"), std::string::npos) << warnings[0];
+  EXPECT_EQ(prefs.GetInt("Cash"), -5) << "reading does not write";
+  // Values in range read as they are, without a warning.
+  prefs.SetInt("Cash", 0);
+  prefs.SetInt("PlayerGrenade", 3);
+  EXPECT_EQ(DataController::PlayerGrenade(), 3);
+  EXPECT_EQ(warnings.size(), std::size(ints) + std::size(floats));
 }
 
 TEST(SaveKeys, ComposedKeysAreBuiltAsTheOtherPartsOfTheGameExpect) {
