@@ -55,9 +55,7 @@ void BM_SqliteQueueInt(benchmark::State& state) {
   if (!store) return;
   int32_t kills = 0;
   for (auto _ : state) store->QueueInt("STAT_KILLS", ++kills);
-  state.PauseTiming();
-  store->Save();
-  state.ResumeTiming();
+  store->Save();  // outside the timed loop
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SqliteQueueInt);
