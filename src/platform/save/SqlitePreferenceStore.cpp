@@ -569,7 +569,7 @@ SqlitePreferenceStore::OpenResult SqlitePreferenceStore::Open(const std::string&
   }
   ErrorSink sink = options.errorSink ? std::move(options.errorSink)
                                      : [](const std::string& message) { fmt::print(stderr, "{}\n", message); };
-  store->writer_ = SqliteSaveWriter::Start(db.get(), path, std::move(sink), &error);
+  store->writer_ = SqliteSaveWriter::Start(db.get(), path, lock.Get(), std::move(sink), &error);
   if (!store->writer_) {
     store->lockFd_ = -1;
     refuse(fmt::format("cannot set up the save file '{}': {}", path, error));

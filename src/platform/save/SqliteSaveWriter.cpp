@@ -1,6 +1,7 @@
 #include "platform/save/SqliteSaveWriter.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <iterator>
 #include <utility>
@@ -59,12 +60,12 @@ std::string DescribeSaveFailure(sqlite3* db, int resultCode) {
   return remedy ? fmt::format("{} ({})", message, remedy) : std::string(message);
 }
 
-SqliteSaveWriter::SqliteSaveWriter(sqlite3* db, std::string path, Reporter reporter)
-    : db_(db), path_(std::move(path)), reporter_(std::move(reporter)) {}
+SqliteSaveWriter::SqliteSaveWriter(sqlite3* db, std::string path, int heldFd, Reporter reporter)
+    : db_(db), path_(std::move(path)), heldFd_(heldFd), reporter_(std::move(reporter)) {}
 
-std::unique_ptr<SqliteSaveWriter> SqliteSaveWriter::Start(sqlite3* db, std::string path, Reporter reporter,
+std::unique_ptr<SqliteSaveWriter> SqliteSaveWriter::Start(sqlite3* db, std::string path, int heldFd, Reporter reporter,
                                                           std::string* error) {
-  std::unique_ptr<SqliteSaveWriter> writer(new SqliteSaveWriter(db, std::move(path), std::move(reporter)));
+  std::unique_ptr<SqliteSaveWriter> writer(new SqliteSaveWriter(db, std::move(path), heldFd, std::move(reporter)));
   if (!writer->PrepareStatements(error)) {
     writer->FinalizeStatements();
     writer->db_ = nullptr;
@@ -241,7 +242,20 @@ bool SqliteSaveWriter::Apply(const SaveOp& op) {
   return Step(upsert_);
 }
 
+bool SqliteSaveWriter::FileInPlace(std::string* error) const {
+  struct stat held {
+  }, named{};
+  if (::fstat(heldFd_, &held) == 0 && ::stat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+      held.st_ino == named.st_ino)
+    return true;
+  *error = fmt::format("the save file is no longer at '{}' (put it back)", path_);
+  return false;
+}
+
+// A batch committed into a file that was then moved is committed again once it is back: every
+// change is a replace or a delete, so doing one twice leaves what doing it once does.
 bool SqliteSaveWriter::Commit(const std::vector<Queued>& work, std::string* error) {
+  if (!FileInPlace(error)) return false;
   auto fail = [&](int rc) {
     *error = DescribeSaveFailure(db_, rc);
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -256,7 +270,7 @@ bool SqliteSaveWriter::Commit(const std::vector<Queued>& work, std::string* erro
   }
   rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return fail(rc);
-  return true;
+  return FileInPlace(error);
 }
 
 }  // namespace bh

@@ -41,8 +41,11 @@ class SqliteSaveWriter {
   static constexpr std::chrono::milliseconds kRetryDelay{1000};
 
   /// Prepares the statements and starts the thread; from then on only the writer uses 'db', and
-  /// it closes it when destroyed. Null (with 'error' set, 'db' left to the caller) on failure.
-  static std::unique_ptr<SqliteSaveWriter> Start(sqlite3* db, std::string path, Reporter reporter, std::string* error);
+  /// it closes it when destroyed. 'heldFd' is a descriptor of the save file (kept open by the
+  /// caller): a commit counts only while 'path' still names that file. Null (with 'error' set,
+  /// 'db' left to the caller) on failure.
+  static std::unique_ptr<SqliteSaveWriter> Start(sqlite3* db, std::string path, int heldFd, Reporter reporter,
+                                                 std::string* error);
   /// Commits what is still queued (one last try), then stops the thread and closes the file.
   ~SqliteSaveWriter();
   SqliteSaveWriter(const SqliteSaveWriter&) = delete;
@@ -65,7 +68,9 @@ class SqliteSaveWriter {
     uint64_t ticket;
     SaveBatch batch;
   };
-  SqliteSaveWriter(sqlite3* db, std::string path, Reporter reporter);
+  SqliteSaveWriter(sqlite3* db, std::string path, int heldFd, Reporter reporter);
+  // False when the save was moved, renamed or removed: its commits would be lost with it.
+  bool FileInPlace(std::string* error) const;
   bool PrepareStatements(std::string* error);
   void FinalizeStatements();
   void Run();
@@ -78,6 +83,7 @@ class SqliteSaveWriter {
 
   sqlite3* db_;
   std::string path_;
+  int heldFd_;
   Reporter reporter_;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* erase_ = nullptr;

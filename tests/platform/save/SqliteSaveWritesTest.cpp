@@ -200,5 +200,25 @@ TEST(SqliteSaveWrites, WritesStillRefusedWhenTheStoreClosesAreReportedAsLost) {
   EXPECT_THAT(messages[1], HasSubstr("2 changes could not be saved"));
 }
 
+TEST(SqliteSaveWrites, SaveFileTakenAwayDuringPlayIsReportedAndWrittenOnceItIsBack) {
+  TempDirectory dir;
+  const std::string path = dir.File("save.db");
+  Reports reports;
+  auto store = OpenOrFail(path, {{}, reports.Sink()});
+  ASSERT_TRUE(store);
+  store->SetInt("Cash", 1);
+  const std::string away = dir.File("elsewhere.db");
+  ASSERT_EQ(std::rename(path.c_str(), away.c_str()), 0);
+
+  store->SetInt("Cash", 2);
+  EXPECT_NE(store->WriteProblem(), "") << "a write into a file no longer at its place is not saved";
+  ASSERT_EQ(reports.Taken().size(), 1u);
+
+  ASSERT_EQ(std::rename(away.c_str(), path.c_str()), 0);
+  EXPECT_TRUE(store->Save());
+  EXPECT_EQ(store->WriteProblem(), "");
+  EXPECT_EQ(ReadSavedInts(path)["Cash"], 2);
+}
+
 }  // namespace
 }  // namespace bh
