@@ -41,8 +41,7 @@ void EnemyIdleDeathAI::Die() {
     crosshair->SwitchTarget(GetTransform()->FindDescendant("ShootTarget"));
   if (LevelManagerBrasshold* level = LevelManagerBrasshold::Instance()) level->EnemyCount();
   AchievementProgress::CountKill();
-  Events(game).Emit(game, "enemy_killed",
-                    {{"object", GetName()}, {"kind", "idle_enemy"}, {"enemy", ObjectPath(*GetGameObject())}});
+  Events(game).Emit(game, "enemy_killed", {{"object", GetName()}, {"kind", "idle_enemy"}, {"enemy", ObjectPath(*GetGameObject())}});
   game.Destroy(GetGameObject(), kCorpseSeconds);
 }
 
