@@ -177,8 +177,9 @@ const DamagedCase kDamagedCases[] = {
     {"TriggerOnPrefs",
      [](const std::string& path) {
        WriteHealthySave(path);
-       RunSql(path, "CREATE TABLE spy(k TEXT); CREATE TRIGGER copy AFTER INSERT ON prefs BEGIN INSERT INTO spy"
-                    " VALUES(new.key); END;");
+       RunSql(path,
+              "CREATE TABLE spy(k TEXT); CREATE TRIGGER copy AFTER INSERT ON prefs BEGIN INSERT INTO spy"
+              " VALUES(new.key); END;");
      }},
     {"ViewBesidePrefs",
      [](const std::string& path) {
