@@ -16,6 +16,7 @@
 #include "game/core/LoadAditiveSceneController.h"
 #include "game/menu/MenuPlaceholder.h"
 #include "game/presentation/AnimatorPoser.h"
+#include "game/presentation/SaveProblemNotice.h"
 #include "game/presentation/SoundManager.h"
 #include "game/core/LevelManagerBrasshold.h"
 
@@ -30,6 +31,7 @@ void RegisterGameComponents(ComponentRegistry& r) {
   r.Register<SoundManager>();
   r.Register<AutoRegisterAudioSource>();
   r.Register<AnimatorPoser>();
+  r.Register<SaveProblemNotice>();
   r.Register<CrosshairDragController>();
   r.Register<CrosshairFollower>();
   r.Register<CrosshairShakeAnimator>();
