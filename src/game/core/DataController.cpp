@@ -87,9 +87,13 @@ void DataController::SetSfxVolume(float value) { WriteFloat(SaveKeys::SfxVolume,
 float DataController::MissionFill() { return ReadFloat(SaveKeys::MissionFill, 0.0f); }
 void DataController::SetMissionFill(float value) { WriteFloat(SaveKeys::MissionFill, value); }
 
-std::string DataController::SelectedMode() { return Prefs().GetString(SaveKeys::SelectedMode, "Desert Mission 1"); }
+std::string DataController::SelectedMode() {
+  return Prefs().GetString(SaveKeys::SelectedMode, SaveKeys::SelectedModeDefault);
+}
 void DataController::SetSelectedMode(std::string_view value) { Prefs().SetString(SaveKeys::SelectedMode, value); }
-std::string DataController::SelectedEnvironment() { return Prefs().GetString(SaveKeys::SelectedEnvironment, "Desert"); }
+std::string DataController::SelectedEnvironment() {
+  return Prefs().GetString(SaveKeys::SelectedEnvironment, SaveKeys::SelectedEnvironmentDefault);
+}
 void DataController::SetSelectedEnvironment(std::string_view value) {
   Prefs().SetString(SaveKeys::SelectedEnvironment, value);
 }
@@ -110,8 +114,7 @@ void DataController::SetIsGameplayWeaponSlotTutorial(bool value) {
 int DataController::GetEnvironmentProgress(std::string_view missionName, std::string_view environmentName) {
   return ReadInt(SaveKeys::EnvironmentProgress(missionName, environmentName), 0);
 }
-void DataController::SetEnvironmentProgress(std::string_view missionName, std::string_view environmentName,
-                                            int value) {
+void DataController::SetEnvironmentProgress(std::string_view missionName, std::string_view environmentName, int value) {
   WriteInt(SaveKeys::EnvironmentProgress(missionName, environmentName), value);
 }
 
