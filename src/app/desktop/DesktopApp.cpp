@@ -170,6 +170,7 @@ void RunDesktop(DesktopWindow& window, GameSession& session, const DesktopOption
   bool backgrounded = false;
   // Real seconds at which a scene failed to load; from then on the window shows the error.
   double failedAt = -1.0;
+  int errorFrames = 0;
   if (screenshotError) screenshotError->clear();
   while (running) {
     const double elapsed = std::chrono::duration<double>(SteadyClock::now() - start).count();
@@ -240,8 +241,9 @@ void RunDesktop(DesktopWindow& window, GameSession& session, const DesktopOption
     } else {
       const double shown = std::chrono::duration<double>(SteadyClock::now() - start).count() - failedAt;
       DrawErrorScreen(ui, session.LoadFailure()->ToString(), kErrorScreenSeconds - shown, drawableW, drawableH);
-      // Unattended runs keep the message: the screenshot is of the error screen.
-      takeScreenshot = true;
+      // Unattended runs keep the message: the screenshot is of the error screen, once its
+      // window has sized itself (ImGui lays a new window out over its first frames).
+      takeScreenshot = ++errorFrames >= 3;
       if (shown >= kErrorScreenSeconds) running = false;
     }
 

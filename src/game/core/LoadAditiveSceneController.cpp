@@ -25,7 +25,8 @@ std::string LoadAditiveSceneController::EnvironmentToLoad() {
   // itself, the menu) would load on top of this one; it is reported once and the default plays.
   std::string name = DataController::SelectedEnvironment();
   ContentRuntime* content = Content(GetGame());
-  if (!content || content->IsEnvironmentScene(name)) return name;
+  // The default is loaded as it is: when its file is broken, its load says why.
+  if (!content || name == SaveKeys::SelectedEnvironmentDefault || content->IsEnvironmentScene(name)) return name;
   bool& reported = GetGame().State<EnvironmentChoice>().reported;
   if (!reported)
     LogWarning(fmt::format("the saved environment '{}' is not an environment scene; playing '{}'", name,
