@@ -120,6 +120,8 @@ bool InstallContent(Game& game, const RuntimeOptions& options, ContentError* err
   if (std::optional<std::string> layers = rt.library.Find(ContentKind::Settings, "layers")) {
     std::string message;
     if (!game.State<PhysicsLayers>().LoadFile(*layers, &message)) {
+      // The message names the file itself.
+      if (message.starts_with(*layers + ": ")) message.erase(0, layers->size() + 2);
       if (error) *error = {*layers, "", message};
       return false;
     }
