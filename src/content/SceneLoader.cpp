@@ -23,10 +23,6 @@ bool ParseJson(const std::string& text, const std::string& file, json& out, Cont
 
 namespace {
 
-// Bounds of authored transforms: beyond them physics and the navigation mesh lose all precision.
-constexpr float kMaxCoordinate = 10000.0f;
-constexpr float kMaxScale = 1000.0f;
-
 bool WithinBounds(const Vector3& v, float limit) {
   return std::fabs(v.x) <= limit && std::fabs(v.y) <= limit && std::fabs(v.z) <= limit;
 }

@@ -19,9 +19,8 @@
 // {"prefab": "Name"} (a prefab template), or null. A component field takes the first component of
 // its type on the object named.
 //
-// Limits: objects nest at most kMaxObjectNesting levels deep through "children" in one file; each
-// position coordinate is at most 10,000 m from the origin and each scale factor at most 1,000 in
-// size; numbers must fit their field (an int, a float).
+// Limits (below): nesting through "children", the size of positions and scales; numbers must fit
+// their field (an int, a float).
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +39,11 @@ namespace bh {
 
 /// Deepest nesting of objects through "children" in one file.
 inline constexpr int kMaxObjectNesting = 64;
+/// Largest authored position coordinate, metres from the parent's origin; beyond it physics and
+/// the navigation mesh lose their precision.
+inline constexpr float kMaxCoordinate = 10000.0f;
+/// Largest authored scale factor (either sign).
+inline constexpr float kMaxScale = 1000.0f;
 
 struct LoadHooks {
   /// Layer number of a layer name, or -1 when there is none.
