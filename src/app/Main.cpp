@@ -10,7 +10,7 @@
 #include "app/audio/SynthesizedClips.h"
 #include "app/desktop/DesktopApp.h"
 #include "content/ContentCheck.h"
-#include "game/GameComponents.h"
+#include "game/GameContentRules.h"
 #include "game/GameSession.h"
 #include "game/autoplay/AutoplayBot.h"
 #include "game/core/DataController.h"
@@ -64,7 +64,8 @@ bool ParseClick(const std::string& text, bh::ScriptedClick& click) {
   const std::string rest = text.substr(used);
   if (!rest.empty()) {
     int heldUsed = 0;
-    if (std::sscanf(rest.c_str(), "+%lf%n", &hold, &heldUsed) != 1 || hold < 0 || heldUsed != static_cast<int>(rest.size()))
+    if (std::sscanf(rest.c_str(), "+%lf%n", &hold, &heldUsed) != 1 || hold < 0 ||
+        heldUsed != static_cast<int>(rest.size()))
       return false;
   }
   click = {at, x, y, hold};
@@ -97,11 +98,13 @@ std::unique_ptr<bh::PreferenceStore> OpenSave(const Options& options, std::strin
 void PrintSaveSummary(const std::string& savePath) {
   using bh::DataController;
   std::printf("save file:   %s\n", savePath.c_str());
-  std::printf("mission:     %s, environment %s, progress %d, tutorial %s\n", DataController::SelectedMode().c_str(),
-              DataController::SelectedEnvironment().c_str(),
-              DataController::GetEnvironmentProgress(DataController::SelectedMode(), DataController::SelectedEnvironment()),
-              DataController::TutorialMission() ? "pending" : "done");
-  std::printf("cash %d, gold %d, levels won %d\n", DataController::Cash(), DataController::Gold(), DataController::LevelComplete());
+  std::printf(
+      "mission:     %s, environment %s, progress %d, tutorial %s\n", DataController::SelectedMode().c_str(),
+      DataController::SelectedEnvironment().c_str(),
+      DataController::GetEnvironmentProgress(DataController::SelectedMode(), DataController::SelectedEnvironment()),
+      DataController::TutorialMission() ? "pending" : "done");
+  std::printf("cash %d, gold %d, levels won %d\n", DataController::Cash(), DataController::Gold(),
+              DataController::LevelComplete());
 }
 
 std::string Describe(const bh::GameplayEvent& e) {
@@ -113,7 +116,7 @@ std::string Describe(const bh::GameplayEvent& e) {
 // Steps a headless bot run until shortly after it went back to the menu.
 void RunUntilBackAtTheMenu(bh::GameSession& session, const double& endedAt) {
   bh::Game& game = session.GetGame();
-  while (game.Time().time < kAutoplayLimit) {
+  while (game.Time().time < kAutoplayLimit && !session.LoadFailure()) {
     if (endedAt >= 0 && game.Time().time >= endedAt + kAutoplayLinger) return;
     session.StepSeconds(0.1);
   }
@@ -128,24 +131,29 @@ int Play(const Options& options) {
   desktop.quitAfter = options.quitAfter > 0 ? options.quitAfter : 0.0;
   desktop.frameStats = options.frameStats;
   if (!options.windowSize.empty() && !ParseWindowSize(options.windowSize, desktop.width, desktop.height)) {
-    std::fprintf(stderr, "brasshold: --window wants WIDTHxHEIGHT, e.g. 1280x720 (got '%s')\n", options.windowSize.c_str());
+    std::fprintf(stderr, "brasshold: --window wants WIDTHxHEIGHT, e.g. 1280x720 (got '%s')\n",
+                 options.windowSize.c_str());
     return 1;
   }
   for (const std::string& text : options.clicks) {
     bh::ScriptedClick click;
     if (!ParseClick(text, click)) {
-      std::fprintf(stderr, "brasshold: --click wants X,Y@SECONDS or X,Y@SECONDS+HOLD, e.g. 640,420@1.5 (got '%s')\n", text.c_str());
+      std::fprintf(stderr, "brasshold: --click wants X,Y@SECONDS or X,Y@SECONDS+HOLD, e.g. 640,420@1.5 (got '%s')\n",
+                   text.c_str());
       return 1;
     }
     desktop.clicks.push_back(click);
   }
 
-  bool windowed = !options.headless;
-  std::string whyNot;
-  if (windowed && !bh::DesktopAvailable(&whyNot)) {
-    std::printf("brasshold: %s; running headless\n", whyNot.c_str());
-    windowed = false;
+  // The window comes first: when it or its GL context cannot be made, the game plays headless
+  // on the fixed clock, exactly as --headless would.
+  std::unique_ptr<bh::DesktopWindow> window;
+  if (!options.headless) {
+    std::string whyNot;
+    window = bh::OpenDesktop(desktop, &whyNot);
+    if (!window) std::printf("brasshold: %s; running headless\n", whyNot.c_str());
   }
+  const bool windowed = window != nullptr;
 
   std::string savePath;
   std::unique_ptr<bh::PreferenceStore> store = OpenSave(options, savePath);
@@ -192,33 +200,40 @@ int Play(const Options& options) {
       std::printf("[%8.2f] %s\n", e.time, Describe(e).c_str());
     }
   });
-  if (windowed) {
-    if (bh::RunDesktop(*session, desktop, &whyNot)) {
-      std::printf("ran %d frames, %.2f s of game time\n", game.Time().frameCount, game.Time().time);
-      if (!whyNot.empty()) {
-        std::fprintf(stderr, "brasshold: %s\n", whyNot.c_str());
-        return 1;
-      }
-      return 0;
+  auto stopped = [&] {
+    std::printf("ran %d frames, %.2f s of game time\n", game.Time().frameCount, game.Time().time);
+    if (const bh::ContentError* failure = session->LoadFailure()) {
+      std::fprintf(stderr, "brasshold: the game cannot go on: %s\n", failure->ToString().c_str());
+      return 1;
     }
-    // The game runs on the real clock from here: headless frames then take real time.
-    std::printf("brasshold: %s; running headless\n", whyNot.c_str());
+    return 0;
+  };
+  if (windowed) {
+    std::string screenshotError;
+    bh::RunDesktop(*window, *session, desktop, &screenshotError);
+    if (const int status = stopped(); status != 0) return status;
+    if (!screenshotError.empty()) {
+      std::fprintf(stderr, "brasshold: %s\n", screenshotError.c_str());
+      return 1;
+    }
+    return 0;
   }
-  if (options.scene == 2) session->StartFromSave();
-  else session->LoadScene(options.scene);
+  if (options.scene == 2)
+    session->StartFromSave();
+  else
+    session->LoadScene(options.scene);
   if (options.autoplay && options.quitAfter < 0) {
     RunUntilBackAtTheMenu(*session, ended);
   } else {
     session->StepSeconds(options.quitAfter >= 0 ? options.quitAfter : kHeadlessSeconds);
   }
-  std::printf("ran %d frames, %.2f s of game time\n", game.Time().frameCount, game.Time().time);
-  return 0;
+  return stopped();
 }
 
 int CheckContentCommand(const std::string& contentDir) {
   bh::RuntimeOptions options;
   if (!contentDir.empty()) options.contentRoot = contentDir;
-  options.registerGameComponents = bh::RegisterGameComponents;
+  bh::AddGameContentRules(options);
   int checked = 0;
   std::vector<bh::ContentError> problems = bh::CheckContent(options, &checked);
   for (const auto& p : problems) std::fprintf(stderr, "%s\n", p.ToString().c_str());
@@ -254,11 +269,13 @@ int main(int argc, char** argv) {
     a->add_option("--screenshot-after", options.screenshotAfter, "Real seconds before the screenshot (default 2)")
         ->check(CLI::NonNegativeNumber);
     a->add_option("--click", options.clicks,
-                  "Click at X,Y@SECONDS, or press and hold with X,Y@SECONDS+HOLD (window pixels from the top-left, real seconds); repeatable")
+                  "Click at X,Y@SECONDS, or press and hold with X,Y@SECONDS+HOLD (window pixels from the top-left, "
+                  "real seconds); repeatable")
         ->allow_extra_args(false);
     a->add_flag("--verbose", options.verbose, "Also print the game's information lines (default: warnings and errors)");
     a->add_flag("--autoplay", options.autoplay,
-                "Let the bot play through the touch screen; headless without --quit-after it plays every level of the environment and stops at the menu");
+                "Let the bot play through the touch screen; headless without --quit-after it plays every level of the "
+                "environment and stops at the menu");
     a->add_flag("--frame-stats", options.frameStats, "On quit, print the mean and 95th-percentile frame time");
   };
   addPlayOptions(&app);

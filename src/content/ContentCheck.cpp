@@ -1,19 +1,51 @@
 #include "content/ContentCheck.h"
 
+#include <fmt/format.h>
+
 #include "platform/core/Game.h"
 
 namespace bh {
 
+namespace {
+
+std::unique_ptr<Game> FreshGame() {
+  GameOptions o;
+  o.consoleLog = false;
+  return std::make_unique<Game>(std::move(o));
+}
+
+// The scenes a fresh start needs: enough of the build list, and the default environment,
+// marked as an environment; no build-list scene may pose as one.
+void CheckStartScenes(ContentRuntime& rt, const RuntimeOptions& options, std::vector<ContentError>& problems) {
+  const std::string buildFile = rt.library.Find(ContentKind::Settings, "build").value_or("settings/build.json");
+  if (static_cast<int>(rt.buildList.size()) < options.requiredBuildScenes)
+    problems.push_back({buildFile, "scenes",
+                        fmt::format("the build list names {} scenes; the game needs {} (0 splash, 1 menu, 2 gameplay)",
+                                    rt.buildList.size(), options.requiredBuildScenes)});
+  for (size_t i = 0; i < rt.buildList.size(); ++i)
+    if (rt.IsEnvironmentScene(rt.buildList[i]))
+      problems.push_back(
+          {buildFile, fmt::format("scenes[{}]", i),
+           fmt::format("'{}' is marked as an environment, which a build-list scene cannot be", rt.buildList[i])});
+  const std::string& env = options.defaultEnvironment;
+  if (env.empty()) return;
+  if (!rt.library.Find(ContentKind::Scene, env))
+    problems.push_back({rt.library.Root(), fmt::format("scenes/{}.json", env),
+                        fmt::format("missing: the environment scene '{}' that a fresh save plays", env)});
+  else if (!rt.IsEnvironmentScene(env))
+    problems.push_back(
+        {rt.library.Find(ContentKind::Scene, env).value(), "environment",
+         fmt::format("'{}' is the environment a fresh save plays and must be marked \"environment\": true", env)});
+}
+
+}  // namespace
+
 std::vector<ContentError> CheckContent(const RuntimeOptions& options, int* filesChecked) {
   std::vector<ContentError> problems;
   int checked = 0;
-  auto freshGame = [] {
-    GameOptions o;
-    o.consoleLog = false;
-    return std::make_unique<Game>(std::move(o));
-  };
+  std::vector<std::string> scenes;
   {
-    auto game = freshGame();
+    auto game = FreshGame();
     ContentError e;
     if (!InstallContent(*game, options, &e)) {
       problems.push_back(e);
@@ -26,25 +58,28 @@ std::vector<ContentError> CheckContent(const RuntimeOptions& options, int* files
       ContentError pe;
       if (!rt.loader->Prefab(name, &pe)) problems.push_back(pe);
     }
-    checked += static_cast<int>(rt.library.Names(ContentKind::Settings).size() + rt.library.Names(ContentKind::Animator).size());
+    checked += static_cast<int>(rt.library.Names(ContentKind::Settings).size() +
+                                rt.library.Names(ContentKind::Animator).size());
+    CheckStartScenes(rt, options, problems);
+    scenes = rt.library.Names(ContentKind::Scene);
   }
   // Each scene loads into a game of its own, so one scene's objects cannot mask another's errors.
-  std::vector<std::string> scenes;
-  {
-    ContentLibrary library;
-    ContentError e;
-    if (library.Open(options.contentRoot, &e)) scenes = library.Names(ContentKind::Scene);
-  }
   for (const std::string& name : scenes) {
     ++checked;
-    auto game = freshGame();
+    auto game = FreshGame();
     ContentError e;
     if (!InstallContent(*game, options, &e)) {
       problems.push_back(e);
       continue;
     }
     Scene& scene = game->CreateScene(name);
-    if (!Content(*game)->loader->LoadScene(name, scene, &e)) problems.push_back(e);
+    if (!LoadSceneForPlay(*game, name, scene, &e)) {
+      problems.push_back(e);
+      continue;
+    }
+    if (!options.sceneRule) continue;
+    ContentError rule = options.sceneRule(*game, scene, Content(*game)->IsEnvironmentScene(name));
+    if (!rule.Empty()) problems.push_back(rule);
   }
   if (filesChecked) *filesChecked = checked;
   return problems;

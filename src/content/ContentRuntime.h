@@ -4,8 +4,11 @@
 // the scene manager (the build list from settings/build.json, the rest by name). Kept in the
 // game's state.
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "content/ComponentRegistry.h"
 #include "content/ContentError.h"
@@ -14,11 +17,23 @@
 
 namespace bh {
 
+/// Whether a freshly loaded scene has what the game needs of it; an empty error when it does.
+using SceneRule = std::function<ContentError(Game& game, Scene& scene, bool environment)>;
+
 struct RuntimeOptions {
   std::string contentRoot = ContentLibrary::DefaultRoot();
   /// Adds the game's own component types to the registry.
   std::function<void(ComponentRegistry&)> registerGameComponents;
+  /// The environment scene a fresh start plays; the checker requires it. Empty: none required.
+  std::string defaultEnvironment;
+  /// Fewest scenes the build list must name for the game to start.
+  int requiredBuildScenes = 1;
+  /// The game's own requirements on each scene, applied by the checker.
+  SceneRule sceneRule;
 };
+
+/// Widest horizontal span of a scene's static geometry (the navigation mesh's input), metres.
+inline constexpr float kMaxLevelExtent = 2000.0f;
 
 class ContentRuntime {
  public:
@@ -27,6 +42,19 @@ class ContentRuntime {
   std::unique_ptr<SceneLoader> loader;
   /// Scene names of the build list, by build index.
   std::vector<std::string> buildList;
+
+  /// Whether the named scene file is marked as an environment ("environment": true), the kind
+  /// of scene a saved environment name may select. False for unknown names and unreadable files.
+  bool IsEnvironmentScene(std::string_view name);
+  /// The first scene that failed to load while the game ran, if any.
+  const std::optional<ContentError>& LoadFailure() const { return loadFailure_; }
+  void RecordLoadFailure(const ContentError& error) {
+    if (!loadFailure_) loadFailure_ = error;
+  }
+
+ private:
+  std::map<std::string, bool, std::less<>> environments_;
+  std::optional<ContentError> loadFailure_;
 };
 
 /// Installs the runtime into 'game'; false with the first content error when the content
@@ -34,5 +62,12 @@ class ContentRuntime {
 bool InstallContent(Game& game, const RuntimeOptions& options, ContentError* error);
 /// The runtime installed in 'game', or null.
 ContentRuntime* Content(Game& game);
+/// Loads a scene file as the game does: its objects, a bounded extent of its static geometry,
+/// then the navigation mesh when it has navigation settings. Anything it built is left for the
+/// caller to drop on failure.
+bool LoadSceneForPlay(Game& game, std::string_view name, Scene& scene, ContentError* error);
+/// False with an error naming 'file' when the static geometry of 'scene' spans more than
+/// kMaxLevelExtent horizontally (or is not finite): the navigation mesh could not be built.
+bool CheckLevelExtent(Scene& scene, const std::string& file, ContentError* error);
 
 }  // namespace bh

@@ -29,7 +29,8 @@ class FieldReader {
       : file_(std::move(file)), references_(references) {}
 
   /// Reads 'json' into the value at 'address' of type 'type'; on failure fills 'error' and returns false.
-  bool Read(const nlohmann::json& json, void* address, const TypeInfo& type, const std::string& where, ContentError& error);
+  bool Read(const nlohmann::json& json, void* address, const TypeInfo& type, const std::string& where,
+            ContentError& error);
   /// Reads the keys of a JSON object into a record's fields; keys in 'skip' are left to the caller.
   bool ReadFields(const nlohmann::json& json, void* owner, const TypeInfo& type, const std::string& where,
                   ContentError& error, const std::vector<std::string>& skip = {});
@@ -40,6 +41,10 @@ class FieldReader {
   std::vector<PendingReference>& references_;
 };
 
+/// A JSON integer that fits an int; false for other values and integers out of range.
+bool JsonToInt(const nlohmann::json& json, int& out);
+/// A JSON number that fits a float; false for other values and numbers out of range.
+bool JsonToFloat(const nlohmann::json& json, float& out);
 /// A short name of a JSON value's kind, for messages.
 const char* JsonKindName(const nlohmann::json& json);
 

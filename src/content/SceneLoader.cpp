@@ -1,5 +1,7 @@
 #include "content/SceneLoader.h"
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "content/FieldReader.h"
@@ -12,7 +14,8 @@ bool ParseJson(const std::string& text, const std::string& file, json& out, Cont
   try {
     out = json::parse(text);
     return true;
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
+    // Besides syntax errors, a number too large for a double (1e999) is refused here.
     if (error) *error = {file, "", fmt::format("not valid JSON: {}", e.what())};
     return false;
   }
@@ -20,14 +23,22 @@ bool ParseJson(const std::string& text, const std::string& file, json& out, Cont
 
 namespace {
 
-const std::vector<std::string> kObjectKeys = {"name", "id", "tag", "layer", "active", "position", "rotation",
-                                              "scale", "components", "children", "prefab"};
+bool WithinBounds(const Vector3& v, float limit) {
+  return std::fabs(v.x) <= limit && std::fabs(v.y) <= limit && std::fabs(v.z) <= limit;
+}
+
+const std::vector<std::string> kObjectKeys = {"name",     "id",    "tag",        "layer",    "active", "position",
+                                              "rotation", "scale", "components", "children", "prefab"};
 
 // Builds the objects of one file and resolves the references among them.
 class ObjectBuilder {
  public:
   ObjectBuilder(SceneLoader& loader, std::string file, bool prefabFile)
-      : loader_(loader), game_(loader.GetGame()), file_(std::move(file)), prefabFile_(prefabFile), reader_(file_, refs_) {}
+      : loader_(loader),
+        game_(loader.GetGame()),
+        file_(std::move(file)),
+        prefabFile_(prefabFile),
+        reader_(file_, refs_) {}
 
   GameObject* Build(const json& j, Transform* parent, Scene* scene, const std::string& where, ContentError& error);
   bool ResolveReferences(ContentError& error);
@@ -43,13 +54,22 @@ class ObjectBuilder {
     error = {file_, where, std::move(message)};
     return false;
   }
+  // Counts the levels of "children" being built; a file deeper than the limit is refused before
+  // the recursion could exhaust the stack.
+  struct NestingGuard {
+    int& depth;
+    explicit NestingGuard(int& d) : depth(++d) {}
+    ~NestingGuard() { --depth; }
+  };
   bool ApplyObjectKeys(const json& j, GameObject& go, const std::string& where, ContentError& error);
   // Children of a prefab instance that name one of the prefab's children change that child
   // (keys, component fields, its own children) instead of adding a new one.
-  bool BuildChildren(const json& j, GameObject& go, bool merge, Scene* scene, const std::string& where, ContentError& error);
+  bool BuildChildren(const json& j, GameObject& go, bool merge, Scene* scene, const std::string& where,
+                     ContentError& error);
   static GameObject* ExistingChild(const json& child, GameObject& parent);
   bool Override(const json& j, GameObject& go, Scene* scene, const std::string& where, ContentError& error);
-  bool AddComponents(const json& list, GameObject& go, bool overridesAllowed, const std::string& where, ContentError& error);
+  bool AddComponents(const json& list, GameObject& go, bool overridesAllowed, const std::string& where,
+                     ContentError& error);
   Object* FindTarget(const PendingReference& ref, ContentError& error);
   GameObject* FindPath(const std::string& path, const std::string& where, ContentError& error);
 
@@ -61,16 +81,20 @@ class ObjectBuilder {
   FieldReader reader_;
   std::vector<Handle<GameObject>> roots_;
   std::unordered_map<std::string, Handle<GameObject>> ids_;
+  int depth_ = 0;
 };
 
-GameObject* ObjectBuilder::Build(const json& j, Transform* parent, Scene* scene, const std::string& where, ContentError& error) {
+GameObject* ObjectBuilder::Build(const json& j, Transform* parent, Scene* scene, const std::string& where,
+                                 ContentError& error) {
   if (!j.is_object()) {
     Fail(error, where, fmt::format("expected an object description, got {}", JsonKindName(j)));
     return nullptr;
   }
   for (auto& [key, v] : j.items())
     if (std::find(kObjectKeys.begin(), kObjectKeys.end(), key) == kObjectKeys.end()) {
-      Fail(error, where + "." + key, "unknown key of an object (name, id, tag, layer, active, position, rotation, scale, components, children, prefab)");
+      Fail(error, where + "." + key,
+           "unknown key of an object (name, id, tag, layer, active, position, rotation, scale, components, children, "
+           "prefab)");
       return nullptr;
     }
   GameObject* go = nullptr;
@@ -96,7 +120,8 @@ GameObject* ObjectBuilder::Build(const json& j, Transform* parent, Scene* scene,
   }
   if (!parent) roots_.emplace_back(go);
   if (!ApplyObjectKeys(j, *go, where, error)) return nullptr;
-  if (j.contains("components") && !AddComponents(j["components"], *go, fromPrefab, where + ".components", error)) return nullptr;
+  if (j.contains("components") && !AddComponents(j["components"], *go, fromPrefab, where + ".components", error))
+    return nullptr;
   if (!BuildChildren(j, *go, fromPrefab, scene, where, error)) return nullptr;
   return go;
 }
@@ -106,11 +131,16 @@ bool ObjectBuilder::BuildChildren(const json& j, GameObject& go, bool merge, Sce
   if (!j.contains("children")) return true;
   const json& children = j["children"];
   if (!children.is_array()) return Fail(error, where + ".children", "expected a list of objects");
+  NestingGuard nesting(depth_);
+  if (depth_ > kMaxObjectNesting)
+    return Fail(error, where + ".children",
+                fmt::format("objects nest deeper than {} levels through \"children\"", kMaxObjectNesting));
   for (size_t i = 0; i < children.size(); ++i) {
     const json& c = children[i];
     const std::string at = fmt::format("{}.children[{}]", where, i);
     GameObject* existing = merge ? ExistingChild(c, go) : nullptr;
-    if (existing ? !Override(c, *existing, scene, at, error) : !Build(c, go.GetTransform(), scene, at, error)) return false;
+    if (existing ? !Override(c, *existing, scene, at, error) : !Build(c, go.GetTransform(), scene, at, error))
+      return false;
   }
   return true;
 }
@@ -123,10 +153,13 @@ GameObject* ObjectBuilder::ExistingChild(const json& c, GameObject& parent) {
   return nullptr;
 }
 
-bool ObjectBuilder::Override(const json& j, GameObject& go, Scene* scene, const std::string& where, ContentError& error) {
+bool ObjectBuilder::Override(const json& j, GameObject& go, Scene* scene, const std::string& where,
+                             ContentError& error) {
   for (auto& [key, v] : j.items())
     if (std::find(kObjectKeys.begin(), kObjectKeys.end(), key) == kObjectKeys.end())
-      return Fail(error, where + "." + key, "unknown key of an object (name, id, tag, layer, active, position, rotation, scale, components, children, prefab)");
+      return Fail(error, where + "." + key,
+                  "unknown key of an object (name, id, tag, layer, active, position, rotation, scale, components, "
+                  "children, prefab)");
   if (!ApplyObjectKeys(j, go, where, error)) return false;
   if (j.contains("components") && !AddComponents(j["components"], go, true, where + ".components", error)) return false;
   return BuildChildren(j, go, true, scene, where, error);
@@ -134,7 +167,8 @@ bool ObjectBuilder::Override(const json& j, GameObject& go, Scene* scene, const 
 
 bool ObjectBuilder::ApplyObjectKeys(const json& j, GameObject& go, const std::string& where, ContentError& error) {
   if (j.contains("name")) {
-    if (!j["name"].is_string() || j["name"].get<std::string>().empty()) return Fail(error, where + ".name", "expected a name");
+    if (!j["name"].is_string() || j["name"].get<std::string>().empty())
+      return Fail(error, where + ".name", "expected a name");
     go.SetName(j["name"].get<std::string>());
   }
   if (j.contains("id")) {
@@ -150,10 +184,13 @@ bool ObjectBuilder::ApplyObjectKeys(const json& j, GameObject& go, const std::st
   if (j.contains("layer")) {
     const json& l = j["layer"];
     int layer = -1;
-    if (l.is_number_integer()) layer = l.get<int>();
-    else if (l.is_string() && loader_.Hooks().layerByName) layer = loader_.Hooks().layerByName(l.get<std::string>());
+    if (l.is_number_integer() && !JsonToInt(l, layer))
+      layer = -1;
+    else if (l.is_string() && loader_.Hooks().layerByName)
+      layer = loader_.Hooks().layerByName(l.get<std::string>());
     if (layer < 0 || layer > 31)
-      return Fail(error, where + ".layer", fmt::format("expected a layer number 0..31 or a known layer name, got {}", l.dump()));
+      return Fail(error, where + ".layer",
+                  fmt::format("expected a layer number 0..31 or a known layer name, got {}", l.dump()));
     go.SetLayer(layer);
   }
   if (j.contains("active")) {
@@ -164,6 +201,10 @@ bool ObjectBuilder::ApplyObjectKeys(const json& j, GameObject& go, const std::st
   if (j.contains("position")) {
     Vector3 p;
     if (!reader_.Read(j["position"], &p, TypeOf<Vector3>(), where + ".position", error)) return false;
+    if (!WithinBounds(p, kMaxCoordinate))
+      return Fail(error, where + ".position",
+                  fmt::format("{} is out of range (each coordinate at most {} m from the origin)", j["position"].dump(),
+                              kMaxCoordinate));
     t->SetLocalPosition(p);
   }
   if (j.contains("rotation")) {
@@ -174,6 +215,10 @@ bool ObjectBuilder::ApplyObjectKeys(const json& j, GameObject& go, const std::st
   if (j.contains("scale")) {
     Vector3 s;
     if (!reader_.Read(j["scale"], &s, TypeOf<Vector3>(), where + ".scale", error)) return false;
+    if (!WithinBounds(s, kMaxScale))
+      return Fail(
+          error, where + ".scale",
+          fmt::format("{} is out of range (each factor between -{} and {})", j["scale"].dump(), kMaxScale, kMaxScale));
     t->SetLocalScale(s);
   }
   return true;
@@ -203,7 +248,8 @@ bool ObjectBuilder::AddComponents(const json& list, GameObject& go, bool overrid
       if (!cj["enabled"].is_boolean()) return Fail(error, at + ".enabled", "expected true or false");
       target->SetEnabled(cj["enabled"].get<bool>());
     }
-    if (!reader_.ReadFields(cj, dynamic_cast<void*>(target), *entry->type, at, error, {"component", "enabled"})) return false;
+    if (!reader_.ReadFields(cj, dynamic_cast<void*>(target), *entry->type, at, error, {"component", "enabled"}))
+      return false;
     if (created) go.AddComponentInstance(std::move(created), entry->hookMask);
   }
   return true;
@@ -252,7 +298,8 @@ GameObject* ObjectBuilder::FindPath(const std::string& path, const std::string& 
     for (GameObject* c : candidates) {
       if (c->GetName() != parts[i]) continue;
       if (found) {
-        Fail(error, where, fmt::format("the path '{}' is ambiguous: two objects named '{}' (give one an \"id\")", path, parts[i]));
+        Fail(error, where,
+             fmt::format("the path '{}' is ambiguous: two objects named '{}' (give one an \"id\")", path, parts[i]));
         return nullptr;
       }
       found = c;
@@ -291,7 +338,8 @@ bool ObjectBuilder::ResolveReferences(ContentError& error) {
   for (const PendingReference& ref : refs_) {
     Object* target = FindTarget(ref, error);
     if (!target) return false;
-    if (!ref.type->refSet(ref.address, target)) return Fail(error, ref.where, fmt::format("expected a {}", ref.type->name));
+    if (!ref.type->refSet(ref.address, target))
+      return Fail(error, ref.where, fmt::format("expected a {}", ref.type->name));
   }
   refs_.clear();
   return true;
@@ -327,10 +375,14 @@ bool SceneLoader::LoadSceneText(const std::string& text, const std::string& file
     return false;
   }
   for (auto& [key, v] : doc.items())
-    if (key != "name" && key != "objects") {
-      err = {file, key, "unknown key of a scene (name, objects)"};
+    if (key != "name" && key != "objects" && key != "environment") {
+      err = {file, key, "unknown key of a scene (name, environment, objects)"};
       return false;
     }
+  if (doc.contains("environment") && !doc["environment"].is_boolean()) {
+    err = {file, "environment", "expected true or false (whether a saved environment name may select this scene)"};
+    return false;
+  }
   if (!doc.contains("objects") || !doc["objects"].is_array()) {
     err = {file, "objects", "expected the list of the scene's objects"};
     return false;

@@ -3,6 +3,8 @@
 // error everything built from it is removed again before any component woke, and the error names
 // the file, the path inside it and what was expected.
 //
+// Scene file: { "name": ..., "environment": true (an environment scene, loaded by a saved
+// environment name; default false), "objects": [ ... ] }.
 // Object description (scenes list them under "objects"; a prefab file is one of them):
 //   { "name": "Soldier", "id": "s1", "tag": "Enemy", "layer": "enemy" | 14, "active": true,
 //     "position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": [x, y, z],
@@ -16,6 +18,9 @@
 // of a scene, the root's children of a prefab, "." for the prefab root), "#id" (an object's "id"),
 // {"prefab": "Name"} (a prefab template), or null. A component field takes the first component of
 // its type on the object named.
+//
+// Limits (below): nesting through "children", the size of positions and scales; numbers must fit
+// their field (an int, a float).
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +36,14 @@
 #include "platform/core/Game.h"
 
 namespace bh {
+
+/// Deepest nesting of objects through "children" in one file.
+inline constexpr int kMaxObjectNesting = 64;
+/// Largest authored position coordinate, metres from the parent's origin; beyond it physics and
+/// the navigation mesh lose their precision.
+inline constexpr float kMaxCoordinate = 10000.0f;
+/// Largest authored scale factor (either sign).
+inline constexpr float kMaxScale = 1000.0f;
 
 struct LoadHooks {
   /// Layer number of a layer name, or -1 when there is none.

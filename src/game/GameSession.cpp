@@ -29,6 +29,20 @@ std::unique_ptr<GameSession> GameSession::Create(SessionOptions options, Content
 
 void GameSession::LoadScene(int buildIndex) { SceneManager::Of(*game_).LoadScene(buildIndex); }
 
+const ContentError* GameSession::LoadFailure() const {
+  const std::optional<ContentError>& failure = Content(*game_)->LoadFailure();
+  return failure ? &*failure : nullptr;
+}
+
+void GameSession::StepFrames(int frames) {
+  for (int i = 0; i < frames && !LoadFailure(); ++i) game_->Frame();
+}
+
+void GameSession::StepSeconds(double seconds) {
+  const double end = game_->Time().unscaledTime + seconds - 1e-9;
+  while (game_->Time().unscaledTime < end && !LoadFailure()) game_->Frame();
+}
+
 GameObject* GameSession::Find(std::string_view path) const {
   std::string_view sceneName;
   if (size_t colon = path.find(':'); colon != std::string_view::npos) {

@@ -34,8 +34,12 @@ class GameSession {
   void LoadScene(int buildIndex);
   /// Starts play from the saved selection: the gameplay scene, which loads the saved environment.
   void StartFromSave() { LoadScene(2); }
-  void StepFrames(int frames) { game_->Step(frames); }
-  void StepSeconds(double seconds) { game_->StepSeconds(seconds); }
+  /// Runs frames; stops early once a scene failed to load (see LoadFailure).
+  void StepFrames(int frames);
+  /// Runs frames until 'seconds' of clock time passed or a scene failed to load.
+  void StepSeconds(double seconds);
+  /// The content error of the first scene that failed to load; the game cannot go on after one.
+  const ContentError* LoadFailure() const;
 
   /// An object by path: "Root/Child/Grandchild" in any loaded scene, or "Scene:Root/Child" in one;
   /// inactive objects included.

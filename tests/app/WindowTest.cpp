@@ -35,9 +35,10 @@ fs::path FreshDir(const std::string& name) {
 int RunWindowed(const fs::path& dir, const std::string& arguments) {
   // The system's GL, D-Bus and sound libraries keep allocations for the life of the process; a
   // sanitizer build would report them as leaks of ours.
-  const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s \"-screen 0 1280x720x24\" " +
-                          std::string(BRASSHOLD_GAME_EXE) + " --data-dir " + dir.string() + " " + arguments + " > " +
-                          (dir / "out.txt").string() + " 2>&1";
+  const std::string cmd =
+      "ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s \"-screen 0 1280x720x24\" " +
+      std::string(BRASSHOLD_GAME_EXE) + " --data-dir " + dir.string() + " " + arguments + " > " +
+      (dir / "out.txt").string() + " 2>&1";
   const int status = std::system(cmd.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -115,6 +116,54 @@ TEST(WindowFallback, WithoutADisplayTheGameSaysSoInOneLineAndPlaysHeadless) {
   // Two seconds of fixed 60 Hz frames: the headless game ran, not a window.
   EXPECT_NE(out.find("ran 120 frames"), std::string::npos) << out;
   EXPECT_NE(ReadAll(events).find("\"scene\":\"Gameplay\""), std::string::npos) << ReadAll(events);
+  fs::remove_all(dir);
+}
+
+TEST(WindowFallback, WhenTheWindowCannotBeMadeTheRealHeadlessGamePlays) {
+  // SDL's dummy video driver has no OpenGL: the window cannot be created.
+  const fs::path dir = FreshDir("nogl");
+  const std::string cmd = "env SDL_VIDEODRIVER=dummy " + std::string(BRASSHOLD_GAME_EXE) + " --data-dir " +
+                          dir.string() + " --quit-after 2 > " + (dir / "out.txt").string() + " 2>&1";
+  const int status = std::system(cmd.c_str());
+  const std::string out = ReadAll(dir / "out.txt");
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  EXPECT_NE(out.find("cannot open a window"), std::string::npos) << out;
+  EXPECT_NE(out.find("; running headless"), std::string::npos) << out;
+  EXPECT_NE(out.find("headless, fixed clock"), std::string::npos) << out;
+  EXPECT_NE(out.find("ran 120 frames, 2.00 s"), std::string::npos) << "the fixed clock, not the real one: " << out;
+  fs::remove_all(dir);
+}
+
+TEST(WindowError, ASceneThatFailsToLoadIsShownInTheWindowAndTheGameExitsWithOne) {
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  const fs::path dir = FreshDir("broken");
+  const fs::path content = dir / "content";
+  fs::copy(fs::path(BRASSHOLD_SOURCE_DIR) / "content", content, fs::copy_options::recursive);
+  std::string desert = ReadAll(content / "scenes/Desert.json");
+  const size_t at = desert.find("\"agentRadius\": 0.3");
+  ASSERT_NE(at, std::string::npos);
+  desert.replace(at, std::string("\"agentRadius\": 0.3").size(), "\"agentRadius\": 1e999");
+  std::ofstream(content / "scenes/Desert.json", std::ios::trunc) << desert;
+
+  // The screenshot waits for no clock: with a failure it is taken of the error screen.
+  const fs::path shot = dir / "error.png";
+  const int status = RunWindowed(dir, "--window 640x360 --content " + content.string() + " --screenshot " +
+                                          shot.string() + " --screenshot-after 600");
+  const std::string out = ReadAll(dir / "out.txt");
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_NE(out.find("brasshold: the game cannot go on: " + (content / "scenes/Desert.json").string()),
+            std::string::npos)
+      << out;
+  const Image image = LoadPng(shot);
+  ASSERT_EQ(image.width, 640) << out;
+  // The error screen's dark red fills the corners; the message window and its text sit in the middle.
+  const unsigned char* corner = image.At(4, 4);
+  EXPECT_GT(corner[0], 2 * corner[2]) << int(corner[0]) << "," << int(corner[1]) << "," << int(corner[2]);
+  int textPixels = 0;
+  for (int y = image.height / 3; y < image.height * 2 / 3; ++y)
+    for (int x = 0; x < image.width; ++x) textPixels += image.At(x, y)[0] > 180 && image.At(x, y)[1] > 180;
+  EXPECT_GE(textPixels, 500) << "the message is written";
   fs::remove_all(dir);
 }
 

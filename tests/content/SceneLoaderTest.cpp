@@ -15,7 +15,9 @@ struct Wave {
   float delay = 0;
   Side side = Side::Right;
   Handle<Transform> point;
-  static void DescribeFields(FieldBuilder<Wave>& f) { f("group", &Wave::group)("delay", &Wave::delay)("side", &Wave::side)("point", &Wave::point); }
+  static void DescribeFields(FieldBuilder<Wave>& f) {
+    f("group", &Wave::group)("delay", &Wave::delay)("side", &Wave::side)("point", &Wave::point);
+  }
 };
 
 class Flow : public Component {
@@ -65,7 +67,8 @@ class SceneLoaderTest : public ::testing::Test {
   SceneLoader& Loader() {
     ContentError e;
     EXPECT_TRUE(library.Open(root.string(), &e)) << e.ToString();
-    loader = std::make_unique<SceneLoader>(game, library, registry, LoadHooks{[](std::string_view n) { return n == "enemy" ? 14 : -1; }});
+    loader = std::make_unique<SceneLoader>(game, library, registry,
+                                           LoadHooks{[](std::string_view n) { return n == "enemy" ? 14 : -1; }});
     return *loader;
   }
 
@@ -126,7 +129,8 @@ TEST_F(SceneLoaderTest, LoadsObjectsFieldsPrefabsAndReferences) {
   EXPECT_FLOAT_EQ(soldier->GetComponent<Health>()->health, 50.0f) << "instance override of a prefab component";
   EXPECT_EQ(soldier->GetComponents<Health>().size(), 1u);
   EXPECT_NE(soldier->GetTransform()->Find("ShootTarget"), nullptr);
-  EXPECT_EQ(game.FindObjectOfType<Health>(true), soldier->GetComponent<Health>()) << "templates are not in the loaded scenes";
+  EXPECT_EQ(game.FindObjectOfType<Health>(true), soldier->GetComponent<Health>())
+      << "templates are not in the loaded scenes";
 }
 
 TEST_F(SceneLoaderTest, PrefabInstanceChildrenNamedLikeThePrefabsChangeThoseChildren) {
@@ -188,22 +192,85 @@ INSTANTIATE_TEST_SUITE_P(
                 "objects[0].components[0].helth", "has no field 'helth'"},
         BadCase{"WrongType", R"({"objects": [{"name": "A", "components": [{"component": "Flow", "reward": "lots"}]}]})",
                 "objects[0].components[0].reward", "expected an integer"},
-        BadCase{"WrongNestedType",
-                R"({"objects": [{"name": "A", "components": [{"component": "Flow", "Patches": [{"delay": 1}, {"side": "Up"}]}]}]})",
-                "objects[0].components[0].Patches[1].side", "'Up' is not a Side"},
-        BadCase{"DanglingReference",
-                R"({"objects": [{"name": "A", "components": [{"component": "Flow", "Patches": [{"group": "A/Missing"}]}]}]})",
-                "objects[0].components[0].Patches[0].group", "no object at path 'A/Missing'"},
-        BadCase{"WrongComponentReference",
-                R"({"objects": [{"name": "A", "children": [{"name": "B"}], "components": [{"component": "Health", "flow": "A/B"}]}]})",
-                "objects[0].components[0].flow", "has no Flow component"},
+        BadCase{
+            "WrongNestedType",
+            R"({"objects": [{"name": "A", "components": [{"component": "Flow", "Patches": [{"delay": 1}, {"side": "Up"}]}]}]})",
+            "objects[0].components[0].Patches[1].side", "'Up' is not a Side"},
+        BadCase{
+            "DanglingReference",
+            R"({"objects": [{"name": "A", "components": [{"component": "Flow", "Patches": [{"group": "A/Missing"}]}]}]})",
+            "objects[0].components[0].Patches[0].group", "no object at path 'A/Missing'"},
+        BadCase{
+            "WrongComponentReference",
+            R"({"objects": [{"name": "A", "children": [{"name": "B"}], "components": [{"component": "Health", "flow": "A/B"}]}]})",
+            "objects[0].components[0].flow", "has no Flow component"},
         BadCase{"DuplicateId", R"({"objects": [{"name": "A", "id": "x"}, {"name": "B", "id": "x"}]})", "objects[1].id",
                 "duplicate id 'x'"},
         BadCase{"UnknownPrefab", R"({"objects": [{"name": "A", "children": [{"prefab": "Tank"}]}]})",
                 "objects[0].children[0].prefab", "no prefab named 'Tank'"},
-        BadCase{"UnknownLayer", R"({"objects": [{"name": "A", "layer": "Lava"}]})", "objects[0].layer", "known layer name"},
-        BadCase{"MissingName", R"({"objects": [{"components": []}]})", "objects[0].name", "needs a name"}),
+        BadCase{"UnknownLayer", R"({"objects": [{"name": "A", "layer": "Lava"}]})", "objects[0].layer",
+                "known layer name"},
+        BadCase{"MissingName", R"({"objects": [{"components": []}]})", "objects[0].name", "needs a name"},
+        // Numbers that do not fit: too large for a double, for a float, for an int, for an enumeration, for a layer.
+        BadCase{"NumberTooLargeForADouble",
+                R"({"objects": [{"name": "A", "components": [{"component": "Health", "health": 1e999}]}]})", "",
+                "not valid JSON"},
+        BadCase{"NumberTooLargeForAFloat",
+                R"({"objects": [{"name": "A", "components": [{"component": "Health", "health": -1e300}]}]})",
+                "objects[0].components[0].health", "out of range"},
+        BadCase{"VectorComponentTooLarge", R"({"objects": [{"name": "A", "position": {"x": 1e300}}]})",
+                "objects[0].position", "expected [x, y, z]"},
+        BadCase{
+            "IntegerTooLarge",
+            R"({"objects": [{"name": "A", "components": [{"component": "Flow", "reward": 18446744073709551615}]}]})",
+            "objects[0].components[0].reward", "out of range"},
+        BadCase{
+            "EnumIntegerTooLarge",
+            R"({"objects": [{"name": "A", "components": [{"component": "Flow", "Patches": [{"side": 4294967296}]}]}]})",
+            "objects[0].components[0].Patches[0].side", "is not a value of Side"},
+        BadCase{"LayerThatWrapsToAValidOne", R"({"objects": [{"name": "A", "layer": 4294967310}]})", "objects[0].layer",
+                "layer number 0..31"},
+        // Transforms beyond what physics and the navigation mesh can work with.
+        BadCase{"HugeScale", R"({"objects": [{"name": "Cover", "scale": [1, -1e9, 1]}]})", "objects[0].scale",
+                "out of range"},
+        BadCase{"FarPosition", R"({"objects": [{"name": "A", "children": [{"name": "B", "position": [0, 0, 2e4]}]}]})",
+                "objects[0].children[0].position", "out of range"},
+        BadCase{"EnvironmentFlagNotABoolean", R"({"environment": "yes", "objects": []})", "environment",
+                "true or false"}),
     [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
+
+// An object description nested 'levels' deep through "children", innermost a Health component.
+std::string Nested(int levels) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += R"({"name": "N", "children": [)";
+  text += R"({"name": "Leaf", "components": [{"component": "Health"}]})";
+  for (int i = 0; i < levels; ++i) text += "]}";
+  return text;
+}
+
+TEST_F(SceneLoaderTest, NestingIsLimitedAndADeeperFileIsRefusedWhole) {
+  Write("scenes/Deepest.json", R"({"objects": [)" + Nested(kMaxObjectNesting) + "]}");
+  Write("scenes/Deep.json", R"({"objects": [)" + Nested(10000) + "]}");
+  Write("prefabs/Tower.json", Nested(10000));
+  Write("scenes/Towers.json", R"({"objects": [{"name": "T", "prefab": "Tower"}]})");
+  Loader();
+
+  Scene& deepest = game.CreateScene("Deepest");
+  ContentError e;
+  ASSERT_TRUE(loader->LoadScene("Deepest", deepest, &e)) << "the limit itself is allowed: " << e.ToString();
+  EXPECT_NE(game.FindObjectOfType<Health>(true), nullptr);
+  game.DestroyImmediate(deepest.GetRootGameObjects()[0]);
+
+  for (const char* name : {"Deep", "Towers"}) {
+    Scene& scene = game.CreateScene(name);
+    e = {};
+    EXPECT_FALSE(loader->LoadScene(name, scene, &e)) << name;
+    EXPECT_NE(e.ToString().find("nest deeper than 64 levels"), std::string::npos) << e.ToString();
+    EXPECT_EQ(scene.RootCount(), 0) << name;
+    EXPECT_EQ(game.FindObjectOfType<Health>(true), nullptr) << name;
+  }
+  EXPECT_NE(e.ToString().find("Tower.json"), std::string::npos) << "the prefab's own file is named: " << e.ToString();
+}
 
 TEST_F(SceneLoaderTest, NamesSelectAmongKnownContentAndNeverBecomePaths) {
   Write("scenes/Desert.json", R"({"objects": []})");

@@ -5,10 +5,12 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/wait.h>
+
 #include <nlohmann/json.hpp>
 
 #include "content/ContentCheck.h"
-#include "game/GameComponents.h"
+#include "game/GameContentRules.h"
 #include "game/GameSession.h"
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
@@ -16,6 +18,7 @@
 #include "game/core/LevelManagerBrasshold.h"
 #include "game/menu/MenuState.h"
 #include "platform/display/Screen.h"
+#include "support/MutatedContent.h"
 
 namespace bh::test {
 namespace {
@@ -45,9 +48,9 @@ class GameSessionTest : public ::testing::Test {
   }
 };
 
-TEST(ShippedContentTest, EveryContentFileIsValid) {
+TEST(ShippedContentTest, EveryContentFileIsValidAndHasWhatAFreshStartNeeds) {
   RuntimeOptions o;
-  o.registerGameComponents = RegisterGameComponents;
+  AddGameContentRules(o);
   int checked = 0;
   for (const ContentError& p : CheckContent(o, &checked)) ADD_FAILURE() << p.ToString();
   EXPECT_GE(checked, 9);
@@ -66,7 +69,8 @@ TEST_F(GameSessionTest, FreshSavePlaysTheTutorialLevelOfTheDesert) {
 
   session->StepSeconds(1.0);
   EXPECT_TRUE(session->Find("Desert:Tutorial Level/Wave 1")->ActiveSelf());
-  EXPECT_EQ(Names(), (std::vector<std::string>{"scene_loaded", "scene_loaded", "level_started", "wave_activated", "group_shown"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"scene_loaded", "scene_loaded", "level_started", "wave_activated",
+                                               "group_shown"}));
   EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
 
@@ -81,22 +85,93 @@ TEST_F(GameSessionTest, SavedProgressPicksTheLevelOfTheMission) {
   EXPECT_FALSE(session->Find("Desert:Level 1")->ActiveSelf());
 }
 
-TEST_F(GameSessionTest, UnknownEnvironmentNameLoadsNothingAndIsReported) {
-  DataController::SetSelectedEnvironment("../scenes/Desert");
+class SavedEnvironmentTest : public GameSessionTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SavedEnvironmentTest, ANameThatIsNotAnEnvironmentIsReportedOnceAndTheDesertPlays) {
+  DataController::SetSelectedEnvironment(GetParam());
   session->StartFromSave();
   session->StepSeconds(0.5);
-  EXPECT_EQ(session->GetGame().FindScene("Desert"), nullptr);
-  EXPECT_EQ(LevelManagerBrasshold::Instance(), nullptr);
-  EXPECT_FALSE(warnings.empty());
+  EXPECT_NE(session->GetGame().FindScene("Desert"), nullptr);
+  ASSERT_NE(LevelManagerBrasshold::Instance(), nullptr);
+  EXPECT_EQ(LevelManagerBrasshold::Instance()->GetName(), "Tutorial Level");
+  int gameplayScenes = 0;
+  for (Scene* scene : session->GetGame().LoadedScenes()) gameplayScenes += scene->GetName() == "Gameplay";
+  EXPECT_EQ(gameplayScenes, 1) << "the gameplay scene never loads on top of itself";
+
+  // Restarting the level reads the save again; the warning is not repeated.
+  session->LoadScene(2);
+  session->StepSeconds(0.5);
+  EXPECT_NE(session->GetGame().FindScene("Desert"), nullptr);
+  ASSERT_EQ(warnings.size(), 1u) << warnings.back();
+  EXPECT_NE(warnings[0].find(std::string("'") + GetParam() + "' is not an environment scene; playing 'Desert'"),
+            std::string::npos)
+      << warnings[0];
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, SavedEnvironmentTest,
+                         ::testing::Values("Gameplay", "Menu", "Splash", "City", "../scenes/Desert", ""));
+
+// A copy of the shipped content whose named scene cannot be loaded.
+struct BrokenScene {
+  const char* name;
+  const char* file;
+  const char* from;
+  const char* to;
+};
+
+const BrokenScene kBrokenScenes[] = {
+    {"Environment", "scenes/Desert.json", "\"agentRadius\": 0.3", "\"agentRadius\": 1e999"},
+    {"Gameplay", "scenes/Gameplay.json", "\"component\": \"LoadAditiveSceneController\"", "\"component\": \"Nope\""},
+};
+
+class BrokenSceneTest : public ::testing::TestWithParam<BrokenScene> {
+ protected:
+  std::filesystem::path Shipped() const { return std::filesystem::path(BRASSHOLD_SOURCE_DIR) / "content"; }
+};
+
+TEST_P(BrokenSceneTest, TheGameStopsAtTheFailedLoadWithTheError) {
+  const BrokenScene& b = GetParam();
+  MutatedContent content(Shipped(), std::string("session-") + b.name, b.file, b.from, b.to);
+  SessionOptions o;
+  o.consoleLog = false;
+  o.contentRoot = content.Root();
+  ContentError e;
+  auto session = GameSession::Create(std::move(o), &e);
+  ASSERT_NE(session, nullptr) << e.ToString();
+  EXPECT_EQ(session->LoadFailure(), nullptr);
+  session->StartFromSave();
+  session->StepSeconds(60);
+  ASSERT_NE(session->LoadFailure(), nullptr);
+  EXPECT_NE(session->LoadFailure()->file.find(std::filesystem::path(b.file).filename().string()), std::string::npos)
+      << session->LoadFailure()->ToString();
+  EXPECT_LT(session->GetGame().Time().frameCount, 10) << "no frame runs after the failure";
+}
+
+TEST_P(BrokenSceneTest, TheHeadlessGameExitsWithStatusOneAndTheError) {
+  const BrokenScene& b = GetParam();
+  MutatedContent content(Shipped(), std::string("headless-") + b.name, b.file, b.from, b.to);
+  const std::string dir = content.Root() + "/data";
+  const std::string out = content.Root() + "/out.txt";
+  const std::string cmd = std::string(BRASSHOLD_GAME_EXE) + " --headless --autoplay --content '" + content.Root() +
+                          "' --data-dir '" + dir + "' > '" + out + "' 2>&1";
+  const int status = std::system(cmd.c_str());
+  std::ifstream in(out);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(WIFEXITED(status)) << text;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << text;
+  EXPECT_NE(text.find("brasshold: the game cannot go on: " + content.Root() + "/" + b.file), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, BrokenSceneTest, ::testing::ValuesIn(kBrokenScenes),
+                         [](const ::testing::TestParamInfo<BrokenScene>& p) { return std::string(p.param.name); });
 
 TEST(HeadlessGameTest, EventsFileHasOneJsonLinePerEventWithItsGameTime) {
   std::string dir = std::filesystem::temp_directory_path() / ("bh-headless-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::string eventsFile = dir + "/events.jsonl";
   std::filesystem::create_directories(dir);
-  std::string cmd = std::string(BRASSHOLD_GAME_EXE) + " --headless --data-dir " + dir + " --quit-after 3 --seed 7 --events " +
-                    eventsFile + " > " + dir + "/out.txt 2>&1";
+  std::string cmd = std::string(BRASSHOLD_GAME_EXE) + " --headless --data-dir " + dir +
+                    " --quit-after 3 --seed 7 --events " + eventsFile + " > " + dir + "/out.txt 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::ifstream in(eventsFile);
   std::vector<nlohmann::json> lines;

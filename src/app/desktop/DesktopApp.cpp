@@ -13,11 +13,12 @@
 #include "app/desktop/AudioOutput.h"
 #include "app/desktop/DebugOverlay.h"
 #include "app/desktop/DesktopInput.h"
-#include "game/core/GameManager.h"
+#include "app/desktop/ErrorScreen.h"
 #include "app/desktop/SceneRenderer.h"
 #include "app/desktop/Screenshot.h"
 #include "app/desktop/UiRenderer.h"
 #include "game/GameSession.h"
+#include "game/core/GameManager.h"
 #include "platform/display/Screen.h"
 #include "platform/log/Log.h"
 
@@ -31,23 +32,13 @@ void TogglePause(Game& game) {
   GameManager* manager = game.FindObjectOfType<GameManager>();
   if (!manager) return;
   GameObject* panel = manager->pausePanel.Get();
-  if (panel && panel->ActiveSelf()) manager->Resume();
-  else if (!manager->isGamePause && game.Time().timeScale > 0) manager->pause();
+  if (panel && panel->ActiveSelf())
+    manager->Resume();
+  else if (!manager->isGamePause && game.Time().timeScale > 0)
+    manager->pause();
 }
 
-
 using SteadyClock = std::chrono::steady_clock;
-
-// The window and its GL context, released in the right order whichever way the run ends.
-struct Window {
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
-  ~Window() {
-    if (context) SDL_GL_DeleteContext(context);
-    if (window) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-  }
-};
 
 bool StartVideo(std::string* whyNot) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -103,15 +94,33 @@ void PrintFrameStats(std::vector<double> frameMs) {
 
 }  // namespace
 
-bool DesktopAvailable(std::string* whyNot) {
-  if (!StartVideo(whyNot)) return false;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-  return true;
-}
+// The window, its GL context and the renderers, released in the right order whichever way the run ends.
+struct DesktopWindow::Parts {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  bool videoStarted = false;
+  SceneRenderer renderer;
+  UiRenderer ui;
+  ~Parts() {
+    ui.Shutdown();
+    renderer.Shutdown();
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+};
 
-bool RunDesktop(GameSession& session, const DesktopOptions& options, std::string* whyNot) {
-  if (!StartVideo(whyNot)) return false;
-  Window w;
+DesktopWindow::DesktopWindow(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+DesktopWindow::~DesktopWindow() = default;
+
+std::unique_ptr<DesktopWindow> OpenDesktop(const DesktopOptions& options, std::string* whyNot) {
+  auto fail = [whyNot](std::string reason) {
+    if (whyNot) *whyNot = std::move(reason);
+    return nullptr;
+  };
+  if (!StartVideo(whyNot)) return nullptr;
+  auto w = std::make_unique<DesktopWindow::Parts>();
+  w->videoStarted = true;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -121,30 +130,23 @@ bool RunDesktop(GameSession& session, const DesktopOptions& options, std::string
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  w.window = SDL_CreateWindow("Brasshold", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(options.width, 1),
-                              std::max(options.height, 1), flags);
-  if (!w.window) {
-    if (whyNot) *whyNot = std::string("cannot open a window (") + SDL_GetError() + ")";
-    return false;
-  }
-  w.context = SDL_GL_CreateContext(w.window);
-  if (!w.context) {
-    if (whyNot) *whyNot = std::string("no OpenGL 3.3 core context (") + SDL_GetError() + ")";
-    return false;
-  }
-  SDL_GL_MakeCurrent(w.window, w.context);
+  w->window = SDL_CreateWindow("Brasshold", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(options.width, 1),
+                               std::max(options.height, 1), flags);
+  if (!w->window) return fail(std::string("cannot open a window (") + SDL_GetError() + ")");
+  w->context = SDL_GL_CreateContext(w->window);
+  if (!w->context) return fail(std::string("no OpenGL 3.3 core context (") + SDL_GetError() + ")");
+  SDL_GL_MakeCurrent(w->window, w->context);
   if (SDL_GL_SetSwapInterval(1) != 0) LogInfo("window: no vsync here; frames run as fast as they draw");
+  if (!w->renderer.Init()) return fail("the 3D renderer's shaders do not build on this GL");
+  if (!w->ui.Init(w->window, w->context)) return fail("the UI renderer does not start on this GL");
+  return std::make_unique<DesktopWindow>(std::move(w));
+}
 
-  SceneRenderer renderer;
-  if (!renderer.Init()) {
-    if (whyNot) *whyNot = "the 3D renderer's shaders do not build on this GL";
-    return false;
-  }
-  UiRenderer ui;
-  if (!ui.Init(w.window, w.context)) {
-    if (whyNot) *whyNot = "the UI renderer does not start on this GL";
-    return false;
-  }
+void RunDesktop(DesktopWindow& window, GameSession& session, const DesktopOptions& options,
+                std::string* screenshotError) {
+  DesktopWindow::Parts& w = window.Get();
+  SceneRenderer& renderer = w.renderer;
+  UiRenderer& ui = w.ui;
   Game& game = session.GetGame();
   AudioOutput audio;
   if (!audio.Open(game)) LogWarning("window: no audio device; the game plays silent");
@@ -152,8 +154,10 @@ bool RunDesktop(GameSession& session, const DesktopOptions& options, std::string
   DesktopInput input;
   input.onPause = [&game] { TogglePause(game); };
 
-  if (options.startScene == 2) session.StartFromSave();
-  else session.LoadScene(options.startScene);
+  if (options.startScene == 2)
+    session.StartFromSave();
+  else
+    session.LoadScene(options.startScene);
 
   const Uint32 windowId = SDL_GetWindowID(w.window);
   // Each click: 0 waiting, 1 pressed (released on a later frame once held long enough), 2 done.
@@ -164,10 +168,13 @@ bool RunDesktop(GameSession& session, const DesktopOptions& options, std::string
   float lastFrameMs = 0.0f;
   bool running = true;
   bool backgrounded = false;
-  std::string screenshotError;
+  // Real seconds at which a scene failed to load; from then on the window shows the error.
+  double failedAt = -1.0;
+  int errorFrames = 0;
+  if (screenshotError) screenshotError->clear();
   while (running) {
     const double elapsed = std::chrono::duration<double>(SteadyClock::now() - start).count();
-    for (size_t i = 0; i < options.clicks.size(); ++i) {
+    for (size_t i = 0; i < options.clicks.size() && failedAt < 0; ++i) {
       const ScriptedClick& click = options.clicks[i];
       if (clickState[i] == 1 && elapsed >= click.atSeconds + click.holdSeconds) {
         PushMouse(SDL_MOUSEBUTTONUP, windowId, click.x, click.y);
@@ -191,6 +198,11 @@ bool RunDesktop(GameSession& session, const DesktopOptions& options, std::string
         running = false;
         continue;
       }
+      if (failedAt >= 0) {
+        // Any key or click closes the error screen.
+        if (e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN) running = false;
+        continue;
+      }
       // A minimised window is the desktop's "app in the background", as when a phone user leaves it.
       if (e.type == SDL_WINDOWEVENT && e.window.windowID == windowId) {
         if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !backgrounded) {
@@ -212,20 +224,36 @@ bool RunDesktop(GameSession& session, const DesktopOptions& options, std::string
     screen.width = std::max(drawableW, 1);
     screen.height = std::max(drawableH, 1);
 
-    game.Frame();
-    renderer.Render(game, drawableW, drawableH);
-    ui.BeginFrame();
-    ui.Draw(game);
-    overlay.Draw(game, lastFrameMs);
-    ui.EndFrame();
+    bool takeScreenshot = false;
+    if (failedAt < 0) {
+      game.Frame();
+      renderer.Render(game, drawableW, drawableH);
+      ui.BeginFrame();
+      ui.Draw(game);
+      overlay.Draw(game, lastFrameMs);
+      ui.EndFrame();
+      if (session.LoadFailure()) {
+        failedAt = std::chrono::duration<double>(SteadyClock::now() - start).count();
+        audio.Close();
+      }
+      const double now = std::chrono::duration<double>(SteadyClock::now() - start).count();
+      takeScreenshot = failedAt < 0 && now >= options.screenshotAfter;
+    } else {
+      const double shown = std::chrono::duration<double>(SteadyClock::now() - start).count() - failedAt;
+      DrawErrorScreen(ui, session.LoadFailure()->ToString(), kErrorScreenSeconds - shown, drawableW, drawableH);
+      // Unattended runs keep the message: the screenshot is of the error screen, once its
+      // window has sized itself (ImGui lays a new window out over its first frames).
+      takeScreenshot = ++errorFrames >= 3;
+      if (shown >= kErrorScreenSeconds) running = false;
+    }
 
     const double now = std::chrono::duration<double>(SteadyClock::now() - start).count();
-    if (!options.screenshotFile.empty() && now >= options.screenshotAfter) {
+    if (!options.screenshotFile.empty() && takeScreenshot) {
       std::string error;
       if (SaveScreenshot(options.screenshotFile, drawableW, drawableH, &error)) {
         std::printf("screenshot saved to %s (%dx%d)\n", options.screenshotFile.c_str(), drawableW, drawableH);
-      } else {
-        screenshotError = "screenshot failed: " + error;
+      } else if (screenshotError) {
+        *screenshotError = "screenshot failed: " + error;
       }
       running = false;
     }
@@ -240,10 +268,6 @@ bool RunDesktop(GameSession& session, const DesktopOptions& options, std::string
 
   if (options.frameStats) PrintFrameStats(frameMs);
   audio.Close();
-  ui.Shutdown();
-  renderer.Shutdown();
-  if (whyNot) *whyNot = screenshotError;
-  return true;
 }
 
 }  // namespace bh

@@ -2,6 +2,7 @@
 // The desktop front end: an SDL2 window with an OpenGL 3.3 core context, the frame loop on the
 // real clock, the 3D scene, the UI and debug overlay over it, sound out, screenshots and
 // scripted clicks for unattended runs.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,30 @@ struct DesktopOptions {
   bool frameStats = false;
 };
 
-/// Whether a window can be opened here (a display is reachable); false with a one-line reason.
-bool DesktopAvailable(std::string* whyNot);
+/// Real seconds the message screen of a failed scene load stays up before the window closes.
+inline constexpr double kErrorScreenSeconds = 5.0;
 
-/// Runs the game in a window until it is closed (or quits on its own). Returns false (with a
-/// one-line reason) when no window can be opened (no display); nothing is loaded then. After a
-/// run, 'whyNot' holds the reason a requested screenshot could not be saved (empty when it was).
-bool RunDesktop(GameSession& session, const DesktopOptions& options, std::string* whyNot);
+/// An open window with its OpenGL context and renderers, ready to run a game in.
+class DesktopWindow {
+ public:
+  struct Parts;
+  explicit DesktopWindow(std::unique_ptr<Parts> parts);
+  ~DesktopWindow();
+  Parts& Get() { return *parts_; }
+
+ private:
+  std::unique_ptr<Parts> parts_;
+};
+
+/// Opens the window, its OpenGL 3.3 core context and the renderers; null with a one-line reason
+/// when any of them cannot be made (no display, no GL), so the caller can play headless instead.
+std::unique_ptr<DesktopWindow> OpenDesktop(const DesktopOptions& options, std::string* whyNot);
+
+/// Runs the game in the window until it is closed (or quits on its own). When a scene fails to
+/// load, the game stops and the window shows the error for kErrorScreenSeconds (a key, a click or
+/// closing ends it sooner); with a screenshot requested, the error screen is what is saved.
+/// Afterwards 'screenshotError' holds the reason a requested screenshot could not be saved.
+void RunDesktop(DesktopWindow& window, GameSession& session, const DesktopOptions& options,
+                std::string* screenshotError);
 
 }  // namespace bh

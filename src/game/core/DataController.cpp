@@ -111,9 +111,13 @@ void DataController::SetSfxVolume(float value) { WriteFloat(SaveKeys::SfxVolume,
 float DataController::MissionFill() { return ReadUnit(SaveKeys::MissionFill, 0.0f); }
 void DataController::SetMissionFill(float value) { WriteFloat(SaveKeys::MissionFill, value); }
 
-std::string DataController::SelectedMode() { return Prefs().GetString(SaveKeys::SelectedMode, "Desert Mission 1"); }
+std::string DataController::SelectedMode() {
+  return Prefs().GetString(SaveKeys::SelectedMode, SaveKeys::SelectedModeDefault);
+}
 void DataController::SetSelectedMode(std::string_view value) { Prefs().SetString(SaveKeys::SelectedMode, value); }
-std::string DataController::SelectedEnvironment() { return Prefs().GetString(SaveKeys::SelectedEnvironment, "Desert"); }
+std::string DataController::SelectedEnvironment() {
+  return Prefs().GetString(SaveKeys::SelectedEnvironment, SaveKeys::SelectedEnvironmentDefault);
+}
 void DataController::SetSelectedEnvironment(std::string_view value) {
   Prefs().SetString(SaveKeys::SelectedEnvironment, value);
 }

@@ -16,6 +16,9 @@ inline constexpr std::string_view Cash = "Cash";
 inline constexpr std::string_view Gold = "Gold";
 inline constexpr std::string_view SelectedMode = "SelectMode";
 inline constexpr std::string_view SelectedEnvironment = "SelectEnvironment";
+/// What a fresh save plays: the mission (mode) and the environment scene; content must have both.
+inline constexpr std::string_view SelectedModeDefault = "Desert Mission 1";
+inline constexpr std::string_view SelectedEnvironmentDefault = "Desert";
 inline constexpr std::string_view LevelComplete = "LevelComplete";
 inline constexpr std::string_view MusicVolume = "MusicVolume";
 inline constexpr std::string_view GameplayMusicVolume = "GameplayMusicVolume";

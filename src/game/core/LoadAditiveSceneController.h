@@ -1,6 +1,9 @@
 #pragma once
 // Loads the saved environment's scene on top of the gameplay scene, behind a loading screen, and
-// makes it the active scene.
+// makes it the active scene. Only a scene marked as an environment may be selected; another saved
+// name is reported once per game and the default environment is loaded instead.
+#include <string>
+
 #include "platform/core/Component.h"
 #include "platform/ui/Image.h"
 
@@ -20,6 +23,7 @@ class LoadAditiveSceneController : public Component {
   }
 
  private:
+  std::string EnvironmentToLoad();
   Routine LoadEnvironment();
 };
 

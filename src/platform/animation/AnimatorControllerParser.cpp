@@ -1,8 +1,10 @@
 #include "platform/animation/AnimatorControllerParser.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <limits>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -25,15 +27,23 @@ using json = nlohmann::json;
 
 const char* KindOf(const json& j) {
   switch (j.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::object: return "an object";
-    case json::value_t::array: return "a list";
-    case json::value_t::string: return "a string";
-    case json::value_t::boolean: return "true/false";
+    case json::value_t::null:
+      return "null";
+    case json::value_t::object:
+      return "an object";
+    case json::value_t::array:
+      return "a list";
+    case json::value_t::string:
+      return "a string";
+    case json::value_t::boolean:
+      return "true/false";
     case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "a whole number";
-    case json::value_t::number_float: return "a number";
-    default: return "something else";
+    case json::value_t::number_unsigned:
+      return "a whole number";
+    case json::value_t::number_float:
+      return "a number";
+    default:
+      return "something else";
   }
 }
 
@@ -100,7 +110,12 @@ class Reader {
       Fail(Join(path, key), fmt::format("expected a number, found {}", KindOf(*it)));
       return;
     }
-    out = it->get<float>();
+    const double value = it->get<double>();
+    if (!(std::fabs(value) <= std::numeric_limits<float>::max())) {
+      Fail(Join(path, key), fmt::format("{} is too large for a number here", it->dump()));
+      return;
+    }
+    out = static_cast<float>(value);
   }
 
   void Int(const json& j, std::string_view key, const std::string& path, int& out) {
@@ -108,6 +123,14 @@ class Reader {
     if (it == j.end()) return;
     if (!it->is_number_integer()) {
       Fail(Join(path, key), fmt::format("expected a whole number, found {}", KindOf(*it)));
+      return;
+    }
+    const bool fits = it->is_number_unsigned()
+                          ? it->get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max())
+                          : it->get<int64_t>() >= std::numeric_limits<int>::min() &&
+                                it->get<int64_t>() <= std::numeric_limits<int>::max();
+    if (!fits) {
+      Fail(Join(path, key), fmt::format("{} is too large for a whole number here", it->dump()));
       return;
     }
     out = it->get<int>();
@@ -129,10 +152,14 @@ class Reader {
     std::string type;
     String(j, "type", path, type, true);
     using T = AnimatorControllerParameterType;
-    if (type == "Float") p.type = T::Float;
-    else if (type == "Int") p.type = T::Int;
-    else if (type == "Bool") p.type = T::Bool;
-    else if (type == "Trigger") p.type = T::Trigger;
+    if (type == "Float")
+      p.type = T::Float;
+    else if (type == "Int")
+      p.type = T::Int;
+    else if (type == "Bool")
+      p.type = T::Bool;
+    else if (type == "Trigger")
+      p.type = T::Trigger;
     else if (j.contains("type") && j["type"].is_string()) {
       Fail(Join(path, "type"), fmt::format("unknown type '{}' (Float, Int, Bool or Trigger)", type));
       return;
@@ -140,10 +167,18 @@ class Reader {
       return;
     if (!j.contains("default")) return;
     switch (p.type) {
-      case T::Float: Float(j, "default", path, p.defaultFloat); break;
-      case T::Int: Int(j, "default", path, p.defaultInt); break;
-      case T::Bool: Bool(j, "default", path, p.defaultBool); break;
-      case T::Trigger: Fail(Join(path, "default"), "a Trigger has no default"); break;
+      case T::Float:
+        Float(j, "default", path, p.defaultFloat);
+        break;
+      case T::Int:
+        Int(j, "default", path, p.defaultInt);
+        break;
+      case T::Bool:
+        Bool(j, "default", path, p.defaultBool);
+        break;
+      case T::Trigger:
+        Fail(Join(path, "default"), "a Trigger has no default");
+        break;
     }
   }
 
@@ -153,12 +188,18 @@ class Reader {
     std::string mode;
     String(j, "mode", path, mode, true);
     using M = AnimatorConditionMode;
-    if (mode == "If") c.mode = M::If;
-    else if (mode == "IfNot") c.mode = M::IfNot;
-    else if (mode == "Greater") c.mode = M::Greater;
-    else if (mode == "Less") c.mode = M::Less;
-    else if (mode == "Equals") c.mode = M::Equals;
-    else if (mode == "NotEqual") c.mode = M::NotEqual;
+    if (mode == "If")
+      c.mode = M::If;
+    else if (mode == "IfNot")
+      c.mode = M::IfNot;
+    else if (mode == "Greater")
+      c.mode = M::Greater;
+    else if (mode == "Less")
+      c.mode = M::Less;
+    else if (mode == "Equals")
+      c.mode = M::Equals;
+    else if (mode == "NotEqual")
+      c.mode = M::NotEqual;
     else if (j.contains("mode") && j["mode"].is_string())
       Fail(Join(path, "mode"), fmt::format("unknown mode '{}' (If, IfNot, Greater, Less, Equals or NotEqual)", mode));
     const bool compares = c.mode != M::If && c.mode != M::IfNot;
@@ -170,11 +211,13 @@ class Reader {
 
   void Transition(const json& j, const std::string& path, AnimatorStateTransition& t, bool fromAnyState) {
     if (fromAnyState) {
-      if (!Object(j, path, {"to", "conditions", "hasExitTime", "exitTime", "duration", "fixedDuration", "offset",
-                            "consumeTriggers", "canTransitionToSelf"}))
+      if (!Object(j, path,
+                  {"to", "conditions", "hasExitTime", "exitTime", "duration", "fixedDuration", "offset",
+                   "consumeTriggers", "canTransitionToSelf"}))
         return;
-    } else if (!Object(j, path, {"to", "conditions", "hasExitTime", "exitTime", "duration", "fixedDuration", "offset",
-                                 "consumeTriggers"})) {
+    } else if (!Object(j, path,
+                       {"to", "conditions", "hasExitTime", "exitTime", "duration", "fixedDuration", "offset",
+                        "consumeTriggers"})) {
       return;
     }
     String(j, "to", path, t.destination, true);
@@ -253,7 +296,8 @@ class Reader {
     if (const json* any = List(j, "anyState", path, false)) {
       const std::string apath = Join(path, "anyState");
       layer.anyStateTransitions.resize(any->size());
-      for (size_t i = 0; i < any->size(); ++i) Transition((*any)[i], Index(apath, i), layer.anyStateTransitions[i], true);
+      for (size_t i = 0; i < any->size(); ++i)
+        Transition((*any)[i], Index(apath, i), layer.anyStateTransitions[i], true);
     }
   }
 
@@ -287,10 +331,16 @@ AnimatorControllerParseResult ParseAnimatorController(std::string_view text, std
     reader.Fail("", fmt::format("not valid JSON (at byte {})", e.byte));
     result.errors = std::move(reader.Errors());
     return result;
+  } catch (const json::exception& e) {
+    // A number too large for a double (1e999).
+    reader.Fail("", fmt::format("not valid JSON: {}", e.what()));
+    result.errors = std::move(reader.Errors());
+    return result;
   }
   auto controller = std::make_shared<AnimatorController>();
   reader.Controller(doc, *controller);
-  if (controller->name.empty() && !file.empty()) controller->name = std::filesystem::path(std::string(file)).stem().string();
+  if (controller->name.empty() && !file.empty())
+    controller->name = std::filesystem::path(std::string(file)).stem().string();
   result.errors = std::move(reader.Errors());
   // Reference checks only make sense on a structurally sound file.
   if (result.errors.empty()) result.errors = controller->Resolve(file);
