@@ -2,7 +2,7 @@
 // What a projectile or an explosion needs of each kind of actor it can damage. The actors derive
 // from these roles (the soldier AI from SoldierDamageable, the car from CarDamageable, ...); until
 // an actor kind exists, no hit matches it and the damage tests move on to the next kind.
-#include "game/core/LevelRoles.h"
+#include "game/enemies/roles/WaveEnemy.h"
 #include "platform/math/Math.h"
 
 namespace bh {

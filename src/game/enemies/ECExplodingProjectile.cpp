@@ -1,9 +1,10 @@
 #include "game/enemies/ECExplodingProjectile.h"
 
 #include "game/core/GameplayEvents.h"
-#include "game/core/LevelRoles.h"
 #include "game/enemies/DamageReceivers.h"
 #include "game/enemies/EnemyIdleDeathAI.h"
+#include "game/player/roles/LevelPlayer.h"
+#include "game/presentation/roles/LevelSound.h"
 #include "platform/core/Game.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"

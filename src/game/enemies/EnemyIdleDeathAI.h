@@ -1,6 +1,6 @@
 #pragma once
 // An enemy that stands still, takes damage and plays its death.
-#include "game/core/LevelRoles.h"
+#include "game/enemies/roles/WaveEnemy.h"
 #include "platform/animation/Animator.h"
 #include "platform/ui/Image.h"
 
@@ -24,7 +24,6 @@ class EnemyIdleDeathAI : public WaveEnemy {
   /// Ignored once dead; shows the health bar, and dies when the health runs out.
   void TakeDamage(float damage);
 
-  WaveEnemyKind Kind() const override { return WaveEnemyKind::IdleEnemy; }
   float WaveHealth() const override { return health; }
 
   static void DescribeFields(FieldBuilder<EnemyIdleDeathAI>& f);

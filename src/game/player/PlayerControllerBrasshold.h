@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/core/ContentRecords.h"
-#include "game/core/LevelRoles.h"
+#include "game/player/roles/LevelPlayer.h"
 #include "platform/animation/AimIK.h"
 #include "platform/animation/Animator.h"
 #include "platform/audio/AudioSource.h"
@@ -150,6 +150,7 @@ class PlayerControllerBrasshold : public LevelPlayer {
   void SmoothIK(float targetSide);
   /// The world point under the crosshair (marks whether it is an enemy hit box).
   Vector3 GetCrosshairTarget();
+  LevelGun* SlotGun() const override;
 
   // ---- health ----
   void RegeneratePlayerHealth();
