@@ -34,6 +34,9 @@ class LevelManagerBrasshold : public Component {
   Handle<LevelPlayer> playerControllerBrasshold;
   Handle<WaveEnemy> SpecialSoldier;
 
+  /// How the level ends: whichever comes first of the last wave's clearing and the soldier's death.
+  enum class Outcome { Undecided, Won, Lost };
+
   /// The one level flow of the loaded scenes, found on first access and kept.
   static LevelManagerBrasshold* Instance();
 
@@ -41,6 +44,9 @@ class LevelManagerBrasshold : public Component {
 
   /// An enemy died (or was removed): re-tests the wave and moves on when it is cleared.
   void OnEnemyDeath();
+  /// The soldier died: a level not yet won is lost, and its victory never starts.
+  void OnPlayerDeath();
+  Outcome GetOutcome() const { return outcome_; }
   /// A kill happened (before its death report): tells the kill feed.
   void EnemyCount();
   /// The player reached the shelter of a task wave.
@@ -70,6 +76,8 @@ class LevelManagerBrasshold : public Component {
   void ShowHud(bool gameplay);
   /// Whether the enemies on one member of the wave (one child of its group) let it clear.
   bool MemberCleared(const std::vector<WaveEnemy*>& enemies);
+  /// Moves on to the next wave, or to the victory after the last, when the current one is cleared.
+  void AdvanceWhenCleared();
 
   // The cutscene whose end is awaited, and how its end is reported.
   Handle<CutscenePlayer> awaitedCutscene_;
@@ -78,8 +86,11 @@ class LevelManagerBrasshold : public Component {
   uint64_t stoppedSubscription_ = 0;
   uint64_t skipListener_ = 0;
   Handle<GameObject> skipButtonObject_;
+  uint64_t skipButtonTimer_ = 0;
   bool allWavesCleared_ = false;
-  bool groupShown_ = false;  // the current wave's enemies have appeared
+  bool groupShown_ = false;       // the current wave's enemies have appeared
+  bool retestWhenShown_ = false;  // a death was reported before they did
+  Outcome outcome_ = Outcome::Undecided;
 };
 
 }  // namespace bh

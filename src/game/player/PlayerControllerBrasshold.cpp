@@ -9,6 +9,7 @@
 #include "game/player/CrosshairDragController.h"
 #include "game/player/GunController.h"
 #include "game/player/TrackpadChecker.h"
+#include "game/player/roles/LevelGun.h"
 #include "game/presentation/roles/LevelSound.h"
 #include "game/tutorial/roles/LevelGuidedTutorial.h"
 #include "game/tutorial/roles/LevelTutorials.h"
@@ -592,6 +593,8 @@ void PlayerControllerBrasshold::Die() {
   BackToNormalCam();
   SetEnabled(false);
   if (GunController* gun = HeldGun()) gun->SetEnabled(false);
+  // The level flow learns of the death now, so a last kill after it cannot win the level.
+  if (LevelManagerBrasshold* level = LevelManagerBrasshold::Instance()) level->OnPlayerDeath();
   Invoke("LevelLose", 2.0f);
   Events(game).Emit(game, "player_died");
 }
