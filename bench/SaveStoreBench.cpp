@@ -1,10 +1,12 @@
-// Cost of the saved game's two hot operations: one durable write and one read.
+// Cost of the saved game's hot operations: a durable write, a queued write (a counter during a
+// fight), a victory's payout in one commit, and a read.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "platform/save/SaveTransaction.h"
 #include "platform/save/SqlitePreferenceStore.h"
 
 namespace {
@@ -45,6 +47,37 @@ void BM_SqliteSetIntDurable(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SqliteSetIntDurable)->UseRealTime();
+
+// A kill counted during a fight: what the frame pays; the commit happens on the writer's thread.
+void BM_SqliteQueueInt(benchmark::State& state) {
+  ScratchSave save;
+  bh::SqlitePreferenceStore* store = save.Open(state);
+  if (!store) return;
+  int32_t kills = 0;
+  for (auto _ : state) store->QueueInt("STAT_KILLS", ++kills);
+  store->Save();  // outside the timed loop
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SqliteQueueInt);
+
+// A victory's saved values (cash, gold, progress, counters, flags) as one durable commit.
+void BM_SqlitePayoutTransaction(benchmark::State& state) {
+  ScratchSave save;
+  bh::SqlitePreferenceStore* store = save.Open(state);
+  if (!store) return;
+  int32_t value = 0;
+  for (auto _ : state) {
+    bh::SaveTransaction payout(*store);
+    ++value;
+    for (const char* key : {"Cash", "Gold", "Desert Mission 1_Desert_Progress", "LevelComplete", "WeaponPlayedLevels"})
+      store->SetInt(key, value);
+    store->SetString("Tutorial", "false");
+    store->SetString("TutorialMission", "false");
+    payout.Commit();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SqlitePayoutTransaction)->UseRealTime();
 
 // One read of a key among a save's worth of others.
 void BM_SqliteGetInt(benchmark::State& state) {

@@ -71,7 +71,8 @@ bool ParseClick(const std::string& text, bh::ScriptedClick& click) {
   return true;
 }
 
-// Opens the player's save; a damaged one is moved aside and reported, a busy one is an error.
+// Opens the player's save; a damaged one is moved aside and reported; a busy one, or one that
+// cannot be read or written, is an error that says what to fix.
 std::unique_ptr<bh::PreferenceStore> OpenSave(const Options& options, std::string& savePath) {
   std::optional<std::string> path =
       bh::SaveLocation::SavePath(options.dataDir.empty() ? std::nullopt : std::optional<std::string>(options.dataDir));
@@ -80,7 +81,11 @@ std::unique_ptr<bh::PreferenceStore> OpenSave(const Options& options, std::strin
     return nullptr;
   }
   savePath = *path;
-  auto opened = bh::SqlitePreferenceStore::Open(*path);
+  bh::SqlitePreferenceStore::OpenOptions open;
+  // Writes that stop reaching the disk (and reach it again) are told on the console at once; the
+  // gameplay screen shows a notice while they fail.
+  open.errorSink = [](const std::string& message) { std::fprintf(stderr, "brasshold: %s\n", message.c_str()); };
+  auto opened = bh::SqlitePreferenceStore::Open(*path, std::move(open));
   for (auto& w : opened.warnings) std::fprintf(stderr, "brasshold: warning: %s\n", w.c_str());
   if (!opened.store) {
     std::fprintf(stderr, "brasshold: %s\n", opened.error.c_str());

@@ -78,7 +78,10 @@ inline constexpr std::string_view ImpressionCount = "ImpressionCount";
 /// The saved player data. Each accessor reads or writes its key in the current game's preference
 /// store at the moment it is called (a missing key reads as the key's default and is not created);
 /// writes are never followed by a flush, the store keeps them by itself. Flags are stored as the
-/// texts "true"/"false" and read true only for exactly "true".
+/// texts "true"/"false" and read true only for exactly "true". Amounts and counts (cash, gold,
+/// progress, stocks, lifetime counts) never read below 0 and volumes and fills read within 0..1:
+/// a save holding a value out of range (edited or damaged) reads as the nearest valid one, with a
+/// warning once per key.
 class DataController {
  public:
   DataController() = delete;
@@ -162,7 +165,8 @@ class DataController {
   /// The menu must run the guided weapon-equip tutorial (default false).
   static bool IsWeaponTutorial();
   static void SetIsWeaponTutorial(bool value);
-  /// The in-level weapon-slot tutorial is due at the next shelter reached (default false).
+  /// The in-level weapon-slot tutorial is due at the next shelter reached (default false). Cleared
+  /// during play, so the write does not wait for the disk.
   static bool IsGameplayWeaponSlotTutorial();
   static void SetIsGameplayWeaponSlotTutorial(bool value);
 
@@ -174,6 +178,11 @@ class DataController {
   static bool GetWeaponUnlocked(int index);
   /// Stores 'unlocked' as given (1 unlocks; any other value reads as locked).
   static void SetWeaponUnlocked(int index, int unlocked);
+
+  // ---- reading amounts ----
+  /// An amount or count saved under 'key' (default when missing), never below 0: a negative
+  /// saved value reads as 0, with a warning once per key and game.
+  static int ReadCount(std::string_view key, int defaultValue = 0);
 
   // ---- process-wide, not saved ----
   /// Starting health of ordinary enemy soldiers in the environment being played (initially 150).

@@ -22,6 +22,7 @@
 #include "platform/core/Game.h"
 #include "platform/core/Singleton.h"
 #include "platform/math/Mathf.h"
+#include "platform/save/SaveTransaction.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/tween/TransformTweens.h"
 #include "platform/ui/UITweens.h"
@@ -201,13 +202,33 @@ void GameManager::VictoryPanel() {
 
   LevelManagerBrasshold* level = LevelManagerBrasshold::Instance();
   GoldCount += level ? level->LevelGoldReward : 0;
-  TotalCashReward = HeadShotCount + EnemiesKillReward + (level ? level->LevelCashReward : 0);
-  DataController::SetCash(DataController::Cash() + TotalCashReward);
-  DataController::SetGold(DataController::Gold() + GoldCount);
+  TotalCashReward =
+      Mathf::SaturatingAdd(Mathf::SaturatingAdd(HeadShotCount, EnemiesKillReward), level ? level->LevelCashReward : 0);
+  {
+    // Everything the victory saves (payout, progress, counters, flags) reaches the disk in one
+    // commit, before the victory is announced: a game killed at any moment keeps all or none of it.
+    SaveTransaction payout(game.Prefs());
+    PayOut(level);
+    payout.Commit();
+  }
   StartRoutine(PlayAllRewardEffects(killEnemyCashText, WinHeadshotText, GoldText, WinCashRewardText));
+  Events(game).Emit(game, "victory_panel",
+                    {{"cash", TotalCashReward},
+                     {"gold", GoldCount},
+                     {"level", completedLevel},
+                     {"progress", SavedProgress()},
+                     {"missionCompleted", isMissionCompleted}});
+  if (LevelSupportDrone* drone = RoleActor<LevelSupportDrone>(game)) drone->GetGameObject()->SetActive(false);
+}
+
+// The victory's saved changes, in the order the panel makes them.
+void GameManager::PayOut(LevelManagerBrasshold* level) {
+  Game& game = GetGame();
+  DataController::SetCash(Mathf::SaturatingAdd(DataController::Cash(), TotalCashReward));
+  DataController::SetGold(Mathf::SaturatingAdd(DataController::Gold(), GoldCount));
 
   const MenuState& menu = game.State<MenuState>();
-  completedLevel = SavedProgress() + 1;
+  completedLevel = Mathf::SaturatingAdd(SavedProgress(), 1);
   completedMission = menu.CurrentModeIndex + 1;
   isMissionCompleted = completedLevel >= menu.CurrentModeTotalLevels;
 
@@ -216,7 +237,9 @@ void GameManager::VictoryPanel() {
     rewards->UpdateWeaponProgressUI();
     pendingRewardWeapon = rewards->GetCompletedWeaponData();
   }
-  if (isMissionCompleted) DataController::SetLevelRewardWeaponCompleteIndex(DataController::LevelRewardWeaponCompleteIndex() + 1);
+  if (isMissionCompleted)
+    DataController::SetLevelRewardWeaponCompleteIndex(
+        Mathf::SaturatingAdd(DataController::LevelRewardWeaponCompleteIndex(), 1));
   if (ShouldShowVictoryInterstitial()) ShowInterstitial();
   if (level) RequireWeaponUnlock(*level);
   ShowBanner();
@@ -235,15 +258,8 @@ void GameManager::VictoryPanel() {
                                            std::min(completedLevel, menu.CurrentModeTotalLevels));
     if (LevelMissionProgress* missions = RoleActor<LevelMissionProgress>(game)) missions->UpdateUI();
   }
-  Events(game).Emit(game, "victory_panel",
-                    {{"cash", TotalCashReward},
-                     {"gold", GoldCount},
-                     {"level", completedLevel},
-                     {"progress", SavedProgress()},
-                     {"missionCompleted", isMissionCompleted}});
   if (DataController::TutorialMission()) DataController::SetTutorialMission(false);
   if (DataController::Tutorial()) DataController::SetTutorial(false);
-  if (LevelSupportDrone* drone = RoleActor<LevelSupportDrone>(game)) drone->GetGameObject()->SetActive(false);
 }
 
 bool GameManager::ShouldShowVictoryInterstitial() const {
@@ -276,7 +292,7 @@ void GameManager::RequireWeaponUnlock(const LevelManagerBrasshold& level) {
 }
 
 void GameManager::CountLevelComplete() {
-  const int total = DataController::LevelComplete() + 1;
+  const int total = Mathf::SaturatingAdd(DataController::LevelComplete(), 1);
   DataController::SetLevelComplete(total);
   LevelAnalytics* analytics = RoleActor<LevelAnalytics>(GetGame());
   if (!analytics) return;

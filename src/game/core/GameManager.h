@@ -125,6 +125,7 @@ class GameManager : public LevelHud {
 
  private:
   bool ShouldShowVictoryInterstitial() const;
+  void PayOut(LevelManagerBrasshold* level);
   void RequireWeaponUnlock(const LevelManagerBrasshold& level);
   void CountLevelComplete();
   /// Shows the loading panel, fills its bar in real time and then runs 'action'.

@@ -55,7 +55,7 @@ void EnemyIdleDeathAI::Die() {
     crosshair->SwitchTarget(GetTransform()->FindDescendant("ShootTarget"));
   if (LevelManagerBrasshold* level = LevelManagerBrasshold::Instance()) level->EnemyCount();
   UntagBody(*GetTransform());
-  AchievementProgress::SetTotalKills(AchievementProgress::TotalKills() + 1);
+  AchievementProgress::CountKill();
   Events(game).Emit(game, "enemy_killed", {{"object", GetName()}, {"kind", "idle_enemy"}, {"enemy", ObjectPath(*GetGameObject())}});
   game.Destroy(GetGameObject(), kCorpseSeconds);
 }

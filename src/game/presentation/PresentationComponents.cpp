@@ -2,6 +2,7 @@
 
 #include "content/ComponentRegistry.h"
 #include "game/presentation/AnimatorPoser.h"
+#include "game/presentation/SaveProblemNotice.h"
 #include "game/presentation/SoundManager.h"
 
 namespace bh {
@@ -10,6 +11,7 @@ void RegisterPresentationComponents(ComponentRegistry& r) {
   r.Register<SoundManager>();
   r.Register<AutoRegisterAudioSource>();
   r.Register<AnimatorPoser>();
+  r.Register<SaveProblemNotice>();
 }
 
 }  // namespace bh

@@ -1,6 +1,7 @@
 #pragma once
 // The lifetime counters the achievements are measured against, and which achievements have had
-// their reward claimed. Every call reads or writes the current game's preference store at once.
+// their reward claimed. Every call reads or writes the current game's preference store at once;
+// the kill count, written during fights, does not wait for the disk.
 #include <string_view>
 
 namespace bh {
@@ -12,6 +13,8 @@ class AchievementProgress {
   /// Enemies killed over all levels: soldiers, idle enemies, helicopters, vehicles (default 0).
   static int TotalKills();
   static void SetTotalKills(int value);
+  /// One more kill, held at the int limit.
+  static void CountKill();
   /// Soldiers killed by a head shot; the saved headshot counter of the player data.
   static int TotalHeadshots();
   /// Weapons unlocked in the shop or claimed as a level reward (default 0).

@@ -27,6 +27,13 @@ inline int SaturateToInt(float v) {
 }
 }  // namespace detail
 
+/// a + b, held at the int range's ends instead of overflowing (saved amounts and counters).
+inline int SaturatingAdd(int a, int b) {
+  int sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? INT_MAX : INT_MIN;
+}
+
 inline float Abs(float v) { return std::fabs(v); }
 inline int Abs(int v) { return v < 0 ? -v : v; }
 inline float Min(float a, float b) { return a < b ? a : b; }

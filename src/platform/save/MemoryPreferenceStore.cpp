@@ -38,9 +38,7 @@ void MemoryPreferenceStore::Put(std::string_view key, PreferenceValue value) {
 
 void MemoryPreferenceStore::SetInt(std::string_view key, int32_t value) { Put(key, value); }
 void MemoryPreferenceStore::SetFloat(std::string_view key, float value) { Put(key, value); }
-void MemoryPreferenceStore::SetString(std::string_view key, std::string_view value) {
-  Put(key, std::string(value));
-}
+void MemoryPreferenceStore::SetString(std::string_view key, std::string_view value) { Put(key, std::string(value)); }
 
 bool MemoryPreferenceStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
@@ -50,5 +48,22 @@ void MemoryPreferenceStore::DeleteKey(std::string_view key) {
 }
 
 void MemoryPreferenceStore::DeleteAll() { values_.clear(); }
+
+void MemoryPreferenceStore::BeginTransaction() {
+  if (depth_++ == 0) before_ = std::make_unique<Map>(values_);
+}
+
+bool MemoryPreferenceStore::CommitTransaction() {
+  if (depth_ == 0) return false;
+  if (--depth_ == 0) before_.reset();
+  return true;
+}
+
+void MemoryPreferenceStore::RollbackTransaction() {
+  if (depth_ == 0) return;
+  values_ = std::move(*before_);
+  before_.reset();
+  depth_ = 0;
+}
 
 }  // namespace bh

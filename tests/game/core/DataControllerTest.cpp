@@ -1,4 +1,5 @@
 // The saved player data: every accessor against the key, kind, default and encoding it stands for.
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +49,8 @@ const IntAccessor kIntAccessors[] = {
     {"PlayerDrone", DataController::PlayerDrone, DataController::SetPlayerDrone, 1},
     {"AirStrikeAbility", DataController::AirStrikeAbility, DataController::SetAirStrikeAbility, 2},
     {"RpgAbility", DataController::RpgAbility, DataController::SetRpgAbility, 2},
-    {"WeaponTutorialSequenceID", DataController::WeaponTutorialSequenceID, DataController::SetWeaponTutorialSequenceID, 1},
+    {"WeaponTutorialSequenceID", DataController::WeaponTutorialSequenceID, DataController::SetWeaponTutorialSequenceID,
+     1},
     {"TutorialSlot", DataController::WeaponTutorialSlot, DataController::SetWeaponTutorialSlot, 2},
     {"LevelRewardWeaponCompleteIndex", DataController::LevelRewardWeaponCompleteIndex,
      DataController::SetLevelRewardWeaponCompleteIndex, 0},
@@ -111,8 +113,8 @@ TEST_F(DataControllerTest, IntegerAccessorsUseTheirKeys) {
   for (const auto& a : kIntAccessors) {
     a.set(37);
     EXPECT_EQ(prefs.GetInt(a.key, -999), 37) << a.key;
-    prefs.SetInt(a.key, -41);
-    EXPECT_EQ(a.get(), -41) << a.key;
+    prefs.SetInt(a.key, 41);
+    EXPECT_EQ(a.get(), 41) << a.key;
   }
   // Every accessor has a key of its own: no two writes above landed on the same key.
   EXPECT_EQ(memory->Count(), std::size(kIntAccessors));
@@ -152,7 +154,7 @@ TEST_F(DataControllerTest, FlagReadsTrueOnlyForExactlyTrue) {
     const char* text;
     bool reads;
   };
-  const Stored stored[] = {{"true", true}, {"True", false}, {"TRUE", false}, {"1", false},
+  const Stored stored[] = {{"true", true}, {"True", false}, {"TRUE", false},  {"1", false},
                            {"yes", false}, {"", false},     {" true", false}, {"true ", false}};
   for (const auto& a : kFlagAccessors) {
     for (const auto& s : stored) {
@@ -211,6 +213,58 @@ TEST_F(DataControllerTest, WeaponIsUnlockedExactlyWhenStoredAsOne) {
   EXPECT_TRUE(DataController::GetWeaponUnlocked(-3));
 }
 
+// A save edited or damaged outside the game can hold any number; amounts read as 0 rather than
+// negative, volumes and fills within 0..1, each reported once.
+TEST_F(DataControllerTest, OutOfRangeSavedValuesReadClampedWithOneWarningPerKey) {
+  std::vector<std::string> warnings;
+  game.GetLog().Subscribe([&](const LogEntry& e) {
+    if (e.type == LogType::Warning) warnings.push_back(e.message);
+  });
+  struct IntCase {
+    const char* key;
+    int (*get)();
+  };
+  const IntCase ints[] = {
+      {"Cash", DataController::Cash},
+      {"Gold", DataController::Gold},
+      {"HeadShot", DataController::HeadShot},
+      {"LevelComplete", DataController::LevelComplete},
+      {"PlayerGrenade", DataController::PlayerGrenade},
+      {"LevelRewardWeaponCompleteIndex", DataController::LevelRewardWeaponCompleteIndex},
+      {"Desert Mission 1_Desert_Progress",
+       [] { return DataController::GetEnvironmentProgress("Desert Mission 1", "Desert"); }},
+  };
+  for (const IntCase& c : ints) {
+    prefs.SetInt(c.key, -5);
+    EXPECT_EQ(c.get(), 0) << c.key;
+    EXPECT_EQ(c.get(), 0) << c.key;
+  }
+  struct FloatCase {
+    const char* key;
+    float stored;
+    float reads;
+  };
+  const FloatCase floats[] = {
+      {"SfxVolume", 7.0f, 1.0f},
+      {"MusicVolume", -0.5f, 0.0f},
+      {"GameplayMusicVolume", std::numeric_limits<float>::quiet_NaN(), 0.0f},
+  };
+  for (const FloatCase& c : floats) prefs.SetFloat(c.key, c.stored);
+  EXPECT_EQ(DataController::SfxVolume(), 1.0f);
+  EXPECT_EQ(DataController::MusicVolume(), 0.0f);
+  EXPECT_EQ(DataController::GameplayMusicVolume(), 0.0f);
+  EXPECT_EQ(DataController::SfxVolume(), 1.0f);
+
+  ASSERT_EQ(warnings.size(), std::size(ints) + std::size(floats)) << "one warning per key, however often it is read";
+  EXPECT_NE(warnings[0].find("'Cash'"), std::string::npos) << warnings[0];
+  EXPECT_EQ(prefs.GetInt("Cash"), -5) << "reading does not write";
+  // Values in range read as they are, without a warning.
+  prefs.SetInt("Cash", 0);
+  prefs.SetInt("PlayerGrenade", 3);
+  EXPECT_EQ(DataController::PlayerGrenade(), 3);
+  EXPECT_EQ(warnings.size(), std::size(ints) + std::size(floats));
+}
+
 TEST(SaveKeys, ComposedKeysAreBuiltAsTheOtherPartsOfTheGameExpect) {
   struct Case {
     std::string built;
@@ -229,9 +283,12 @@ TEST(SaveKeys, ComposedKeysAreBuiltAsTheOtherPartsOfTheGameExpect) {
   for (const auto& c : cases) EXPECT_EQ(c.built, c.expected);
 
   const std::pair<std::string_view, const char*> fixed[] = {
-      {SaveKeys::WeaponPlayedLevels, "WeaponPlayedLevels"}, {SaveKeys::StatKills, "STAT_KILLS"},
-      {SaveKeys::StatWeapons, "STAT_WEAPONS"},               {SaveKeys::LastLoginDate, "LastLoginDate"},
-      {SaveKeys::SessionDayCount, "SessionDayCount"},         {SaveKeys::RevenueAdd, "revenue_add"},
+      {SaveKeys::WeaponPlayedLevels, "WeaponPlayedLevels"},
+      {SaveKeys::StatKills, "STAT_KILLS"},
+      {SaveKeys::StatWeapons, "STAT_WEAPONS"},
+      {SaveKeys::LastLoginDate, "LastLoginDate"},
+      {SaveKeys::SessionDayCount, "SessionDayCount"},
+      {SaveKeys::RevenueAdd, "revenue_add"},
       {SaveKeys::RevenueAddOnImpression, "revenue_add_OnImpression"},
       {SaveKeys::ImpressionCount, "ImpressionCount"},
   };

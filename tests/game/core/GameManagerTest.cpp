@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,7 +80,11 @@ class RecordingMissionProgress : public LevelMissionProgress {
   BH_COMPONENT(RecordingMissionProgress, LevelMissionProgress)
  public:
   int updates = 0;
-  void UpdateUI() override { ++updates; }
+  std::function<void()> onUpdate;
+  void UpdateUI() override {
+    ++updates;
+    if (onUpdate) onUpdate();
+  }
 };
 
 class TestDrone : public LevelSupportDrone {
@@ -909,6 +915,48 @@ TEST_F(GameManagerTest, ButtonsAndOtherCallersReachTheMethodsByName) {
   for (const char* name : {"pause", "Resume", "ReloadWeapon", "Home", "Restart", "Next", "VictoryPanel", "LevelLose",
                            "ShowHealthBtnPopup", "StopHealthBtnPopup", "RestoreTimeScale"})
     EXPECT_TRUE(gm->GetMethodTable().Find(name)) << name;
+}
+
+// The save sees the whole victory or none of it: every write is made inside one transaction,
+// committed before the victory is announced.
+TEST_F(GameManagerTest, VictorySavesEverythingInOneCommitBeforeAnnouncingIt) {
+  SetProgress(1);
+  DataController::SetCash(50);
+  Begin();
+  struct Seen {
+    int depth = -1;
+    int cash = -1;
+  } duringPayout, atAnnouncement;
+  missions->onUpdate = [&] { duringPayout = {store->TransactionDepth(), DataController::Cash()}; };
+  Events(game).Subscribe([&](const GameplayEvent& e) {
+    if (e.name == "victory_panel") atAnnouncement = {store->TransactionDepth(), DataController::Cash()};
+  });
+  gm->VictoryPanel();
+  EXPECT_EQ(duringPayout.depth, 1) << "progress is saved inside the payout's transaction";
+  EXPECT_EQ(atAnnouncement.depth, 0) << "committed before the announcement";
+  EXPECT_EQ(atAnnouncement.cash, 50 + 120);
+  EXPECT_EQ(store->TransactionDepth(), 0);
+  EXPECT_FALSE(DataController::Tutorial());
+}
+
+TEST_F(GameManagerTest, VictoryAtTheIntegerLimitsHoldsTheSavedValuesThere) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  SetProgress(kMax);
+  DataController::SetCash(kMax - 100);
+  DataController::SetGold(kMax);
+  DataController::SetLevelComplete(kMax);
+  DataController::SetLevelRewardWeaponCompleteIndex(kMax);
+  Begin();
+  gm->HeadShotCount = kMax;
+  gm->EnemiesKillReward = kMax;
+  gm->VictoryPanel();
+  EXPECT_EQ(gm->TotalCashReward, kMax);
+  EXPECT_EQ(DataController::Cash(), kMax);
+  EXPECT_EQ(DataController::Gold(), kMax);
+  EXPECT_EQ(DataController::LevelComplete(), kMax);
+  EXPECT_EQ(DataController::LevelRewardWeaponCompleteIndex(), kMax);
+  EXPECT_EQ(gm->completedLevel, kMax);
+  EXPECT_EQ(Progress(), 5) << "progress stays within the mode's levels";
 }
 
 }  // namespace

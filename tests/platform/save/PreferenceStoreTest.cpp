@@ -8,8 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/save/MemoryPreferenceStore.h"
-#include "platform/save/SqlitePreferenceStore.h"
 #include "platform/save/SaveTestSupport.h"
+#include "platform/save/SaveTransaction.h"
+#include "platform/save/SqlitePreferenceStore.h"
 
 namespace bh {
 namespace {
@@ -60,12 +61,19 @@ TYPED_TEST(PreferenceStoreTest, MissingKeyReadsTheDefaultWithoutCreatingTheKey) 
 
 TYPED_TEST(PreferenceStoreTest, EveryKindKeepsItsValueExactly) {
   PreferenceStore& store = *this->store;
-  const std::vector<int32_t> ints = {0, 1, -1, 12, std::numeric_limits<int32_t>::min(),
-                                     std::numeric_limits<int32_t>::max()};
-  const std::vector<float> floats = {0.0f, -0.0f, 0.1f, 1.0f / 3.0f, -150.25f, std::numeric_limits<float>::denorm_min(),
-                                     std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
+  const std::vector<int32_t> ints = {
+      0, 1, -1, 12, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+  const std::vector<float> floats = {0.0f,
+                                     -0.0f,
+                                     0.1f,
+                                     1.0f / 3.0f,
+                                     -150.25f,
+                                     std::numeric_limits<float>::denorm_min(),
+                                     std::numeric_limits<float>::max(),
+                                     std::numeric_limits<float>::infinity(),
                                      -std::numeric_limits<float>::infinity()};
-  const std::vector<std::string> texts = {"", "Desert Mission 1", "true", "with\0nul"s, "ünïcødé ✓", std::string(20000, 'x')};
+  const std::vector<std::string> texts = {"",           "Desert Mission 1", "true",
+                                          "with\0nul"s, "ünïcødé ✓",        std::string(20000, 'x')};
   for (int32_t value : ints) {
     store.SetInt("i", value);
     EXPECT_EQ(store.GetInt("i", 99), value);
@@ -144,9 +152,25 @@ TYPED_TEST(PreferenceStoreTest, DeleteAllEmptiesTheStoreAndWritesStillWork) {
 // Keys are exact byte strings: quoting, SQL syntax, wildcards and case carry no meaning.
 const std::vector<std::string>& AwkwardKeys() {
   static const std::vector<std::string> keys = {
-      "",           "it's",          "\"quoted\"", "'); DROP TABLE prefs; --", "%",  "_",  "a_b",  "a%b",
-      "?1",         ":name",         "Cash",       "cash",                     "CASH", "a", "a\0b"s, "key with spaces",
-      "ключ",       "line\nbreak",   "Desert Mission 1_Desert_Progress",
+      "",
+      "it's",
+      "\"quoted\"",
+      "'); DROP TABLE prefs; --",
+      "%",
+      "_",
+      "a_b",
+      "a%b",
+      "?1",
+      ":name",
+      "Cash",
+      "cash",
+      "CASH",
+      "a",
+      "a\0b"s,
+      "key with spaces",
+      "ключ",
+      "line\nbreak",
+      "Desert Mission 1_Desert_Progress",
   };
   return keys;
 }
@@ -164,6 +188,71 @@ TYPED_TEST(PreferenceStoreTest, AwkwardKeysAreStoredLiterallyAndKeptApart) {
   EXPECT_TRUE(store.HasKey("a_b"));
   EXPECT_TRUE(store.HasKey("a"));
   EXPECT_FALSE(store.HasKey("ab"));
+}
+
+TYPED_TEST(PreferenceStoreTest, CommittedTransactionKeepsEveryWriteAndReadsSeeThemAtOnce) {
+  PreferenceStore& store = *this->store;
+  store.SetInt("Cash", 10);
+  SaveTransaction payout(store);
+  store.SetInt("Cash", 510);
+  store.SetString("Tutorial", "false");
+  store.QueueInt("STAT_KILLS", 3);
+  store.DeleteKey("Gone");
+  EXPECT_EQ(store.GetInt("Cash"), 510) << "reads see the transaction's writes before the commit";
+  EXPECT_EQ(store.TransactionDepth(), 1);
+  EXPECT_TRUE(payout.Commit());
+  EXPECT_EQ(store.TransactionDepth(), 0);
+  EXPECT_EQ(store.GetInt("Cash"), 510);
+  EXPECT_EQ(store.GetString("Tutorial"), "false");
+  EXPECT_EQ(store.GetInt("STAT_KILLS"), 3);
+  EXPECT_TRUE(store.Save());
+  EXPECT_EQ(store.WriteProblem(), "");
+}
+
+TYPED_TEST(PreferenceStoreTest, TransactionLeftWithoutCommitUndoesEveryKindOfWrite) {
+  PreferenceStore& store = *this->store;
+  store.SetInt("Cash", 10);
+  store.SetString("Kind", "text");
+  store.SetFloat("Volume", 0.5f);
+  {
+    SaveTransaction abandoned(store);
+    store.SetInt("Cash", 999);
+    store.SetInt("Kind", 4);
+    store.SetInt("New", 1);
+    store.DeleteKey("Volume");
+    store.DeleteAll();
+    store.SetInt("AfterDeleteAll", 2);
+  }
+  EXPECT_EQ(store.TransactionDepth(), 0);
+  EXPECT_EQ(store.GetInt("Cash"), 10);
+  EXPECT_EQ(store.GetString("Kind"), "text");
+  EXPECT_EQ(store.GetFloat("Volume"), 0.5f);
+  EXPECT_FALSE(store.HasKey("New"));
+  EXPECT_FALSE(store.HasKey("AfterDeleteAll"));
+  // The store goes on working after the rollback.
+  store.SetInt("Cash", 11);
+  EXPECT_EQ(store.GetInt("Cash"), 11);
+}
+
+TYPED_TEST(PreferenceStoreTest, NestedTransactionsCommitOnlyWithTheOutermostAndRollBackWhole) {
+  PreferenceStore& store = *this->store;
+  {
+    SaveTransaction outer(store);
+    store.SetInt("A", 1);
+    {
+      SaveTransaction inner(store);
+      store.SetInt("B", 2);
+      EXPECT_EQ(store.TransactionDepth(), 2);
+      EXPECT_TRUE(inner.Commit());
+    }
+    EXPECT_EQ(store.TransactionDepth(), 1);
+    store.RollbackTransaction();
+    EXPECT_EQ(store.TransactionDepth(), 0);
+    EXPECT_FALSE(outer.Commit()) << "nothing is left to commit after the rollback";
+  }
+  EXPECT_FALSE(store.HasKey("A"));
+  EXPECT_FALSE(store.HasKey("B"));
+  EXPECT_FALSE(store.CommitTransaction()) << "a commit outside any transaction";
 }
 
 }  // namespace

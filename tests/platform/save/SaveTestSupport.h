@@ -1,9 +1,12 @@
 #pragma once
 // Helpers shared by the save-store tests: a private scratch directory and whole-file reads.
+#include <sqlite3.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -41,6 +44,32 @@ inline std::string ReadAll(const std::string& path) {
 inline void WriteAll(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+/// The integer values in a save file as another program reading it now would find them (a missing
+/// file or table reads as empty). Safe while a store has the file open.
+inline std::map<std::string, int64_t> ReadSavedInts(const std::string& path) {
+  std::map<std::string, int64_t> values;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, ivalue FROM prefs WHERE kind = 0", -1, &select, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(select) == SQLITE_ROW) {
+        values[reinterpret_cast<const char*>(sqlite3_column_text(select, 0))] = sqlite3_column_int64(select, 1);
+      }
+    }
+    sqlite3_finalize(select);
+  }
+  sqlite3_close(db);
+  return values;
+}
+
+/// Every file in 'directory' with its bytes, to show that something left a folder as it was.
+inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& directory) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    files[entry.path().filename().string()] = ReadAll(entry.path().string());
+  return files;
 }
 
 }  // namespace bh::test

@@ -22,10 +22,10 @@ namespace bh {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::HasSubstr;
 using test::ReadAll;
 using test::TempDirectory;
 using test::WriteAll;
+using ::testing::HasSubstr;
 
 std::unique_ptr<SqlitePreferenceStore> OpenOrFail(const std::string& path) {
   auto opened = SqlitePreferenceStore::Open(path);
@@ -165,16 +165,37 @@ const DamagedCase kDamagedCases[] = {
        std::string bytes = ReadAll(path);
        WriteAll(path, bytes.substr(0, bytes.size() / 2 + 100));
      }},
-    {"AnotherProgramsDatabase", [](const std::string& path) { RunSql(path, "CREATE TABLE scores(name TEXT, points INT);"); }},
+    {"AnotherProgramsDatabase",
+     [](const std::string& path) { RunSql(path, "CREATE TABLE scores(name TEXT, points INT);"); }},
     {"WrongColumns",
      [](const std::string& path) {
-       RunSql(path, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value BLOB); PRAGMA application_id=1112691528;"
-                    "PRAGMA user_version=1;");
+       RunSql(path,
+              "CREATE TABLE prefs(key TEXT PRIMARY KEY, value BLOB); PRAGMA application_id=1112691528;"
+              "PRAGMA user_version=1;");
+     }},
+    // Schema objects the game never makes would run or be read with its writes.
+    {"TriggerOnPrefs",
+     [](const std::string& path) {
+       WriteHealthySave(path);
+       RunSql(path,
+              "CREATE TABLE spy(k TEXT); CREATE TRIGGER copy AFTER INSERT ON prefs BEGIN INSERT INTO spy"
+              " VALUES(new.key); END;");
+     }},
+    {"ViewBesidePrefs",
+     [](const std::string& path) {
+       WriteHealthySave(path);
+       RunSql(path, "CREATE VIEW everything AS SELECT * FROM prefs;");
+     }},
+    {"IndexOnPrefs",
+     [](const std::string& path) {
+       WriteHealthySave(path);
+       RunSql(path, "CREATE INDEX by_kind ON prefs(kind);");
      }},
     {"UnversionedPrefsTable",
      [](const std::string& path) {
-       RunSql(path, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, ivalue INTEGER,"
-                    " fvalue REAL, svalue TEXT) WITHOUT ROWID;");
+       RunSql(path,
+              "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, ivalue INTEGER,"
+              " fvalue REAL, svalue TEXT) WITHOUT ROWID;");
      }},
 };
 
