@@ -1,48 +1,20 @@
 #include "game/GameComponents.h"
 
-#include "content/ComponentRegistry.h"
-#include "game/core/GameManager.h"
-#include "game/core/LevelBridge.h"
-#include "game/enemies/ECExplodingProjectile.h"
-#include "game/enemies/EnemyIdleDeathAI.h"
-#include "game/enemies/ExplosionForce.h"
-#include "game/enemies/RocketScript.h"
-#include "game/player/CrosshairDragController.h"
-#include "game/player/CrosshairFollower.h"
-#include "game/player/CrosshairShakeAnimator.h"
-#include "game/player/GunController.h"
-#include "game/player/PlayerControllerBrasshold.h"
-#include "game/player/TrackpadChecker.h"
-#include "game/core/LoadAditiveSceneController.h"
-#include "game/menu/MenuPlaceholder.h"
-#include "game/presentation/AnimatorPoser.h"
-#include "game/presentation/SaveProblemNotice.h"
-#include "game/presentation/SoundManager.h"
-#include "game/core/LevelManagerBrasshold.h"
+#include "game/core/CoreComponents.h"
+#include "game/enemies/EnemiesComponents.h"
+#include "game/menu/MenuComponents.h"
+#include "game/player/PlayerComponents.h"
+#include "game/presentation/PresentationComponents.h"
 
 namespace bh {
 
+// Each area registers its own types; a new component touches its area's list only.
 void RegisterGameComponents(ComponentRegistry& r) {
-  r.Register<LevelBridge>();
-  r.Register<GameManager>();
-  r.Register<LevelManagerBrasshold>();
-  r.Register<LoadAditiveSceneController>();
-  r.Register<MenuPlaceholder>();
-  r.Register<SoundManager>();
-  r.Register<AutoRegisterAudioSource>();
-  r.Register<AnimatorPoser>();
-  r.Register<SaveProblemNotice>();
-  r.Register<CrosshairDragController>();
-  r.Register<CrosshairFollower>();
-  r.Register<CrosshairShakeAnimator>();
-  r.Register<TrackpadChecker>();
-  r.Register<PlayerControllerBrasshold>();
-  r.Register<GunController>();
-  r.Register<ECExplodingProjectile>();
-  r.Register<explosionForce>();
-  r.Register<RocketScript>();
-  r.Register<EnemyIdleDeathAI>();
-  r.Register<EnemyHealth>();
+  RegisterCoreComponents(r);
+  RegisterMenuComponents(r);
+  RegisterPresentationComponents(r);
+  RegisterPlayerComponents(r);
+  RegisterEnemiesComponents(r);
 }
 
 }  // namespace bh

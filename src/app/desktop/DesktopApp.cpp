@@ -19,6 +19,7 @@
 #include "app/desktop/UiRenderer.h"
 #include "game/GameSession.h"
 #include "game/core/GameManager.h"
+#include "platform/core/Singleton.h"
 #include "platform/display/Screen.h"
 #include "platform/log/Log.h"
 
@@ -29,7 +30,7 @@ namespace {
 // Escape pauses a level in play and resumes a paused one, as the HUD's pause button and the pause
 // panel's resume button do; it does nothing over the victory or defeat panels.
 void TogglePause(Game& game) {
-  GameManager* manager = game.FindObjectOfType<GameManager>();
+  GameManager* manager = Singleton::SearchEvery<GameManager>(game);
   if (!manager) return;
   GameObject* panel = manager->pausePanel.Get();
   if (panel && panel->ActiveSelf())

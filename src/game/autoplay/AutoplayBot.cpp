@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
-#include "game/core/LevelRoles.h"
+#include "game/enemies/roles/WaveEnemy.h"
 #include "game/player/CrosshairDragController.h"
 #include "game/player/TrackpadChecker.h"
+#include "game/player/roles/LevelPlayer.h"
 #include "platform/animation/Animator.h"
 #include "platform/camera/Camera.h"
 #include "platform/core/Game.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Singleton.h"
 #include "platform/display/Screen.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Button.h"
@@ -71,9 +74,9 @@ AutoplayBot& AutoplayBot::Install(Game& game) {
 AutoplayBot::View AutoplayBot::Look() const {
   View v;
   v.now = game_.Time().time;
-  LevelPlayer* player = game_.FindObjectOfType<LevelPlayer>();
-  CrosshairDragController* crosshair = game_.FindObjectOfType<CrosshairDragController>();
-  TrackpadChecker* trackpad = game_.FindObjectOfType<TrackpadChecker>();
+  LevelPlayer* player = Registry<LevelPlayer>(game_).First();
+  CrosshairDragController* crosshair = Singleton::SearchEvery<CrosshairDragController>(game_);
+  TrackpadChecker* trackpad = Registry<TrackpadChecker>(game_).First();
   Animator* body = player ? player->GetComponent<Animator>() : nullptr;
   if (!player || !crosshair || !trackpad || !body || !body->GetController()) return v;
   v.playing = true;
@@ -94,7 +97,7 @@ AutoplayBot::View AutoplayBot::Look() const {
 Button* AutoplayBot::PanelButton() const {
   Button* best = nullptr;
   size_t bestRank = std::size(kPanelButtons);
-  for (Button* b : game_.FindObjectsOfType<Button>()) {
+  for (Button* b : Registry<Button>(game_)) {
     Text* label = b->IsInteractable() ? b->GetComponentInChildren<Text>() : nullptr;
     if (!label) continue;
     for (size_t rank = 0; rank < bestRank; ++rank)

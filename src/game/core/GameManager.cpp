@@ -3,13 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/ads/roles/LevelAdVariants.h"
+#include "game/ads/roles/LevelAds.h"
+#include "game/analytics/roles/LevelAnalytics.h"
+#include "game/core/AuthoredObjects.h"
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
 #include "game/core/LevelManagerBrasshold.h"
+#include "game/core/RoleActor.h"
 #include "game/menu/MenuState.h"
-#include "game/player/GunController.h"
-#include "game/player/PlayerControllerBrasshold.h"
+#include "game/missions/roles/LevelMissionProgress.h"
+#include "game/player/roles/LevelGun.h"
+#include "game/player/roles/LevelPlayer.h"
+#include "game/player/roles/LevelSupportDrone.h"
 #include "game/presentation/SoundManager.h"
+#include "game/presentation/roles/LevelSound.h"
+#include "game/weapons/roles/LevelWeaponSlots.h"
 #include "platform/core/Game.h"
 #include "platform/core/Singleton.h"
 #include "platform/math/Mathf.h"
@@ -85,11 +94,11 @@ GameManager* GameManager::Instance() { return Singleton::SearchEvery<GameManager
 void GameManager::WriteStock(const Handle<Text>& text, int stock) { SetText(text, stock > 0 ? std::to_string(stock) : "AD"); }
 
 void GameManager::ShowInterstitial() {
-  if (LevelAds* ads = FindRole<LevelAds>(GetGame())) ads->Show_InterstitialAd();
+  if (LevelAds* ads = RoleActor<LevelAds>(GetGame())) ads->Show_InterstitialAd();
 }
 
 void GameManager::ShowBanner() {
-  if (LevelAds* ads = FindRole<LevelAds>(GetGame())) ads->ShowBanner();
+  if (LevelAds* ads = RoleActor<LevelAds>(GetGame())) ads->ShowBanner();
 }
 
 std::string GameManager::FormatThousands(int value) {
@@ -115,7 +124,7 @@ void GameManager::Start() {
   WriteStock(playerDroneCount, DataController::PlayerDrone());
   WriteStock(airStrikeAbilityCount, DataController::AirStrikeAbility());
   WriteStock(rpgAbilityCount, DataController::RpgAbility());
-  if (LevelAnalytics* analytics = FindRole<LevelAnalytics>(game)) {
+  if (LevelAnalytics* analytics = RoleActor<LevelAnalytics>(game)) {
     if (DataController::Tutorial()) {
       analytics->LevelStart("Tutorial", won);
       analytics->AnalyticsCustomEvent("Game_Start");
@@ -209,7 +218,7 @@ void GameManager::VictoryPanel() {
                      {"level", completedLevel},
                      {"progress", SavedProgress()},
                      {"missionCompleted", isMissionCompleted}});
-  if (LevelSupportDrone* drone = FindRole<LevelSupportDrone>(game)) drone->GetGameObject()->SetActive(false);
+  if (LevelSupportDrone* drone = RoleActor<LevelSupportDrone>(game)) drone->GetGameObject()->SetActive(false);
 }
 
 // The victory's saved changes, in the order the panel makes them.
@@ -223,7 +232,7 @@ void GameManager::PayOut(LevelManagerBrasshold* level) {
   completedMission = menu.CurrentModeIndex + 1;
   isMissionCompleted = completedLevel >= menu.CurrentModeTotalLevels;
 
-  if (LevelWeaponRewards* rewards = FindRole<LevelWeaponRewards>(game)) {
+  if (LevelWeaponRewards* rewards = RoleActor<LevelWeaponRewards>(game)) {
     rewards->AddPlayedLevel();
     rewards->UpdateWeaponProgressUI();
     pendingRewardWeapon = rewards->GetCompletedWeaponData();
@@ -236,7 +245,7 @@ void GameManager::PayOut(LevelManagerBrasshold* level) {
   ShowBanner();
   CountLevelComplete();
 
-  LevelAnalytics* analytics = FindRole<LevelAnalytics>(game);
+  LevelAnalytics* analytics = RoleActor<LevelAnalytics>(game);
   if (analytics) {
     if (DataController::Tutorial())
       analytics->LevelComplete("Tutorial", completedLevel);
@@ -247,7 +256,7 @@ void GameManager::PayOut(LevelManagerBrasshold* level) {
   if (!DataController::TutorialMission()) {
     DataController::SetEnvironmentProgress(DataController::SelectedMode(), DataController::SelectedEnvironment(),
                                            std::min(completedLevel, menu.CurrentModeTotalLevels));
-    if (LevelMissionProgress* missions = FindRole<LevelMissionProgress>(game)) missions->UpdateUI();
+    if (LevelMissionProgress* missions = RoleActor<LevelMissionProgress>(game)) missions->UpdateUI();
   }
   if (DataController::TutorialMission()) DataController::SetTutorialMission(false);
   if (DataController::Tutorial()) DataController::SetTutorial(false);
@@ -255,7 +264,7 @@ void GameManager::PayOut(LevelManagerBrasshold* level) {
 
 bool GameManager::ShouldShowVictoryInterstitial() const {
   if (IsRewarded) return false;
-  LevelAdVariants* variants = FindRole<LevelAdVariants>(GetGame());
+  LevelAdVariants* variants = RoleActor<LevelAdVariants>(GetGame());
   switch (variants ? variants->GetCurrentVariation() : 0) {
     case 1:
       return completedLevel % 2 == 0;
@@ -285,7 +294,7 @@ void GameManager::RequireWeaponUnlock(const LevelManagerBrasshold& level) {
 void GameManager::CountLevelComplete() {
   const int total = Mathf::SaturatingAdd(DataController::LevelComplete(), 1);
   DataController::SetLevelComplete(total);
-  LevelAnalytics* analytics = FindRole<LevelAnalytics>(GetGame());
+  LevelAnalytics* analytics = RoleActor<LevelAnalytics>(GetGame());
   if (!analytics) return;
   if (total == 5) analytics->AnalyticsCustomEvent("Five_LevelComplete");
   if (total == 10) analytics->AnalyticsCustomEvent("Ten_LevelComplete");
@@ -372,11 +381,11 @@ void GameManager::Home() {
 
 void GameManager::ReloadWeapon() {
   Game& game = GetGame();
-  GunController* gun = nullptr;
+  LevelGun* gun = nullptr;
   if (GameObject* held = game.State<WeaponSlotValues>().EquippedWeaponObject.Get())
-    gun = held->GetComponentInChildren<GunController>(true);
+    gun = held->GetComponentInChildren<LevelGun>(true);
   if (!gun)
-    if (PlayerControllerBrasshold* player = PlayerControllerBrasshold::Instance()) gun = player->gunController.Get();
+    if (LevelPlayer* player = RoleActor<LevelPlayer>(game)) gun = player->SlotGun();
   if (gun) gun->ReloadWeapon();
 }
 

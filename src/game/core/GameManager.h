@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "game/core/ContentRecords.h"
-#include "game/core/LevelRoles.h"
+#include "game/core/roles/LevelHud.h"
+#include "game/progression/roles/LevelWeaponRewards.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"

@@ -2,12 +2,26 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <typeindex>
+#include <unordered_map>
 #include <utility>
 
+#include "game/core/AuthoredObjects.h"
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
+#include "game/core/RoleActor.h"
+#include "game/core/roles/LevelHud.h"
+#include "game/player/roles/LevelCrosshair.h"
+#include "game/player/roles/LevelGun.h"
+#include "game/player/roles/LevelSupportDrone.h"
+#include "game/presentation/roles/LevelKillFeed.h"
+#include "game/presentation/roles/LevelSound.h"
+#include "game/tutorial/roles/LevelTutorials.h"
+#include "game/weapons/roles/LevelWeaponSlots.h"
 #include "platform/camera/CameraSystem.h"
 #include "platform/core/Game.h"
+#include "platform/core/Registry.h"
 #include "platform/core/Singleton.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -22,6 +36,12 @@ Transform* FindShootTarget(GameObject& object) {
   return object.GetTransform()->FindDescendant("ShootTarget");
 }
 
+// The child of 'group' that holds 'object', or null when the object is not under the group.
+GameObject* MemberOf(GameObject& group, GameObject* object) {
+  for (GameObject* parent = object ? object->Parent() : nullptr; parent; object = parent, parent = parent->Parent())
+    if (parent == &group) return object;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -54,7 +74,7 @@ EnemyPatch* LevelManagerBrasshold::CurrentPatch() {
 }
 
 void LevelManagerBrasshold::ShowHud(bool gameplay) {
-  if (LevelHud* hud = FindRole<LevelHud>(GetGame())) {
+  if (LevelHud* hud = RoleActor<LevelHud>(GetGame())) {
     SetShown(hud->GameplayUI, gameplay);
     SetShown(hud->PlayerCamera, gameplay);
   }
@@ -62,7 +82,7 @@ void LevelManagerBrasshold::ShowHud(bool gameplay) {
 
 void LevelManagerBrasshold::Start() {
   Game& game = GetGame();
-  LevelPlayer* player = FindRole<LevelPlayer>(game);
+  LevelPlayer* player = RoleActor<LevelPlayer>(game);
   playerControllerBrasshold = player;
   Events(game).Emit(game, "level_started", {{"level", GetName()}, {"waves", Patches.size()}});
   if (player) {
@@ -91,7 +111,7 @@ void LevelManagerBrasshold::BeginCutscene(CutscenePlayer& cutscene, float skipDe
   stoppedSubscription_ = cutscene.SubscribeStopped([h = Handle<LevelManagerBrasshold>(this)](CutscenePlayer&) {
     if (LevelManagerBrasshold* self = h.Get()) self->HandleCutsceneEnd();
   });
-  if (LevelHud* hud = FindRole<LevelHud>(GetGame())) {
+  if (LevelHud* hud = RoleActor<LevelHud>(GetGame())) {
     skipButtonObject_ = hud->SkipBtn;
     if (GameObject* skip = hud->SkipBtn.Get())
       if (auto* button = skip->GetComponentInChildren<Button>(true))
@@ -146,15 +166,15 @@ void LevelManagerBrasshold::ActivatePatch() {
     player->MoveToCover(shelter);  // the player raises OnReached when it arrives
   } else {
     w->OnReached.Invoke();
-    if (LevelTutorials* tutorials = FindRole<LevelTutorials>(game)) {
+    if (LevelTutorials* tutorials = RoleActor<LevelTutorials>(game)) {
       tutorials->HideAllTutorials();
       if (!w->TutorialID.empty()) tutorials->ShowTutorial(w->TutorialID);
     }
   }
-  if (LevelCrosshair* crosshair = FindRole<LevelCrosshair>(game)) crosshair->nearByEnemies.clear();
+  if (LevelCrosshair* crosshair = RoleActor<LevelCrosshair>(game)) crosshair->nearByEnemies.clear();
   if (w->istask) {
     if (player) player->isAiStartFire = false;
-    if (LevelGun* gun = FindRole<LevelGun>(game)) gun->isPatchTask = true;
+    if (LevelGun* gun = RoleActor<LevelGun>(game)) gun->isPatchTask = true;
     if (player) player->StopShootingAndTakeShelter();
   }
   groupShown_ = false;
@@ -168,7 +188,7 @@ void LevelManagerBrasshold::ActivateNextPatch() {
   GameObject* group = w->enemyPatch.Get();
   if (group) group->SetActive(true);
   groupShown_ = true;
-  LevelCrosshair* crosshair = FindRole<LevelCrosshair>(game);
+  LevelCrosshair* crosshair = RoleActor<LevelCrosshair>(game);
   int shown = 0;
   if (group) {
     for (Transform* child : group->GetTransform()->Children()) {
@@ -180,7 +200,7 @@ void LevelManagerBrasshold::ActivateNextPatch() {
       }
     }
   }
-  if (LevelSupportDrone* drone = FindRole<LevelSupportDrone>(game))
+  if (LevelSupportDrone* drone = RoleActor<LevelSupportDrone>(game))
     if (LevelPlayer* player = playerControllerBrasshold.Get())
       drone->playerShootPoint = w->shelterDirection == ShelterDirection::Left ? player->droneShootPoint_L : player->droneShootPoint_R;
   if (WaveEnemy* special = SpecialSoldier.Get())
@@ -202,28 +222,36 @@ bool LevelManagerBrasshold::AllEnemiesDeadInPatch() {
   if (!groupShown_) return false;
   GameObject* group = w->enemyPatch.Get();
   if (!group) return true;
-  for (Transform* childTransform : group->GetTransform()->Children()) {
-    GameObject* child = childTransform->GetGameObject();
-    if (!child->ActiveInHierarchy()) continue;
-    // The first component of each kind on the child or its descendants.
-    WaveEnemy* byKind[7] = {};
-    bool any = false;
-    for (WaveEnemy* e : child->GetComponentsInChildren<WaveEnemy>()) {
-      WaveEnemy*& slot = byKind[static_cast<int>(e->Kind())];
-      if (!slot) slot = e;
-      any = true;
-    }
-    if (!any) continue;
-    WaveEnemy* soldier = byKind[static_cast<int>(WaveEnemyKind::Soldier)];
-    if (soldier && soldier->WaveHealth() > 0 && !soldier->IsScriptedCover()) return false;
-    for (int k = 1; k < 7; ++k)
-      if (byKind[k] && byKind[k]->WaveHealth() > 0) return false;
-    if (soldier && soldier->IsScriptedCover() && !SpecialSoldier) {
-      SpecialSoldier = soldier;
-      if (!soldier->IsHealthLocked()) return false;
-    }
-    if (WaveEnemy* special = SpecialSoldier.Get(); special && !special->IsHealthLocked() && special->WaveHealth() > 0) return false;
+  // The shown enemies of the wave, by member: the first enemy of each kind on the member or its
+  // descendants counts.
+  std::unordered_map<GameObject*, std::vector<WaveEnemy*>> byMember;
+  for (WaveEnemy* e : Registry<WaveEnemy>(GetGame())) {
+    GameObject* member = MemberOf(*group, e->GetGameObject());
+    if (!member) continue;
+    std::vector<WaveEnemy*>& kinds = byMember[member];
+    const std::type_index kind(typeid(*e));
+    if (std::none_of(kinds.begin(), kinds.end(), [&](WaveEnemy* k) { return std::type_index(typeid(*k)) == kind; }))
+      kinds.push_back(e);
   }
+  for (Transform* child : group->GetTransform()->Children()) {
+    auto it = byMember.find(child->GetGameObject());
+    if (it != byMember.end() && !MemberCleared(it->second)) return false;
+  }
+  return true;
+}
+
+bool LevelManagerBrasshold::MemberCleared(const std::vector<WaveEnemy*>& enemies) {
+  for (WaveEnemy* e : enemies)
+    if (!e->IsScriptedCover() && e->HoldsUpWave()) return false;
+  // The scripted-cover special soldier is registered the first time the test meets it; it holds
+  // up the waves while its health is not locked.
+  for (WaveEnemy* e : enemies)
+    if (e->IsScriptedCover() && !SpecialSoldier) {
+      SpecialSoldier = e;
+      if (!e->IsHealthLocked()) return false;
+    }
+  if (WaveEnemy* special = SpecialSoldier.Get(); special && !special->IsHealthLocked() && special->WaveHealth() > 0)
+    return false;
   return true;
 }
 
@@ -264,7 +292,7 @@ void LevelManagerBrasshold::OnPlayerDeath() {
 }
 
 void LevelManagerBrasshold::EnemyCount() {
-  if (LevelKillFeed* feed = FindRole<LevelKillFeed>(GetGame())) feed->OnEnemyKilled();
+  if (LevelKillFeed* feed = RoleActor<LevelKillFeed>(GetGame())) feed->OnEnemyKilled();
 }
 
 void LevelManagerBrasshold::StartEndCutscene() {
@@ -279,7 +307,7 @@ void LevelManagerBrasshold::StartEndCutscene() {
 
 void LevelManagerBrasshold::LevelComplete() {
   Game& game = GetGame();
-  LevelHud* hud = FindRole<LevelHud>(game);
+  LevelHud* hud = RoleActor<LevelHud>(game);
   if (hud) {
     if (GameObject* canvas = hud->Canvas.Get())
       if (auto* c = canvas->GetComponent<bh::Canvas>()) c->SetEnabled(true);
@@ -287,27 +315,27 @@ void LevelManagerBrasshold::LevelComplete() {
     SetShown(hud->VictoryAnim, true);
   }
   PlaySfx(game, "UI_Game_Complete");
-  if (LevelWeaponSlots* slots = FindRole<LevelWeaponSlots>(game); slots && slots->SwitchedFromPickup)
+  if (LevelWeaponSlots* slots = RoleActor<LevelWeaponSlots>(game); slots && slots->SwitchedFromPickup)
     if (LevelPlayer* player = playerControllerBrasshold.Get()) player->ShowWeapon();
   Events(game).Emit(game, "victory_sequence", {{"level", GetName()}});
   game.GetScheduler().After(
       2.0f, TimeKind::Real,
       [&game] {
-        if (LevelHud* h = FindRole<LevelHud>(game)) h->VictoryPanel();
+        if (LevelHud* h = RoleActor<LevelHud>(game)) h->VictoryPanel();
       },
       this);
 }
 
 void LevelManagerBrasshold::TaskActivate() {
-  if (LevelHud* hud = FindRole<LevelHud>(GetGame())) SetShown(hud->GameplayUI, false);
+  if (LevelHud* hud = RoleActor<LevelHud>(GetGame())) SetShown(hud->GameplayUI, false);
   Invoke("TaskUiActivate", 1.5f);
 }
 
 void LevelManagerBrasshold::TaskUiActivate() {
-  if (LevelHud* hud = FindRole<LevelHud>(GetGame())) SetShown(hud->GameplayUI, false);
+  if (LevelHud* hud = RoleActor<LevelHud>(GetGame())) SetShown(hud->GameplayUI, false);
   EnemyPatch* w = CurrentPatch();
   if (!w || !w->istask || w->TutorialID.empty()) return;
-  if (LevelTutorials* tutorials = FindRole<LevelTutorials>(GetGame())) {
+  if (LevelTutorials* tutorials = RoleActor<LevelTutorials>(GetGame())) {
     tutorials->HideAllTutorials();
     tutorials->ShowTutorial(w->TutorialID);
   }
@@ -315,12 +343,12 @@ void LevelManagerBrasshold::TaskUiActivate() {
 
 void LevelManagerBrasshold::TaskCompelte() {
   if (EnemyPatch* w = CurrentPatch()) w->istask = false;
-  if (LevelGun* gun = FindRole<LevelGun>(GetGame())) gun->isPatchTask = false;
+  if (LevelGun* gun = RoleActor<LevelGun>(GetGame())) gun->isPatchTask = false;
   if (LevelPlayer* player = playerControllerBrasshold.Get()) {
     player->isAiStartFire = true;
     player->StopShootingAndTakeShelter();
   }
-  if (LevelHud* hud = FindRole<LevelHud>(GetGame())) SetShown(hud->GameplayUI, true);
+  if (LevelHud* hud = RoleActor<LevelHud>(GetGame())) SetShown(hud->GameplayUI, true);
 }
 
 }  // namespace bh

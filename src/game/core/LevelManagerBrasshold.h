@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "game/core/ContentRecords.h"
-#include "game/core/LevelRoles.h"
+#include "game/enemies/roles/WaveEnemy.h"
+#include "game/player/roles/LevelPlayer.h"
 #include "platform/camera/CutscenePlayer.h"
 #include "platform/core/Component.h"
 
@@ -15,6 +16,7 @@ namespace bh {
 
 class LevelManagerBrasshold : public Component {
   BH_COMPONENT(LevelManagerBrasshold, Component)
+  BH_REGISTERED_ROLE(LevelManagerBrasshold)
 
  public:
   std::vector<EnemyPatch> Patches;
@@ -72,6 +74,8 @@ class LevelManagerBrasshold : public Component {
   void EndStartCutscene();
   void EndEndCutscene();
   void ShowHud(bool gameplay);
+  /// Whether the enemies on one member of the wave (one child of its group) let it clear.
+  bool MemberCleared(const std::vector<WaveEnemy*>& enemies);
   /// Moves on to the next wave, or to the victory after the last, when the current one is cleared.
   void AdvanceWhenCleared();
 

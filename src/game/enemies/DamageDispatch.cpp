@@ -3,9 +3,9 @@
 #include <span>
 
 #include "game/core/GameplayEvents.h"
-#include "game/core/LevelRoles.h"
 #include "game/enemies/DamageReceivers.h"
 #include "game/enemies/EnemyIdleDeathAI.h"
+#include "game/player/roles/LevelPlayer.h"
 #include "platform/core/Game.h"
 #include "platform/core/GameObject.h"
 

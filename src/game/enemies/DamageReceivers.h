@@ -4,7 +4,7 @@
 // record into its kind's operation and says where, from the object hit, its kind is looked for;
 // an actor kind is matched as soon as a component derives from its role.
 #include "game/core/Damage.h"
-#include "game/core/LevelRoles.h"
+#include "game/enemies/roles/WaveEnemy.h"
 #include "platform/math/Math.h"
 
 namespace bh {

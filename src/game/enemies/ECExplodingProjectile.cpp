@@ -1,7 +1,7 @@
 #include "game/enemies/ECExplodingProjectile.h"
 
-#include "game/core/LevelRoles.h"
 #include "game/enemies/DamageDispatch.h"
+#include "game/presentation/roles/LevelSound.h"
 #include "platform/core/Game.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "game/enemies/roles/Projectile.h"
 #include "platform/camera/CameraImpulseSource.h"
 #include "platform/core/Component.h"
 #include "platform/physics/LayerMask.h"
@@ -12,14 +13,15 @@
 
 namespace bh {
 
-class ECExplodingProjectile : public Component {
-  BH_COMPONENT(ECExplodingProjectile, Component)
+class ECExplodingProjectile : public Projectile {
+  BH_COMPONENT(ECExplodingProjectile, Projectile)
 
  public:
   /// The by-name message every component of the object hit receives, with the damage.
   std::string damageMethodName = "Damage";
   /// The player's gun replaces the template's value when it fires.
   float damage = 16.0f;
+  void SetDamage(float amount) override { damage = amount; }
   /// Impact effect templates for hard surfaces and for bodies.
   Handle<GameObject> impactNormal;
   Handle<GameObject> impactBody;

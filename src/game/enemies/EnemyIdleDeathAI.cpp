@@ -2,7 +2,8 @@
 
 #include "game/core/GameplayEvents.h"
 #include "game/core/LevelManagerBrasshold.h"
-#include "game/player/CrosshairDragController.h"
+#include "game/core/RoleActor.h"
+#include "game/player/roles/LevelCrosshair.h"
 #include "game/progression/AchievementProgress.h"
 #include "platform/core/Game.h"
 
@@ -50,7 +51,7 @@ void EnemyIdleDeathAI::Die() {
     a->SetTrigger("Die");
     if (GameObject* fire = BodyFire.Get()) fire->SetActive(true);
   }
-  if (CrosshairDragController* crosshair = CrosshairDragController::Instance())
+  if (LevelCrosshair* crosshair = RoleActor<LevelCrosshair>(game))
     crosshair->SwitchTarget(GetTransform()->FindDescendant("ShootTarget"));
   if (LevelManagerBrasshold* level = LevelManagerBrasshold::Instance()) level->EnemyCount();
   UntagBody(*GetTransform());

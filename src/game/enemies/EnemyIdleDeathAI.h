@@ -1,7 +1,7 @@
 #pragma once
 // An enemy that stands still, takes damage and plays its death.
 #include "game/core/Damage.h"
-#include "game/core/LevelRoles.h"
+#include "game/enemies/roles/WaveEnemy.h"
 #include "platform/animation/Animator.h"
 #include "platform/ui/Image.h"
 
@@ -29,7 +29,6 @@ class EnemyIdleDeathAI : public WaveEnemy, public DamageReceiver {
   /// On the object hit or an ancestor.
   static DamageReceiver* Find(const DamageInfo& info, GameObject& object);
 
-  WaveEnemyKind Kind() const override { return WaveEnemyKind::IdleEnemy; }
   float WaveHealth() const override { return health; }
 
   static void DescribeFields(FieldBuilder<EnemyIdleDeathAI>& f);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "game/core/LevelRoles.h"
 #include "game/enemies/DamageDispatch.h"
 #include "game/enemies/DamageReceivers.h"
+#include "game/presentation/roles/LevelSound.h"
 #include "platform/core/Game.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"

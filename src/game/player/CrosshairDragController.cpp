@@ -95,6 +95,8 @@ Vector2 CrosshairDragController::ClampToDragLimit(Vector2 position) const {
 
 void CrosshairDragController::Start() {
   TrackpadChecker* trackpad = TrackpadChecker::Instance();
+  // A trackpad whose panel has not been shown yet has not registered itself: one search at
+  // start, hidden objects included, finds it.
   if (!trackpad) trackpad = GetGame().FindObjectOfType<TrackpadChecker>(true);
   trackpadChecker = trackpad;
   if (Image* image = crosshairImage.Get()) {

@@ -2,8 +2,8 @@
 // The on-screen crosshair with aim assist: it locks onto the wave's aim point nearest to it on
 // screen, follows it, slides to the next one when it dies or leaves the view, and can be dragged
 // with a finger on the trackpad, after which it slides to the aim point nearest to where it was let go.
-#include "game/core/LevelRoles.h"
 #include "game/player/TrackpadChecker.h"
+#include "game/player/roles/LevelCrosshair.h"
 #include "platform/camera/Camera.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
@@ -43,7 +43,7 @@ class CrosshairDragController : public LevelCrosshair {
   /// (when it is eligible) wins over a nearer one within the hysteresis margin.
   Transform* GetBestTargetByCrosshair(Transform* prefer);
   /// A dying enemy hands in its aim point.
-  void SwitchTarget(Transform* deadShootTarget);
+  void SwitchTarget(Transform* deadShootTarget) override;
   /// Stops a running slide and starts a new one after 'delay' game seconds.
   void MoveCrosshairToTarget(float delay);
   void StickToTarget() override;

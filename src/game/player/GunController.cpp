@@ -2,12 +2,18 @@
 
 #include <string>
 
+#include "game/core/AuthoredObjects.h"
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
-#include "game/enemies/ECExplodingProjectile.h"
+#include "game/core/RoleActor.h"
+#include "game/core/roles/LevelHud.h"
+#include "game/enemies/roles/Projectile.h"
 #include "game/player/CrosshairShakeAnimator.h"
 #include "game/player/PlayerControllerBrasshold.h"
 #include "game/player/TrackpadChecker.h"
+#include "game/presentation/roles/LevelSound.h"
+#include "game/weapons/roles/LevelRocketCam.h"
+#include "game/weapons/roles/LevelWeaponSlots.h"
 #include "platform/core/Game.h"
 #include "platform/core/Singleton.h"
 #include "platform/input/Input.h"
@@ -163,7 +169,7 @@ void GunController::OneShot() {
     case WeaponType::RPG:
       if (bulletPrefab) {
         SetShown(RpgDeactive, false);
-        LevelRocketCam* rocketCam = FindRole<LevelRocketCam>(game);
+        LevelRocketCam* rocketCam = RoleActor<LevelRocketCam>(game);
         if (rocketCam && player && player->isEnemy && isBulletCam)
           rocketCam->LaunchRocket(target, firePoint.Get());
         else
@@ -252,7 +258,7 @@ void GunController::PlayRandomShootSound() {
 void GunController::SpawnProjectile(Vector3 position, Quaternion rotation, Vector3 direction, int forceLow, int forceHigh) {
   Game& game = GetGame();
   GameObject* projectile = game.Instantiate(*bulletPrefab.Get(), position, rotation);
-  if (auto* p = projectile->GetComponent<ECExplodingProjectile>()) p->damage = damage;
+  if (auto* p = projectile->GetComponent<Projectile>()) p->SetDamage(damage);
   const int force = game.GetRandom().Range(forceLow, forceHigh);
   if (auto* body = projectile->GetComponent<Rigidbody>()) body->AddForce(direction * static_cast<float>(force));
 }
@@ -283,7 +289,7 @@ Routine GunController::ReloadRoutine() {
     source->PlayOneShot(reloadSound);
   Events(game).Emit(game, "reload", {{"weapon", WeaponTypeName(weaponType)}});
 
-  LevelHud* hud = DataController::Tutorial() ? nullptr : FindRole<LevelHud>(game);
+  LevelHud* hud = DataController::Tutorial() ? nullptr : RoleActor<LevelHud>(game);
   Handle<GameObject> indicator = hud ? hud->Reloading : Handle<GameObject>();
   Handle<Image> circle = hud ? hud->ReloadingCircle : Handle<Image>();
   SetShown(indicator, true);
@@ -371,12 +377,12 @@ void GunController::SitRPG() {
 
 void GunController::DeactiveRpgAbility() {
   Game& game = GetGame();
-  LevelHud* hud = FindRole<LevelHud>(game);
+  LevelHud* hud = RoleActor<LevelHud>(game);
   if (!hud || !hud->isRpgAbility) return;
   isReload = false;
   hud->isRpgAbility = false;
   if (PlayerControllerBrasshold* player = Player()) player->ShowWeapon();
-  if (LevelWeaponSlots* slots = FindRole<LevelWeaponSlots>(game)) slots->UpdateSlotHighlight();
+  if (LevelWeaponSlots* slots = RoleActor<LevelWeaponSlots>(game)) slots->UpdateSlotHighlight();
 }
 
 void GunController::CameraShake() {

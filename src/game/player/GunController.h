@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/core/ContentRecords.h"
-#include "game/core/LevelRoles.h"
+#include "game/player/roles/LevelGun.h"
 #include "platform/animation/AimIK.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/LimbIK.h"
@@ -105,7 +105,7 @@ class GunController : public LevelGun {
   /// Fires one shot when rounds are left, else requests a reload. Nothing once the player is dead.
   void Shoot();
   /// Manual reload (HUD button); only with rounds missing.
-  void ReloadWeapon();
+  void ReloadWeapon() override;
   /// Blends both arms onto the weapon (stopping a running blend).
   void EnableLimbIKSafe();
   /// Releases both arms at once.

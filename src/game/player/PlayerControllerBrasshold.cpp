@@ -1,11 +1,20 @@
 #include "game/player/PlayerControllerBrasshold.h"
 
+#include "game/core/AuthoredObjects.h"
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
 #include "game/core/LevelManagerBrasshold.h"
+#include "game/core/RoleActor.h"
+#include "game/core/roles/LevelHud.h"
 #include "game/player/CrosshairDragController.h"
 #include "game/player/GunController.h"
 #include "game/player/TrackpadChecker.h"
+#include "game/player/roles/LevelGun.h"
+#include "game/presentation/roles/LevelSound.h"
+#include "game/tutorial/roles/LevelGuidedTutorial.h"
+#include "game/tutorial/roles/LevelTutorials.h"
+#include "game/weapons/roles/LevelGrenadeLauncher.h"
+#include "game/weapons/roles/LevelWeaponSlots.h"
 #include "platform/camera/Camera.h"
 #include "platform/camera/CameraBrain.h"
 #include "platform/core/Game.h"
@@ -74,6 +83,8 @@ void PlayerControllerBrasshold::RegisterMethods(MethodTableBuilder<PlayerControl
 
 PlayerControllerBrasshold* PlayerControllerBrasshold::Instance() { return Singleton::FindAndKeep<PlayerControllerBrasshold>(); }
 
+LevelGun* PlayerControllerBrasshold::SlotGun() const { return gunController.Get(); }
+
 PlayerControllerValues& PlayerControllerBrasshold::Shared(Game& game) { return game.State<PlayerControllerValues>(); }
 
 void PlayerControllerBrasshold::Awake() {
@@ -84,7 +95,7 @@ void PlayerControllerBrasshold::Awake() {
 }
 
 void PlayerControllerBrasshold::Start() {
-  if (LevelHud* hud = FindRole<LevelHud>(GetGame())) canvas = hud->GameplayUI;
+  if (LevelHud* hud = RoleActor<LevelHud>(GetGame())) canvas = hud->GameplayUI;
   trackpadChecker = TrackpadChecker::Instance();
 }
 
@@ -131,7 +142,7 @@ void PlayerControllerBrasshold::SetAnimatorBool(const std::string& name, bool va
 
 Routine PlayerControllerBrasshold::MoveToShelter(Handle<Transform> point) {
   Game& game = GetGame();
-  if (LevelTutorials* tutorials = FindRole<LevelTutorials>(game); tutorials && tutorials->HasActiveTutorial())
+  if (LevelTutorials* tutorials = RoleActor<LevelTutorials>(game); tutorials && tutorials->HasActiveTutorial())
     tutorials->HideCurrentTutorial();
   SetShown(canvas, false);
   if (isGrenade) LeaveGrenadeMode();
@@ -171,7 +182,7 @@ void PlayerControllerBrasshold::LeaveGrenadeMode() {
   SetTrigger("GrenadeFalse");
   isGrenade = false;
   // The slot weapon comes back once the soldier is in cover again.
-  if (LevelGrenadeLauncher* launcher = FindRole<LevelGrenadeLauncher>(GetGame())) launcher->isGrenadeEmpty = true;
+  if (LevelGrenadeLauncher* launcher = RoleActor<LevelGrenadeLauncher>(GetGame())) launcher->isGrenadeEmpty = true;
 }
 
 void PlayerControllerBrasshold::StopFiringBeforeMove() {
@@ -224,7 +235,7 @@ void PlayerControllerBrasshold::ArriveAtShelter(EnemyPatch* wave) {
   if (!wave) return;
 
   if (wave->istask) {
-    if (LevelHud* hud = FindRole<LevelHud>(game)) SetShown(hud->GameplayUI, false);
+    if (LevelHud* hud = RoleActor<LevelHud>(game)) SetShown(hud->GameplayUI, false);
     if (LevelManagerBrasshold* level = LevelManagerBrasshold::Instance()) level->TaskActivate();
   }
   ShowTutorialsOnArrival(wave);
@@ -238,7 +249,7 @@ void PlayerControllerBrasshold::ArriveAtShelter(EnemyPatch* wave) {
 }
 
 void PlayerControllerBrasshold::ShowTutorialsOnArrival(EnemyPatch* wave) {
-  LevelTutorials* tutorials = FindRole<LevelTutorials>(GetGame());
+  LevelTutorials* tutorials = RoleActor<LevelTutorials>(GetGame());
   if (!tutorials) return;
   if (tutorials->HasActiveTutorial() && tutorials->isRepeatable) tutorials->ShowLastTutorial();
   if (!wave->TutorialID.empty() && !wave->istask) tutorials->ShowTutorial(wave->TutorialID);
@@ -247,7 +258,8 @@ void PlayerControllerBrasshold::ShowTutorialsOnArrival(EnemyPatch* wave) {
 void PlayerControllerBrasshold::RunWeaponSlotTutorial() {
   if (!DataController::IsGameplayWeaponSlotTutorial()) return;
   if (DataController::WeaponTutorialSlot() > 1)
-    if (LevelGuidedTutorial* guided = FindRole<LevelGuidedTutorial>(GetGame())) guided->StartTutorial("Seq_GamePlayShotgun");
+    if (LevelGuidedTutorial* guided = RoleActor<LevelGuidedTutorial>(GetGame()))
+      guided->StartTutorial("Seq_GamePlayShotgun");
   DataController::SetIsGameplayWeaponSlotTutorial(false);
 }
 
@@ -357,7 +369,7 @@ void PlayerControllerBrasshold::Update() {
   Input& input = Input::Of(game);
   if (input.TouchCount() == 0) return;
   // The in-level manager is searched for on every access: only while a finger is down.
-  if (LevelHud* hud = FindRole<LevelHud>(game); hud && hud->isGamePause) return;
+  if (LevelHud* hud = RoleActor<LevelHud>(game); hud && hud->isGamePause) return;
   const Touch& touch = input.GetTouch(0);
   if (touch.phase == TouchPhase::Began) HandleTouchBegan(touch);
   if (!trackingFingerId || *trackingFingerId != touch.fingerId) return;
@@ -375,7 +387,7 @@ void PlayerControllerBrasshold::HandleTouchBegan(const Touch& touch) {
   trackingFingerId = touch.fingerId;
   if (isGrenade) {
     isTrackingGrenade = true;
-    if (LevelGrenadeLauncher* launcher = FindRole<LevelGrenadeLauncher>(GetGame())) {
+    if (LevelGrenadeLauncher* launcher = RoleActor<LevelGrenadeLauncher>(GetGame())) {
       launcher->drawLine = true;
       launcher->OnFireButtonDown();
     }
@@ -384,12 +396,12 @@ void PlayerControllerBrasshold::HandleTouchBegan(const Touch& touch) {
   isTrackingShoot = true;
   touchStartTime = GetGame().Time().time;
   hasHeldLongEnough = false;
-  if (LevelTutorials* tutorials = FindRole<LevelTutorials>(GetGame()); tutorials && tutorials->HasActiveTutorial())
+  if (LevelTutorials* tutorials = RoleActor<LevelTutorials>(GetGame()); tutorials && tutorials->HasActiveTutorial())
     tutorials->HideCurrentTutorial();
 }
 
 void PlayerControllerBrasshold::HandleGrenadeGesture(const Touch& touch) {
-  LevelGrenadeLauncher* launcher = FindRole<LevelGrenadeLauncher>(GetGame());
+  LevelGrenadeLauncher* launcher = RoleActor<LevelGrenadeLauncher>(GetGame());
   if (touch.phase == TouchPhase::Moved) {
     SetBool("GrenadeAim", true);
     if (launcher) launcher->OnFireButton();
@@ -435,7 +447,8 @@ void PlayerControllerBrasshold::ReleaseFirePress() {
   hasHeldLongEnough = false;
   isTrackingShoot = false;
   trackingFingerId.reset();
-  if (LevelTutorials* tutorials = FindRole<LevelTutorials>(GetGame()); tutorials && tutorials->HasActiveTutorial() && tutorials->isRepeatable)
+  if (LevelTutorials* tutorials = RoleActor<LevelTutorials>(GetGame());
+      tutorials && tutorials->HasActiveTutorial() && tutorials->isRepeatable)
     tutorials->ShowLastTutorial();
 }
 
@@ -535,7 +548,7 @@ void PlayerControllerBrasshold::TakeDamage(float damage) {
   if (isPlayerDie) return;
   Game& game = GetGame();
   health -= damage;
-  LevelHud* hud = FindRole<LevelHud>(game);
+  LevelHud* hud = RoleActor<LevelHud>(game);
   if (hud)
     if (Image* bar = hud->brassholdPlayerHealthBar.Get()) bar->SetFillAmount(health / maxHealth);
   StopRoutine(damageRoutine_);
@@ -551,7 +564,7 @@ void PlayerControllerBrasshold::TakeDamage(float damage) {
 }
 
 Routine PlayerControllerBrasshold::ShowDamage() {
-  LevelHud* hud = FindRole<LevelHud>(GetGame());
+  LevelHud* hud = RoleActor<LevelHud>(GetGame());
   Handle<Image> image = hud ? hud->DamageImage : Handle<Image>();
   if (!image) co_return;
   image->GetGameObject()->SetActive(true);
@@ -587,12 +600,12 @@ void PlayerControllerBrasshold::Die() {
 }
 
 void PlayerControllerBrasshold::LevelLose() {
-  if (LevelHud* hud = FindRole<LevelHud>(GetGame())) hud->LevelLose();
+  if (LevelHud* hud = RoleActor<LevelHud>(GetGame())) hud->LevelLose();
 }
 
 void PlayerControllerBrasshold::RegeneratePlayerHealth() {
   health = maxHealth;
-  LevelHud* hud = FindRole<LevelHud>(GetGame());
+  LevelHud* hud = RoleActor<LevelHud>(GetGame());
   if (hud)
     if (Image* bar = hud->brassholdPlayerHealthBar.Get()) bar->SetFillAmount(1.0f);
   if (ParticleSystem* p = healthParticle.Get()) p->Play();
@@ -611,7 +624,7 @@ void PlayerControllerBrasshold::ActiveGrenade() {
   isGrenade = true;
   isGrenadeActvating = true;
   SetTrigger("IsGrenade");
-  if (LevelGrenadeLauncher* launcher = FindRole<LevelGrenadeLauncher>(GetGame())) launcher->ActivateGrenade();
+  if (LevelGrenadeLauncher* launcher = RoleActor<LevelGrenadeLauncher>(GetGame())) launcher->ActivateGrenade();
   Invoke("GrendeActivationComplete", 2.0f);
 }
 
@@ -621,8 +634,8 @@ void PlayerControllerBrasshold::GrendeActivationComplete() { isGrenadeActvating 
 
 void PlayerControllerBrasshold::ShowWeapon() {
   Game& game = GetGame();
-  LevelGrenadeLauncher* launcher = FindRole<LevelGrenadeLauncher>(game);
-  LevelWeaponSlots* slots = FindRole<LevelWeaponSlots>(game);
+  LevelGrenadeLauncher* launcher = RoleActor<LevelGrenadeLauncher>(game);
+  LevelWeaponSlots* slots = RoleActor<LevelWeaponSlots>(game);
   if (launcher) launcher->drawLine = false;
   if (slots && slots->SwitchedFromPickup)
     slots->SwitchToPreviousWeapon();
@@ -635,7 +648,7 @@ void PlayerControllerBrasshold::ShowWeapon() {
 }
 
 void PlayerControllerBrasshold::HideWeapon() {
-  if (LevelWeaponSlots* slots = FindRole<LevelWeaponSlots>(GetGame())) slots->HideAllWeaponsToBack();
+  if (LevelWeaponSlots* slots = RoleActor<LevelWeaponSlots>(GetGame())) slots->HideAllWeaponsToBack();
 }
 
 void PlayerControllerBrasshold::MagazineDrop() {

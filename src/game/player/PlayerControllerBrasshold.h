@@ -13,7 +13,7 @@
 
 #include "game/core/ContentRecords.h"
 #include "game/core/Damage.h"
-#include "game/core/LevelRoles.h"
+#include "game/player/roles/LevelPlayer.h"
 #include "platform/animation/AimIK.h"
 #include "platform/animation/Animator.h"
 #include "platform/audio/AudioSource.h"
@@ -153,6 +153,7 @@ class PlayerControllerBrasshold : public LevelPlayer, public DamageReceiver {
   void SmoothIK(float targetSide);
   /// The world point under the crosshair (marks whether it is an enemy hit box).
   Vector3 GetCrosshairTarget();
+  LevelGun* SlotGun() const override;
 
   // ---- health ----
   void RegeneratePlayerHealth();

@@ -8,6 +8,7 @@ namespace bh {
 
 class TrackpadChecker : public Component, public IPointerDownHandler, public IPointerUpHandler {
   BH_COMPONENT(TrackpadChecker, Component)
+  BH_REGISTERED_ROLE(TrackpadChecker)
 
  public:
   bool isPointerDown = false;

@@ -5,6 +5,7 @@
 #include "game/core/DataController.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/core/Game.h"
+#include "platform/core/Scene.h"
 #include "platform/core/Singleton.h"
 
 namespace bh {
@@ -124,9 +125,15 @@ float& SoundManager::BaseVolume(AudioSource& s) {
 
 void SoundManager::RegisterAllSceneSources() {
   AllGameAudioSource.clear();
+  // Every source of the manager's own scene, hidden ones included (no registry lists those);
+  // this runs at start and when the volume slider moves, never per frame.
   Scene* scene = GetGameObject()->GetScene();
-  for (AudioSource* s : GetGame().FindObjectsOfType<AudioSource>(true)) {
-    if (s->GetGameObject()->GetScene() != scene || IsManagerSource(s)) continue;
+  if (!scene) return;
+  std::vector<AudioSource*> sources;
+  for (GameObject* root : scene->GetRootGameObjects())
+    for (AudioSource* s : root->GetComponentsInChildren<AudioSource>(true)) sources.push_back(s);
+  for (AudioSource* s : sources) {
+    if (IsManagerSource(s)) continue;
     if (std::find(AllGameAudioSource.begin(), AllGameAudioSource.end(), Handle<AudioSource>(s)) != AllGameAudioSource.end())
       continue;
     AllGameAudioSource.emplace_back(s);

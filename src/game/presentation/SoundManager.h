@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "game/core/LevelRoles.h"
+#include "game/presentation/roles/LevelSound.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"

@@ -13,6 +13,8 @@ const MethodTable& Component::GetMethodTable() const { return MethodTableOf<Comp
 
 const TypeInfo& Component::GetTypeInfo() const { return TypeOf<Component>(); }
 
+const std::vector<RoleId>& Component::GetRoles() const { return RolesOf<Component>(); }
+
 Transform* Component::GetTransform() const { return gameObject_ ? gameObject_->GetTransform() : nullptr; }
 
 Game& Component::GetGame() const { return gameObject_->GetGame(); }

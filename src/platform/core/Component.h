@@ -13,6 +13,7 @@
 #include "platform/core/MethodRegistry.h"
 #include "platform/core/Object.h"
 #include "platform/core/Reflection.h"
+#include "platform/core/RoleList.h"
 #include "platform/routine/Routine.h"
 
 namespace bh {
@@ -62,6 +63,8 @@ class Component : public Object {
   virtual const char* GetTypeName() const { return "Component"; }
   virtual const MethodTable& GetMethodTable() const;
   virtual const TypeInfo& GetTypeInfo() const;
+  /// The registries this component is listed in while it is active and enabled.
+  virtual const std::vector<RoleId>& GetRoles() const;
   /// A copy of this component with its fields (used by spawning).
   virtual std::unique_ptr<Component> CloneComponent() const = 0;
 
@@ -117,6 +120,7 @@ class Component : public Object {
   bool startQueued_ = false;
   bool destroyQueued_ = false;
   int phaseSlot_[3] = {-1, -1, -1};  // index in the game's Update, LateUpdate, FixedUpdate lists
+  std::vector<int> roleSlots_;       // index in each registry of GetRoles(), -1 when not listed
 };
 
 /// Which per-frame hooks class T overrides, so the frame loop skips the rest.
@@ -144,6 +148,18 @@ const MethodTable& MethodTableOf() {
   return table;
 }
 
+/// The roles declared by class T and its bases, base first.
+template <class T>
+const std::vector<RoleId>& RolesOf() {
+  static const std::vector<RoleId> roles = [] {
+    std::vector<RoleId> r;
+    if constexpr (!std::is_same_v<T, Component>) r = RolesOf<typename T::Super>();
+    if constexpr (DeclaresRole<T>) r.push_back(RoleIdOf<T>());
+    return r;
+  }();
+  return roles;
+}
+
 }  // namespace bh
 
 /// Declares a component class: its name, base, method table, fields and copy for spawning.
@@ -155,6 +171,7 @@ const MethodTable& MethodTableOf() {
   const char* GetTypeName() const override { return #Type; }                                      \
   const bh::MethodTable& GetMethodTable() const override { return bh::MethodTableOf<Type>(); }    \
   const bh::TypeInfo& GetTypeInfo() const override { return bh::TypeOf<Type>(); }                 \
+  const std::vector<bh::RoleId>& GetRoles() const override { return bh::RolesOf<Type>(); }        \
   std::unique_ptr<bh::Component> CloneComponent() const override { return std::make_unique<Type>(*this); } \
                                                                                                   \
  private:

@@ -2,15 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "platform/save/MemoryPreferenceStore.h"
 #include "platform/tween/TweenManager.h"
 
 namespace bh {
 
-namespace {
-thread_local Game* t_current = nullptr;
-}
+// The games made current on one thread, least recently first, and the one that is current.
+struct Game::ThreadGames {
+  std::vector<Game*> live;
+  Game* current = nullptr;
+  ~ThreadGames() {
+    for (Game* g : live) g->thread_ = nullptr;
+  }
+};
+
+thread_local Game::ThreadGames Game::threadGames_;
 
 Game::Game(GameOptions options)
     : clock_(options.clock ? std::move(options.clock) : std::make_unique<FixedClock>()),
@@ -20,12 +28,12 @@ Game::Game(GameOptions options)
       routines_(time_) {
   log_.SetConsoleEnabled(options.consoleLog);
   log_.SetClock(&time_.time);
-  previousCurrent_ = t_current;
-  t_current = this;
+  MakeCurrent();
   AddSystem(std::make_unique<TweenManager>(*this));
 }
 
 Game::~Game() {
+  Game* previous = TryCurrent();
   MakeCurrent();
   // Objects go first, with their OnDisable/OnDestroy, while the services they use still exist.
   for (auto& scene : scenes_) {
@@ -41,12 +49,39 @@ Game::~Game() {
   sortedSystems_.clear();
   systemsByType_.clear();
   while (!systems_.empty()) systems_.pop_back();
-  if (t_current == this) t_current = previousCurrent_;
+  // Teardown may have destroyed the game that was current before it.
+  const auto& live = threadGames_.live;
+  if (previous && std::find(live.begin(), live.end(), previous) != live.end()) threadGames_.current = previous;
+  LeaveThread();
 }
 
-Game& Game::Current() { return *t_current; }
-Game* Game::TryCurrent() { return t_current; }
-void Game::MakeCurrent() { t_current = this; }
+Game& Game::Current() {
+  if (Game* g = threadGames_.current) return *g;
+  throw std::logic_error("Game::Current: no game is running on this thread (make a bh::Game first)");
+}
+
+Game* Game::TryCurrent() { return threadGames_.current; }
+
+void Game::MakeCurrent() {
+  ThreadGames& here = threadGames_;
+  if (here.current == this) return;
+  if (thread_ != &here) {
+    LeaveThread();
+    thread_ = &here;
+  } else {
+    here.live.erase(std::remove(here.live.begin(), here.live.end(), this), here.live.end());
+  }
+  here.live.push_back(this);
+  here.current = this;
+}
+
+void Game::LeaveThread() {
+  if (!thread_) return;
+  auto& live = thread_->live;
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  if (thread_->current == this) thread_->current = live.empty() ? nullptr : live.back();
+  thread_ = nullptr;
+}
 
 void Game::SortSystems() {
   std::vector<GameSystem*> sorted;
@@ -187,10 +222,25 @@ void Game::RemoveFromPhases(Component& c) {
   }
 }
 
+void Game::JoinRoles(Component& c) {
+  const std::vector<RoleId>& roles = c.GetRoles();
+  if (roles.empty()) return;
+  if (c.roleSlots_.size() != roles.size()) c.roleSlots_.assign(roles.size(), -1);
+  for (size_t i = 0; i < roles.size(); ++i)
+    if (c.roleSlots_[i] < 0) Roles(roles[i]).Join(c, c.roleSlots_[i]);
+}
+
+void Game::LeaveRoles(Component& c) {
+  const std::vector<RoleId>& roles = c.GetRoles();
+  for (size_t i = 0; i < c.roleSlots_.size(); ++i)
+    if (c.roleSlots_[i] >= 0) Roles(roles[i]).Leave(c.roleSlots_[i]);
+}
+
 void Game::EnableComponent(Component& c) {
   if (c.enabledRuntime_) return;
   c.enabledRuntime_ = true;
   AddToPhases(c);
+  JoinRoles(c);
   if (!c.started_ && !c.startQueued_) {
     c.startQueued_ = true;
     pendingStarts_.emplace_back(&c);
@@ -202,6 +252,7 @@ void Game::DisableComponent(Component& c) {
   if (!c.enabledRuntime_) return;
   c.enabledRuntime_ = false;
   RemoveFromPhases(c);
+  LeaveRoles(c);
   c.OnDisable();
 }
 
@@ -548,6 +599,7 @@ void Game::DestroyTree(GameObject& go) {
 
 void Game::FreeComponent(Component& c) {
   RemoveFromPhases(c);
+  LeaveRoles(c);
   routines_.StopAllOf(&c);
   scheduler_.CancelOwner(c);
   for (GameSystem* s : sortedSystems_) s->OnObjectDestroyed(c);

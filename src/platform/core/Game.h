@@ -13,6 +13,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/GameSystem.h"
 #include "platform/core/Object.h"
+#include "platform/core/RoleList.h"
 #include "platform/core/Scene.h"
 #include "platform/log/Log.h"
 #include "platform/random/Random.h"
@@ -40,10 +41,14 @@ class Game {
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 
-  /// The game whose frame or set-up is running on this thread.
+  /// The game whose frame or set-up is running on this thread. Throws std::logic_error when
+  /// the thread has none (no game was made or the last one was destroyed).
   static Game& Current();
+  /// As Current, or null when the thread has no game.
   static Game* TryCurrent();
-  /// Makes this the current game of the calling thread (the constructor does so too).
+  /// Makes this the current game of the calling thread (the constructor and Frame do so too).
+  /// When a game is destroyed, its thread's current game goes back to the one made current
+  /// before it that is still alive, or to none.
   void MakeCurrent();
 
   // ---- frames ----
@@ -70,6 +75,14 @@ class Game {
     auto& slot = state_[std::type_index(typeid(T))];
     if (!slot) slot = std::make_unique<StateHolder<T>>();
     return static_cast<StateHolder<T>*>(slot.get())->value;
+  }
+
+  // ---- registries ----
+  /// The members of a role (read them through Registry<T>, platform/core/Registry.h).
+  RoleList& Roles(RoleId role) {
+    if (role >= roleLists_.size()) roleLists_.resize(role + 1);
+    if (!roleLists_[role]) roleLists_[role] = std::make_unique<RoleList>();
+    return *roleLists_[role];
   }
 
   // ---- engine services ----
@@ -127,6 +140,9 @@ class Game {
   void DestroyImmediate(GameObject* object);
   void DestroyImmediate(Component* component);
 
+  // The searches below walk every object of the loaded scenes. Actors find each other through
+  // registries (Registry<T>) instead; these are for tools, tests and one-off look-ups.
+
   /// First object with that name among the loaded scenes' active objects.
   GameObject* Find(std::string_view name) const;
   std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
@@ -169,6 +185,10 @@ class Game {
   };
   enum Phase { kUpdate = 0, kLateUpdate = 1, kFixedUpdate = 2 };
 
+  struct ThreadGames;
+  void LeaveThread();
+  void JoinRoles(Component& c);
+  void LeaveRoles(Component& c);
   void ActivateTree(GameObject& object);
   void DeactivateTree(GameObject& object);
   void EnableComponent(Component& c);
@@ -218,7 +238,9 @@ class Game {
   std::vector<std::vector<GameSystem*>> retiredSystemLists_;  // replaced while a hook loop may walk them
   std::unordered_map<std::type_index, GameSystem*> systemsByType_;
   std::unordered_map<std::type_index, std::unique_ptr<StateBase>> state_;
-  Game* previousCurrent_ = nullptr;
+  std::vector<std::unique_ptr<RoleList>> roleLists_;  // by role id; kept in place while walked
+  ThreadGames* thread_ = nullptr;                     // the thread this game was last made current on
+  static thread_local ThreadGames threadGames_;
 };
 
 }  // namespace bh

@@ -1,11 +1,14 @@
 #pragma once
 // The four ways a manager class reaches its one instance. The cached instance lives in the
 // game's state, never in a C++ static, so independent games do not share it.
-//   FindAndKeep   - found in the loaded scenes on first access and kept (found again once gone)
-//   SearchEvery   - searched for on every access
+//   FindAndKeep   - found among the shown instances on first access and kept (found again once gone)
+//   SearchEvery   - looked up among the shown instances on every access
 //   LastCreated   - each new instance registers itself when created; the last one wins
 //   KeepFirst     - the first instance stays; a later duplicate destroys its own object
+// A class in a registry (its own, or a base's declared with BH_REGISTERED_ROLE) is looked up
+// there; any other class by a search of the loaded scenes.
 #include "platform/core/Game.h"
+#include "platform/core/Registry.h"
 
 namespace bh {
 
@@ -16,21 +19,39 @@ struct SingletonSlot {
 
 namespace Singleton {
 
-/// The kept instance, searching the loaded scenes' active objects when there is none (a hidden
-/// object, such as a level not being played, is not the instance).
+/// The first active and enabled instance of T: the first of its registry, or of the registry
+/// of the role it plays that is one; a scene search for classes outside any registry.
+template <class T>
+T* FirstShown(Game& game) {
+  if constexpr (requires { typename T::RegisteredRole; }) {
+    using Role = typename T::RegisteredRole;
+    if constexpr (std::is_same_v<Role, T>) {
+      return Registry<T>(game).First();
+    } else {
+      for (Role* member : Registry<Role>(game))
+        if (T* t = dynamic_cast<T*>(member)) return t;
+      return nullptr;
+    }
+  } else {
+    return game.FindObjectOfType<T>(false);
+  }
+}
+
+/// The kept instance, looking for a shown one when there is none (a hidden object, such as a
+/// level not being played, is not the instance).
 template <class T>
 T* FindAndKeep(Game& game = Game::Current()) {
   auto& slot = game.State<SingletonSlot<T>>();
   if (T* t = slot.instance.Get()) return t;
-  T* found = game.FindObjectOfType<T>(false);
+  T* found = FirstShown<T>(game);
   slot.instance.Reset(found);
   return found;
 }
 
-/// A fresh search of the loaded scenes' active objects.
+/// A fresh look-up of the shown instance on every access.
 template <class T>
 T* SearchEvery(Game& game = Game::Current()) {
-  return game.FindObjectOfType<T>(false);
+  return FirstShown<T>(game);
 }
 
 /// Called by an instance when it is created: it becomes the instance.

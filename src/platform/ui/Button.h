@@ -11,6 +11,7 @@ namespace bh {
 
 class Button final : public Selectable, public IPointerClickHandler {
   BH_COMPONENT(Button, Selectable)
+  BH_REGISTERED_ROLE(Button)
 
  public:
   Button() = default;

@@ -7,14 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "game/ads/roles/LevelAdVariants.h"
+#include "game/ads/roles/LevelAds.h"
+#include "game/analytics/roles/LevelAnalytics.h"
 #include "game/core/DataController.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameplayEvents.h"
 #include "game/core/LevelManagerBrasshold.h"
+#include "game/enemies/roles/WaveEnemy.h"
 #include "game/menu/MenuState.h"
+#include "game/missions/roles/LevelMissionProgress.h"
 #include "game/player/GunController.h"
 #include "game/player/PlayerControllerBrasshold.h"
+#include "game/player/roles/LevelSupportDrone.h"
 #include "game/presentation/SoundManager.h"
+#include "game/progression/roles/LevelWeaponRewards.h"
+#include "game/weapons/roles/LevelWeaponSlots.h"
 #include "platform/EngineServices.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSystem.h"
@@ -87,7 +95,6 @@ class WaveTarget : public WaveEnemy {
   BH_COMPONENT(WaveTarget, WaveEnemy)
  public:
   float health = 100;
-  WaveEnemyKind Kind() const override { return WaveEnemyKind::IdleEnemy; }
   float WaveHealth() const override { return health; }
 };
 

@@ -3,6 +3,11 @@
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
 #include "game/core/LevelManagerBrasshold.h"
+#include "game/core/roles/LevelHud.h"
+#include "game/enemies/roles/WaveEnemy.h"
+#include "game/player/roles/LevelCrosshair.h"
+#include "game/player/roles/LevelGun.h"
+#include "game/player/roles/LevelPlayer.h"
 #include "platform/EngineServices.h"
 #include "platform/camera/CutscenePlayer.h"
 #include "platform/core/Game.h"
@@ -44,16 +49,19 @@ class TestHud : public LevelHud {
 class TestEnemy : public WaveEnemy {
   BH_COMPONENT(TestEnemy, WaveEnemy)
  public:
-  WaveEnemyKind kind = WaveEnemyKind::IdleEnemy;
   float health = 100;
   bool scripted = false;
   bool locked = false;
   int coverChanges = 0;
-  WaveEnemyKind Kind() const override { return kind; }
   float WaveHealth() const override { return health; }
   bool IsScriptedCover() const override { return scripted; }
   bool IsHealthLocked() const override { return locked; }
   void StartCoverChange() override { ++coverChanges; }
+};
+
+// Another kind of enemy: counted beside a TestEnemy on the same wave member.
+class OtherKindEnemy : public TestEnemy {
+  BH_COMPONENT(OtherKindEnemy, TestEnemy)
 };
 
 class LevelFlowTest : public ::testing::Test {
@@ -230,8 +238,7 @@ TEST_F(LevelFlowTest, ChildrenWithoutEnemyComponentsAreIgnoredAndDeadOnesCount) 
   game.StepSeconds(1.1);
   EXPECT_NE(std::find(warnings.begin(), warnings.end(), "Child named 'ShootTarget' not found in: Crate"), warnings.end());
   // A child whose every component is dead counts as dead, even with two kinds on it.
-  auto* second = Enemy(0, 1)->GetGameObject()->AddComponent<TestEnemy>();
-  second->kind = WaveEnemyKind::Vehicle;
+  auto* second = Enemy(0, 1)->GetGameObject()->AddComponent<OtherKindEnemy>();
   second->health = 0;
   Kill(Enemy(0, 0));
   EXPECT_EQ(level->currentPatchIndex, 0);
@@ -240,14 +247,80 @@ TEST_F(LevelFlowTest, ChildrenWithoutEnemyComponentsAreIgnoredAndDeadOnesCount) 
   (void)scenery;
 }
 
+// Kinds that decide for themselves whether they hold up their wave.
+class BystanderEnemy : public TestEnemy {
+  BH_COMPONENT(BystanderEnemy, TestEnemy)
+ public:
+  bool HoldsUpWave() const override { return false; }
+};
+class WreckEnemy : public TestEnemy {
+  BH_COMPONENT(WreckEnemy, TestEnemy)
+ public:
+  bool burning = true;
+  bool HoldsUpWave() const override { return burning; }
+};
+
+struct WaveKindCase {
+  const char* name;
+  TestEnemy* (*add)(GameObject&);
+  bool clearedWithItAlive;
+};
+
+class WaveKindTest : public LevelFlowTest, public ::testing::WithParamInterface<WaveKindCase> {};
+
+TEST_P(WaveKindTest, TheKindSaysWhetherItHoldsUpItsWave) {
+  BuildLevel(1, 1);
+  // The custom enemy sits two levels below its wave member.
+  GameObject* member = game.CreateGameObject("Member", groups[0]->GetTransform());
+  GetParam().add(*game.CreateGameObject("Rider", member->GetTransform()));
+  StartLevel();
+  game.StepSeconds(1.1);
+  Kill(Enemy(0, 0));
+  EXPECT_EQ(Count("wave_cleared"), GetParam().clearedWithItAlive ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, WaveKindTest,
+    ::testing::Values(WaveKindCase{"PlainEnemy", [](GameObject& o) -> TestEnemy* { return o.AddComponent<TestEnemy>(); },
+                                   false},
+                      WaveKindCase{"NeverHoldsUp",
+                                   [](GameObject& o) -> TestEnemy* { return o.AddComponent<BystanderEnemy>(); }, true},
+                      WaveKindCase{"HoldsUpWhileBurning",
+                                   [](GameObject& o) -> TestEnemy* { return o.AddComponent<WreckEnemy>(); }, false}),
+    [](const ::testing::TestParamInfo<WaveKindCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LevelFlowTest, AKindCanHoldUpItsWaveAfterItsHealthIsGone) {
+  BuildLevel(1, 1);
+  auto* wreck = Enemy(0, 0)->GetGameObject()->AddComponent<WreckEnemy>();
+  StartLevel();
+  game.StepSeconds(1.1);
+  Kill(Enemy(0, 0));
+  wreck->health = 0;
+  level->OnEnemyDeath();
+  EXPECT_EQ(Count("wave_cleared"), 0) << "dead but still burning: it holds the wave";
+  wreck->burning = false;
+  level->OnEnemyDeath();
+  EXPECT_EQ(Count("wave_cleared"), 1);
+}
+
+TEST_F(LevelFlowTest, EnemiesOutsideTheWaveOrHiddenDoNotHoldItUp) {
+  BuildLevel(2, 1);
+  game.CreateGameObject("Wanderer")->AddComponent<TestEnemy>();  // alive, in no wave
+  StartLevel();
+  game.StepSeconds(1.1);
+  GameObject* reserve = game.CreateGameObject("Reserve", groups[0]->GetTransform());
+  reserve->AddComponent<TestEnemy>();
+  reserve->SetActive(false);  // a hidden member of the wave does not count
+  Kill(Enemy(0, 0));
+  EXPECT_EQ(Count("wave_cleared"), 1) << "the next wave's enemies and the wanderer are not this wave's";
+}
+
 TEST_F(LevelFlowTest, ScriptedCoverSoldierIsRegisteredAndHoldsWavesUntilLocked) {
   BuildLevel(3, 1);
   TestEnemy* special = Enemy(0, 0)->GetGameObject()->GetComponent<TestEnemy>();
-  special->kind = WaveEnemyKind::Soldier;
   special->scripted = true;
   GameObject* extra = game.CreateGameObject("Grunt", groups[0]->GetTransform());
   auto* grunt = extra->AddComponent<TestEnemy>();
-  grunt->kind = WaveEnemyKind::Soldier;
   StartLevel();
   game.StepSeconds(1.1);
 

@@ -177,7 +177,6 @@ class RecordingCar : public CarDamageable {
   std::vector<DamageInfo> records;
   void ReceiveDamage(const DamageInfo& info) override { records.push_back(info); }
   void TakeDamage(float) override { ADD_FAILURE() << "the record goes to ReceiveDamage only"; }
-  WaveEnemyKind Kind() const override { return WaveEnemyKind::Vehicle; }
   float WaveHealth() const override { return 100; }
 };
 

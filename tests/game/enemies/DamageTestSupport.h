@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "game/core/GameplayEvents.h"
-#include "game/core/LevelRoles.h"
 #include "game/enemies/DamageReceivers.h"
 #include "game/enemies/EnemyIdleDeathAI.h"
+#include "game/player/roles/LevelPlayer.h"
+#include "game/presentation/roles/LevelSound.h"
 #include "platform/EngineServices.h"
 #include "platform/camera/CameraSystem.h"
 #include "platform/core/Game.h"
@@ -62,25 +63,23 @@ class RecSoldier : public SoldierDamageable {
     if (order) order->push_back(GetName());
   }
   bool IsShootingTarget() const override { return shootingTarget; }
-  WaveEnemyKind Kind() const override { return WaveEnemyKind::Soldier; }
   float WaveHealth() const override { return health; }
 };
 
 // The roles that take a plain amount record it under their kind.
-#define BH_AMOUNT_RECORDER(Name, Role, KindValue)                                 \
+#define BH_AMOUNT_RECORDER(Name, Role)                                            \
   class Name : public Role {                                                      \
     BH_COMPONENT(Name, Role)                                                      \
    public:                                                                        \
     std::vector<float> damages;                                                   \
     void TakeDamage(float damage) override { damages.push_back(damage); }         \
-    WaveEnemyKind Kind() const override { return WaveEnemyKind::KindValue; }      \
     float WaveHealth() const override { return 100; }                             \
   };
-BH_AMOUNT_RECORDER(RecCar, CarDamageable, Vehicle)
-BH_AMOUNT_RECORDER(RecHelicopter, HelicopterDamageable, Helicopter)
-BH_AMOUNT_RECORDER(RecPathHelicopter, PathHelicopterDamageable, PathHelicopter)
-BH_AMOUNT_RECORDER(RecDrone, DroneDamageable, Drone)
-BH_AMOUNT_RECORDER(RecTarget, TargetDamageable, PracticeTarget)
+BH_AMOUNT_RECORDER(RecCar, CarDamageable)
+BH_AMOUNT_RECORDER(RecHelicopter, HelicopterDamageable)
+BH_AMOUNT_RECORDER(RecPathHelicopter, PathHelicopterDamageable)
+BH_AMOUNT_RECORDER(RecDrone, DroneDamageable)
+BH_AMOUNT_RECORDER(RecTarget, TargetDamageable)
 #undef BH_AMOUNT_RECORDER
 
 class RecHostage : public HostageHittable {

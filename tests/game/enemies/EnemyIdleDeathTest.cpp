@@ -9,6 +9,7 @@
 #include "game/enemies/ECExplodingProjectile.h"
 #include "game/enemies/EnemyIdleDeathAI.h"
 #include "game/player/CrosshairDragController.h"
+#include "game/presentation/roles/LevelKillFeed.h"
 #include "game/progression/AchievementProgress.h"
 #include "platform/animation/AnimatorControllerLibrary.h"
 #include "platform/ui/RectTransform.h"

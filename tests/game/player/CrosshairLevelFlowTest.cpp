@@ -6,6 +6,7 @@
 #include "CrosshairWorld.h"
 #include "game/core/DataController.h"
 #include "game/core/LevelManagerBrasshold.h"
+#include "game/enemies/roles/WaveEnemy.h"
 
 namespace bh::test {
 namespace {
@@ -14,7 +15,6 @@ class DummyEnemy : public WaveEnemy {
   BH_COMPONENT(DummyEnemy, WaveEnemy)
  public:
   float health = 100;
-  WaveEnemyKind Kind() const override { return WaveEnemyKind::IdleEnemy; }
   float WaveHealth() const override { return health; }
 };
 

@@ -1,5 +1,6 @@
 // The gun in the soldier's hands: shots by weapon type, the projectiles, reloads and the arms.
 #include "game/player/PlayerTestWorld.h"
+#include "game/weapons/roles/LevelWeaponSlots.h"
 #include "platform/ui/Text.h"
 
 namespace bh::test {

@@ -1,5 +1,6 @@
 // The soldier's trackpad actions, aim, health, grenades, weapon events and trigger zones.
 #include "game/player/PlayerTestWorld.h"
+#include "game/weapons/roles/LevelWeaponSlots.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/render/MeshRenderer.h"
 

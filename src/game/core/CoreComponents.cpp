@@ -1,0 +1,18 @@
+#include "game/core/CoreComponents.h"
+
+#include "content/ComponentRegistry.h"
+#include "game/core/GameManager.h"
+#include "game/core/LevelBridge.h"
+#include "game/core/LevelManagerBrasshold.h"
+#include "game/core/LoadAditiveSceneController.h"
+
+namespace bh {
+
+void RegisterCoreComponents(ComponentRegistry& r) {
+  r.Register<LevelBridge>();
+  r.Register<GameManager>();
+  r.Register<LevelManagerBrasshold>();
+  r.Register<LoadAditiveSceneController>();
+}
+
+}  // namespace bh

@@ -1,0 +1,19 @@
+#include "game/enemies/EnemiesComponents.h"
+
+#include "content/ComponentRegistry.h"
+#include "game/enemies/ECExplodingProjectile.h"
+#include "game/enemies/EnemyIdleDeathAI.h"
+#include "game/enemies/ExplosionForce.h"
+#include "game/enemies/RocketScript.h"
+
+namespace bh {
+
+void RegisterEnemiesComponents(ComponentRegistry& r) {
+  r.Register<ECExplodingProjectile>();
+  r.Register<explosionForce>();
+  r.Register<RocketScript>();
+  r.Register<EnemyIdleDeathAI>();
+  r.Register<EnemyHealth>();
+}
+
+}  // namespace bh
