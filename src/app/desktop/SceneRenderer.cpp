@@ -257,7 +257,7 @@ void SceneRenderer::Render(Game& game, int width, int height) {
     }
   }
   // Light from the sky above, and below from the ground the sun warms.
-  const Vector3 skyAmbient = Vector3::Lerp(ToVec(background), Vector3(0.55f, 0.6f, 0.7f), 0.5f) * 0.6f;
+  const Vector3 skyAmbient = Vector3::Lerp(ToVec(background), Vector3(0.55f, 0.6f, 0.7f), 0.5f) * 0.7f;
   const Vector3 groundAmbient = Vector3(0.3f, 0.25f, 0.19f) * std::clamp(best, 0.3f, 1.2f);
   const Fog fog{HorizonColor(background), kFogDensity};
 

@@ -81,18 +81,20 @@ vec2 FaceCoords() {
   return a.x > a.z ? vLocal.zy : vLocal.xy;
 }
 
+// Each layer samples at its own scale and from another channel, so no repeat of the image lines
+// up with the next one's and the tiling does not show.
 vec3 Sand(vec3 base) {
-  vec4 fine = Noise(0.9), broad = Noise(0.03);
+  vec4 grain = Noise(2.7), mid = Noise(0.21), broad = Noise(0.029);
   vec2 p = vLocal.xz;
-  float ripple = sin(dot(p, vec2(1.7, 0.6)) * 3.0 + fine.g * 7.0) * 0.5 + 0.5;
-  float shade = 0.93 + (broad.b - 0.5) * 0.16 + (fine.g - 0.5) * 0.07 + (ripple - 0.5) * 0.035;
-  return base * shade * (0.96 + fine.r * 0.08);
+  float ripple = sin(dot(p, vec2(1.3, 0.5)) * 2.6 + mid.g * 9.0) * 0.5 + 0.5;
+  float shade = 0.93 + (broad.b - 0.5) * 0.16 + (mid.g - 0.5) * 0.09 + (ripple - 0.5) * 0.03;
+  return base * shade * (0.97 + (grain.r - 0.5) * 0.08);
 }
 
 vec3 Concrete(vec3 base) {
-  vec4 fine = Noise(1.6), broad = Noise(0.2);
-  float shade = 0.92 + (broad.b - 0.5) * 0.14 + (fine.g - 0.5) * 0.08 + (fine.r - 0.5) * 0.06;
-  float pits = smoothstep(0.85, 0.95, fine.r) * 0.15;
+  vec4 grain = Noise(3.1), mid = Noise(0.45), broad = Noise(0.11);
+  float shade = 0.92 + (broad.b - 0.5) * 0.16 + (mid.g - 0.5) * 0.1 + (grain.r - 0.5) * 0.05;
+  float pits = smoothstep(0.86, 0.96, grain.r) * 0.12;
   return base * (shade - pits);
 }
 
@@ -117,7 +119,7 @@ vec3 Wood(vec3 base) {
 }
 
 vec3 Metal(vec3 base) {
-  vec4 fine = Noise(1.2), broad = Noise(0.35);
+  vec4 fine = Noise(1.7), broad = Noise(0.3);
   float brushed = texture(uNoise, FaceCoords() * vec2(0.4, 3.0)).a;
   vec3 color = base * (0.86 + brushed * 0.2 + (fine.g - 0.5) * 0.1);
   float rust = smoothstep(0.6, 0.78, broad.b) * 0.6;

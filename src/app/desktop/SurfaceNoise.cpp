@@ -10,9 +10,10 @@ namespace {
 // A lattice value in [0, 1] for integer coordinates; the image wraps because every caller
 // reduces the coordinates modulo its period first.
 float Lattice(int x, int y, int salt) {
-  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
-               static_cast<uint32_t>(salt) * 2246822519u;
-  h = (h ^ (h >> 13)) * 1274126177u;
+  uint32_t h = static_cast<uint32_t>(x) * 0x8da6b343u ^ static_cast<uint32_t>(y) * 0xd8163841u ^
+               static_cast<uint32_t>(salt) * 0xcb1ab31fu;
+  h = (h ^ (h >> 16)) * 0x7feb352du;
+  h = (h ^ (h >> 15)) * 0x846ca68bu;
   h ^= h >> 16;
   return static_cast<float>(h & 0xffffu) / 65535.0f;
 }
@@ -55,8 +56,8 @@ std::vector<uint8_t> GenerateSurfaceNoise(int size) {
       const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(size);
       uint8_t* p = &pixels[(static_cast<size_t>(y) * size + x) * 4];
       p[0] = Byte(Contrast(TiledFbm(u, v, size / 4, 2, 11), 1.8f));
-      p[1] = Byte(Contrast(TiledFbm(u, v, 8, 4, 23), 2.0f));
-      p[2] = Byte(Contrast(TiledFbm(u, v, 2, 3, 41), 2.2f));
+      p[1] = Byte(Contrast(TiledFbm(u, v, 8, 4, 23), 1.6f));
+      p[2] = Byte(Contrast(TiledFbm(u, v, 2, 3, 41), 1.7f));
       p[3] = Byte(Contrast(TiledFbm(u, v, 3, 2, 59) * 0.4f + TiledNoise(u, v, 4, size / 2, 67) * 0.6f, 2.0f));
     }
   return pixels;
