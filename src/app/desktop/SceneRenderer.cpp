@@ -72,9 +72,12 @@ void Collect(const GameObject& object, Visible& out) {
     const Component* c = owned.get();
     if (!c->IsActiveAndEnabled()) continue;
     if (auto* r = dynamic_cast<const Renderer*>(c)) {
-      if (dynamic_cast<const MeshRenderer*>(r) || dynamic_cast<const SkinnedMeshRenderer*>(r)) out.solids.push_back(r);
-      else if (auto* l = dynamic_cast<const LineRenderer*>(r)) out.lines.push_back(l);
-      else if (auto* t = dynamic_cast<const TrailRenderer*>(r)) out.trails.push_back(t);
+      if (dynamic_cast<const MeshRenderer*>(r) || dynamic_cast<const SkinnedMeshRenderer*>(r))
+        out.solids.push_back(r);
+      else if (auto* l = dynamic_cast<const LineRenderer*>(r))
+        out.lines.push_back(l);
+      else if (auto* t = dynamic_cast<const TrailRenderer*>(r))
+        out.trails.push_back(t);
     } else if (auto* light = dynamic_cast<const Light*>(c)) {
       out.lights.push_back(light);
     } else if (auto* ps = dynamic_cast<const ParticleSystem*>(c)) {
@@ -98,11 +101,11 @@ bool SceneRenderer::Init() {
     return false;
   }
   auto u = [this](const char* name) { return glGetUniformLocation(litProgram_, name); };
-  lit_ = {u("uViewProj"),      u("uModel"),          u("uNormalMatrix"), u("uScale"),       u("uColor"),
-          u("uTexture"),       u("uBox"),            u("uShadowViewProj"), u("uShadowTexel"), u("uSunDir"),
-          u("uSunColor"),      u("uSkyAmbient"),     u("uGroundAmbient"), u("uEye"),         u("uFogColor"),
-          u("uFogDensity"),    u("uPointCount"),     u("uPointPos"),     u("uPointColor"),  u("uPointRange"),
-          u("uNoise"),         u("uShadowMap")};
+  lit_ = {u("uViewProj"),   u("uModel"),      u("uNormalMatrix"),   u("uScale"),       u("uColor"),
+          u("uTexture"),    u("uBox"),        u("uShadowViewProj"), u("uShadowTexel"), u("uSunDir"),
+          u("uSunColor"),   u("uSkyAmbient"), u("uGroundAmbient"),  u("uEye"),         u("uFogColor"),
+          u("uFogDensity"), u("uPointCount"), u("uPointPos"),       u("uPointColor"),  u("uPointRange"),
+          u("uNoise"),      u("uShadowMap")};
   auto e = [this](const char* name) { return glGetUniformLocation(effectProgram_, name); };
   effect_ = {e("uViewProj"), e("uEye"), e("uFogColor"), e("uFogDensity")};
   shadowViewProj_ = glGetUniformLocation(shadowProgram_, "uShadowViewProj");
@@ -144,9 +147,11 @@ bool SceneRenderer::Init() {
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(EffectVertex), reinterpret_cast<void*>(0));
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(EffectVertex), reinterpret_cast<void*>(offsetof(EffectVertex, r)));
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(EffectVertex),
+                        reinterpret_cast<void*>(offsetof(EffectVertex, r)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(EffectVertex), reinterpret_cast<void*>(offsetof(EffectVertex, u)));
+  glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(EffectVertex),
+                        reinterpret_cast<void*>(offsetof(EffectVertex, u)));
   glGenVertexArrays(1, &skyVao_);
   glBindVertexArray(0);
   glUseProgram(0);
@@ -157,8 +162,8 @@ bool SceneRenderer::Init() {
 bool SceneRenderer::MakeShadowMap() {
   glGenTextures(1, &shadowTexture_);
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-               GL_UNSIGNED_INT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+               nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -267,11 +272,17 @@ void SceneRenderer::Render(Game& game, int width, int height) {
   for (const Renderer* r : visible.solids) {
     PrimitiveShape shape;
     SurfaceTexture texture = SurfaceTexture::None;
-    if (auto* mr = dynamic_cast<const MeshRenderer*>(r)) shape = mr->shape, texture = mr->texture;
-    else shape = static_cast<const SkinnedMeshRenderer*>(r)->shape;
+    if (auto* mr = dynamic_cast<const MeshRenderer*>(r))
+      shape = mr->shape, texture = mr->texture;
+    else
+      shape = static_cast<const SkinnedMeshRenderer*>(r)->shape;
     const Transform* t = r->GetTransform();
     const bool transparent = r->color.a < 0.99f;
-    Solid s{t->LocalToWorldMatrix(), t->GetLossyScale(), r->color, static_cast<int>(shape), static_cast<int>(texture),
+    Solid s{t->LocalToWorldMatrix(),
+            t->GetLossyScale(),
+            r->color,
+            static_cast<int>(shape),
+            static_cast<int>(texture),
             r->castShadows && !transparent && texture != SurfaceTexture::Glow};
     (transparent ? transparent_ : opaque_).push_back(s);
   }
@@ -446,9 +457,12 @@ void SceneRenderer::DrawSolids(const std::vector<Solid>& solids, bool transparen
       const Mesh& mesh = meshes_[s.shape];
       glBindVertexArray(mesh.vao);
       // Flat shapes show both faces; closed ones only their outside.
-      const bool flat = s.shape == static_cast<int>(PrimitiveShape::Plane) || s.shape == static_cast<int>(PrimitiveShape::Quad);
-      if (flat || transparent) glDisable(GL_CULL_FACE);
-      else glEnable(GL_CULL_FACE);
+      const bool flat =
+          s.shape == static_cast<int>(PrimitiveShape::Plane) || s.shape == static_cast<int>(PrimitiveShape::Quad);
+      if (flat || transparent)
+        glDisable(GL_CULL_FACE);
+      else
+        glEnable(GL_CULL_FACE);
       glUniform1i(lit_.box, s.shape == static_cast<int>(PrimitiveShape::Cube) ? 1 : 0);
     }
     NormalMatrix(s.model, normal);
@@ -506,13 +520,15 @@ void SceneRenderer::AddParticles(const ParticleSystem& ps, Vector3 camRight, Vec
         break;
       }
       case ParticleShape::Streak: {
-        Vector3 v = ps.simulationSpace == ParticleSimulationSpace::Local ? ps.GetTransform()->TransformDirection(p.velocity)
-                                                                         : p.velocity;
+        Vector3 v = ps.simulationSpace == ParticleSimulationSpace::Local
+                        ? ps.GetTransform()->TransformDirection(p.velocity)
+                        : p.velocity;
         // Seen along the camera's axis a streak would vanish: only its sideways part stretches it.
         v = v - viewAxis * Vector3::Dot(v, viewAxis);
         const float speed = v.Magnitude();
         const Vector3 dir = speed > 1e-4f ? v / speed : camUp;
-        const Vector3 along = dir * (h + speed * 0.02f), across = Vector3::Cross(dir, viewAxis).Normalized() * (h * 0.5f);
+        const Vector3 along = dir * (h + speed * 0.02f),
+                      across = Vector3::Cross(dir, viewAxis).Normalized() * (h * 0.5f);
         AddQuad(out, c - along - across, c + along - across, c + along + across, c - along + across, color, color,
                 kRay);
         break;

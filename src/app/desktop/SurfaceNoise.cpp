@@ -25,7 +25,9 @@ float TiledNoise(float u, float v, int cellsX, int cellsY, int salt) {
   const float x = u * static_cast<float>(cellsX), y = v * static_cast<float>(cellsY);
   const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
   const float fx = Smooth(x - static_cast<float>(x0)), fy = Smooth(y - static_cast<float>(y0));
-  auto at = [&](int ix, int iy) { return Lattice(((ix % cellsX) + cellsX) % cellsX, ((iy % cellsY) + cellsY) % cellsY, salt); };
+  auto at = [&](int ix, int iy) {
+    return Lattice(((ix % cellsX) + cellsX) % cellsX, ((iy % cellsY) + cellsY) % cellsY, salt);
+  };
   const float a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
   return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
 }

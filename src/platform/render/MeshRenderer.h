@@ -34,5 +34,6 @@ class MeshRenderer : public Renderer {
 
 }  // namespace bh
 
-BH_ENUM_NAMES(bh::PrimitiveShape, {"Cube", 0}, {"Sphere", 1}, {"Capsule", 2}, {"Cylinder", 3}, {"Plane", 4}, {"Quad", 5});
+BH_ENUM_NAMES(bh::PrimitiveShape, {"Cube", 0}, {"Sphere", 1}, {"Capsule", 2}, {"Cylinder", 3}, {"Plane", 4},
+              {"Quad", 5});
 BH_ENUM_NAMES(bh::SurfaceTexture, {"none", 0}, {"Sand", 1}, {"Concrete", 2}, {"Wood", 3}, {"Metal", 4}, {"Glow", 5});

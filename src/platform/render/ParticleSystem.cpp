@@ -175,8 +175,10 @@ bool ParticleSystem::Step(float dt) {
   if (r.state != State::Stopped || !r.particles.empty()) return true;
   if (r.stopActionDue) {
     r.stopActionDue = false;
-    if (stopAction == ParticleStopAction::Disable) GetGameObject()->SetActive(false);
-    else if (stopAction == ParticleStopAction::Destroy) GetGame().Destroy(GetGameObject());
+    if (stopAction == ParticleStopAction::Disable)
+      GetGameObject()->SetActive(false);
+    else if (stopAction == ParticleStopAction::Destroy)
+      GetGame().Destroy(GetGameObject());
   }
   return false;
 }
