@@ -65,21 +65,16 @@ uniform vec3 uPointColor[4];
 uniform float uPointRange[4];
 out vec4 fragColor;
 
-// The noise image projected on the object's three planes, weighted by the face's direction;
-// 'scale' is repeats per metre.
-vec4 Noise(float scale) {
-  vec3 w = pow(abs(vLocalNormal), vec3(4.0));
-  w /= (w.x + w.y + w.z);
-  vec3 p = vLocal * scale;
-  return texture(uNoise, p.zy) * w.x + texture(uNoise, p.xz) * w.y + texture(uNoise, p.xy) * w.z;
-}
-
 // Coordinates on the face: along the grain (horizontal) and across it.
 vec2 FaceCoords() {
   vec3 a = abs(vLocalNormal);
   if (a.y > a.x && a.y > a.z) return vLocal.xz;
   return a.x > a.z ? vLocal.zy : vLocal.xy;
 }
+
+// The noise image laid on the face, 'scale' repeats per metre. One lookup, projected along the
+// face's main axis: boxes need no more, and on round shapes the seams hide in the shading.
+vec4 Noise(float scale) { return texture(uNoise, FaceCoords() * scale); }
 
 // Each layer samples at its own scale and from another channel, so no repeat of the image lines
 // up with the next one's and the tiling does not show.
