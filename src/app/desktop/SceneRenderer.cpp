@@ -92,20 +92,29 @@ void Collect(const GameObject& object, Visible& out) {
 SceneRenderer::~SceneRenderer() { Shutdown(); }
 
 bool SceneRenderer::Init() {
-  litProgram_ = BuildProgram(kLitShader);
+  bool built = true;
+  for (int t = 0; t < kSurfaceCount; ++t) {
+    LitProgram& lit = lit_[t];
+    lit.id = BuildProgram(kLitShader, "#define SURFACE " + std::to_string(t) + "\n");
+    built = built && lit.id;
+    auto u = [&lit](const char* name) { return glGetUniformLocation(lit.id, name); };
+    lit = {lit.id,         u("uViewProj"),   u("uModel"),      u("uNormalMatrix"),
+           u("uScale"),    u("uColor"),      u("uBox"),        u("uShadowViewProj"),
+           u("uSunDir"),   u("uSunColor"),   u("uSkyAmbient"), u("uGroundAmbient"),
+           u("uEye"),      u("uFogColor"),   u("uFogDensity"), u("uPointCount"),
+           u("uPointPos"), u("uPointColor"), u("uPointRange"), u("uNoise"),
+           u("uShadowMap")};
+    glUseProgram(lit.id);
+    glUniform1i(lit.noise, 0);
+    glUniform1i(lit.shadowMap, 1);
+  }
   effectProgram_ = BuildProgram(kEffectShader);
   skyProgram_ = BuildProgram(kSkyShader);
   shadowProgram_ = BuildProgram(kShadowShader);
-  if (!litProgram_ || !effectProgram_ || !skyProgram_ || !shadowProgram_ || !MakeShadowMap() || !MakeNoiseTexture()) {
+  if (!built || !effectProgram_ || !skyProgram_ || !shadowProgram_ || !MakeShadowMap() || !MakeNoiseTexture()) {
     Shutdown();
     return false;
   }
-  auto u = [this](const char* name) { return glGetUniformLocation(litProgram_, name); };
-  lit_ = {u("uViewProj"),   u("uModel"),      u("uNormalMatrix"),   u("uScale"),       u("uColor"),
-          u("uTexture"),    u("uBox"),        u("uShadowViewProj"), u("uShadowTexel"), u("uSunDir"),
-          u("uSunColor"),   u("uSkyAmbient"), u("uGroundAmbient"),  u("uEye"),         u("uFogColor"),
-          u("uFogDensity"), u("uPointCount"), u("uPointPos"),       u("uPointColor"),  u("uPointRange"),
-          u("uNoise"),      u("uShadowMap")};
   auto e = [this](const char* name) { return glGetUniformLocation(effectProgram_, name); };
   effect_ = {e("uViewProj"), e("uEye"), e("uFogColor"), e("uFogDensity")};
   shadowViewProj_ = glGetUniformLocation(shadowProgram_, "uShadowViewProj");
@@ -114,10 +123,6 @@ bool SceneRenderer::Init() {
   skyHorizon_ = glGetUniformLocation(skyProgram_, "uHorizon");
   skyInverseViewProj_ = glGetUniformLocation(skyProgram_, "uInverseViewProj");
   skyEye_ = glGetUniformLocation(skyProgram_, "uEye");
-  glUseProgram(litProgram_);
-  glUniform1i(lit_.noise, 0);
-  glUniform1i(lit_.shadowMap, 1);
-  glUniform1f(lit_.shadowTexel, 0.75f / static_cast<float>(kShadowSize));
 
   for (int s = 0; s < 6; ++s) {
     const RenderMeshData data = BuildPrimitiveMesh(static_cast<PrimitiveShape>(s));
@@ -189,7 +194,7 @@ bool SceneRenderer::MakeNoiseTexture() {
   glBindTexture(GL_TEXTURE_2D, noiseTexture_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kNoiseSize, kNoiseSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   glGenerateMipmap(GL_TEXTURE_2D);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -213,9 +218,13 @@ void SceneRenderer::Shutdown() {
     *t = 0;
   }
   dynamicVao_ = dynamicVbo_ = skyVao_ = shadowFbo_ = 0;
-  for (uint32_t* p : {&litProgram_, &effectProgram_, &skyProgram_, &shadowProgram_}) {
+  for (uint32_t* p : {&effectProgram_, &skyProgram_, &shadowProgram_}) {
     if (*p) glDeleteProgram(*p);
     *p = 0;
+  }
+  for (LitProgram& lit : lit_) {
+    if (lit.id) glDeleteProgram(lit.id);
+    lit.id = 0;
   }
   initialized_ = false;
 }
@@ -286,7 +295,9 @@ void SceneRenderer::Render(Game& game, int width, int height) {
             r->castShadows && !transparent && texture != SurfaceTexture::Glow};
     (transparent ? transparent_ : opaque_).push_back(s);
   }
-  std::stable_sort(opaque_.begin(), opaque_.end(), [](const Solid& a, const Solid& b) { return a.shape < b.shape; });
+  std::stable_sort(opaque_.begin(), opaque_.end(), [](const Solid& a, const Solid& b) {
+    return a.texture != b.texture ? a.texture < b.texture : a.shape < b.shape;
+  });
   auto distance = [&eye](const Solid& s) {
     const Vector3 p(s.model.m[3][0], s.model.m[3][1], s.model.m[3][2]);
     return (p - eye).SqrMagnitude();
@@ -305,20 +316,22 @@ void SceneRenderer::Render(Game& game, int width, int height) {
   glUniform3f(skyEye_, eye.x, eye.y, eye.z);
   DrawSky(background);
 
-  glUseProgram(litProgram_);
-  glUniformMatrix4fv(lit_.viewProj, 1, GL_FALSE, viewProj.Data());
-  glUniformMatrix4fv(lit_.shadowViewProj, 1, GL_FALSE, shadowViewProj.Data());
-  glUniform3f(lit_.sunDir, sun.direction.x, sun.direction.y, sun.direction.z);
-  glUniform3f(lit_.sunColor, sun.color.x, sun.color.y, sun.color.z);
-  glUniform3f(lit_.skyAmbient, skyAmbient.x, skyAmbient.y, skyAmbient.z);
-  glUniform3f(lit_.groundAmbient, groundAmbient.x, groundAmbient.y, groundAmbient.z);
-  glUniform3f(lit_.eye, eye.x, eye.y, eye.z);
-  glUniform3f(lit_.fogColor, fog.color.x, fog.color.y, fog.color.z);
-  glUniform1f(lit_.fogDensity, fog.density);
-  glUniform1i(lit_.pointCount, points);
-  glUniform3fv(lit_.pointPos, 4, pointPos);
-  glUniform3fv(lit_.pointColor, 4, pointColor);
-  glUniform1fv(lit_.pointRange, 4, pointRange);
+  for (const LitProgram& lit : lit_) {
+    glUseProgram(lit.id);
+    glUniformMatrix4fv(lit.viewProj, 1, GL_FALSE, viewProj.Data());
+    glUniformMatrix4fv(lit.shadowViewProj, 1, GL_FALSE, shadowViewProj.Data());
+    glUniform3f(lit.sunDir, sun.direction.x, sun.direction.y, sun.direction.z);
+    glUniform3f(lit.sunColor, sun.color.x, sun.color.y, sun.color.z);
+    glUniform3f(lit.skyAmbient, skyAmbient.x, skyAmbient.y, skyAmbient.z);
+    glUniform3f(lit.groundAmbient, groundAmbient.x, groundAmbient.y, groundAmbient.z);
+    glUniform3f(lit.eye, eye.x, eye.y, eye.z);
+    glUniform3f(lit.fogColor, fog.color.x, fog.color.y, fog.color.z);
+    glUniform1f(lit.fogDensity, fog.density);
+    glUniform1i(lit.pointCount, points);
+    glUniform3fv(lit.pointPos, 4, pointPos);
+    glUniform3fv(lit.pointColor, 4, pointColor);
+    glUniform1fv(lit.pointRange, 4, pointRange);
+  }
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
   glActiveTexture(GL_TEXTURE0);
@@ -449,13 +462,18 @@ void SceneRenderer::DrawSky(Color background) {
 }
 
 void SceneRenderer::DrawSolids(const std::vector<Solid>& solids, bool transparent) {
-  int bound = -1;
+  int boundShape = -1, boundTexture = -1;
   float normal[9];
   for (const Solid& s : solids) {
-    if (s.shape != bound) {
-      bound = s.shape;
-      const Mesh& mesh = meshes_[s.shape];
-      glBindVertexArray(mesh.vao);
+    const LitProgram& lit = lit_[std::clamp(s.texture, 0, kSurfaceCount - 1)];
+    if (s.texture != boundTexture) {
+      boundTexture = s.texture;
+      boundShape = -1;
+      glUseProgram(lit.id);
+    }
+    if (s.shape != boundShape) {
+      boundShape = s.shape;
+      glBindVertexArray(meshes_[s.shape].vao);
       // Flat shapes show both faces; closed ones only their outside.
       const bool flat =
           s.shape == static_cast<int>(PrimitiveShape::Plane) || s.shape == static_cast<int>(PrimitiveShape::Quad);
@@ -463,14 +481,13 @@ void SceneRenderer::DrawSolids(const std::vector<Solid>& solids, bool transparen
         glDisable(GL_CULL_FACE);
       else
         glEnable(GL_CULL_FACE);
-      glUniform1i(lit_.box, s.shape == static_cast<int>(PrimitiveShape::Cube) ? 1 : 0);
+      glUniform1i(lit.box, s.shape == static_cast<int>(PrimitiveShape::Cube) ? 1 : 0);
     }
     NormalMatrix(s.model, normal);
-    glUniformMatrix4fv(lit_.model, 1, GL_FALSE, s.model.Data());
-    glUniformMatrix3fv(lit_.normalMatrix, 1, GL_FALSE, normal);
-    glUniform3f(lit_.scale, std::fabs(s.scale.x), std::fabs(s.scale.y), std::fabs(s.scale.z));
-    glUniform4f(lit_.color, s.color.r, s.color.g, s.color.b, s.color.a);
-    glUniform1i(lit_.texture, s.texture);
+    glUniformMatrix4fv(lit.model, 1, GL_FALSE, s.model.Data());
+    glUniformMatrix3fv(lit.normalMatrix, 1, GL_FALSE, normal);
+    glUniform3f(lit.scale, std::fabs(s.scale.x), std::fabs(s.scale.y), std::fabs(s.scale.z));
+    glUniform4f(lit.color, s.color.r, s.color.g, s.color.b, s.color.a);
     glDrawElements(GL_TRIANGLES, meshes_[s.shape].indexCount, GL_UNSIGNED_INT, nullptr);
     ++drawnObjects_;
   }

@@ -75,18 +75,21 @@ class SceneRenderer {
   void DrawEffects(const std::vector<EffectVertex>& vertices);
 
   bool initialized_ = false;
-  uint32_t litProgram_ = 0, effectProgram_ = 0, skyProgram_ = 0, shadowProgram_ = 0;
+  /// One lit program per SurfaceTexture, with its uniform locations.
+  struct LitProgram {
+    uint32_t id = 0;
+    int viewProj, model, normalMatrix, scale, color, box, shadowViewProj, sunDir, sunColor, skyAmbient, groundAmbient,
+        eye, fogColor, fogDensity, pointCount, pointPos, pointColor, pointRange, noise, shadowMap;
+  };
+  static constexpr int kSurfaceCount = 6;
+
+  uint32_t effectProgram_ = 0, skyProgram_ = 0, shadowProgram_ = 0;
+  LitProgram lit_[kSurfaceCount];
   Mesh meshes_[6];
   uint32_t dynamicVao_ = 0, dynamicVbo_ = 0, skyVao_ = 0;
   uint32_t shadowFbo_ = 0, shadowTexture_ = 0, noiseTexture_ = 0;
   int drawnObjects_ = 0;
 
-  // Lit-shader uniform locations.
-  struct {
-    int viewProj, model, normalMatrix, scale, color, texture, box, shadowViewProj, shadowTexel, sunDir, sunColor,
-        skyAmbient, groundAmbient, eye, fogColor, fogDensity, pointCount, pointPos, pointColor, pointRange, noise,
-        shadowMap;
-  } lit_{};
   struct {
     int viewProj, eye, fogColor, fogDensity;
   } effect_{};

@@ -45,13 +45,14 @@ in vec3 vNormal;
 in vec3 vLocal;
 in vec3 vLocalNormal;
 in vec3 vShadow;
+// SURFACE (defined before this text) picks the pattern at compile time: 0 flat, 1 sand,
+// 2 concrete, 3 wood, 4 metal, 5 glow. One program per surface: a software rasteriser runs every
+// branch's texture lookups whether taken or not.
 uniform vec4 uColor;
-uniform int uTexture;      // 0 flat, 1 sand, 2 concrete, 3 wood, 4 metal, 5 glow
 uniform int uBox;          // the shape is a box: wood gets a crate's frame
 uniform vec3 uScale;
 uniform sampler2D uNoise;
 uniform sampler2DShadow uShadowMap;
-uniform float uShadowTexel;
 uniform vec3 uSunDir;      // the way the sunlight travels
 uniform vec3 uSunColor;
 uniform vec3 uSkyAmbient;
@@ -121,12 +122,12 @@ vec3 Metal(vec3 base) {
   return mix(color, vec3(0.36, 0.22, 0.13) * (0.7 + fine.r * 0.5), rust);
 }
 
+// Sunlit share of the fragment: one comparison, filtered over the 2 x 2 texels round it by the
+// sampler; outside the map, all lit.
 float SunShadow() {
-  if (vShadow.x <= 0.0 || vShadow.x >= 1.0 || vShadow.y <= 0.0 || vShadow.y >= 1.0 || vShadow.z >= 1.0) return 1.0;
-  float t = uShadowTexel;
-  float lit = texture(uShadowMap, vShadow + vec3(-t, -t, 0.0)) + texture(uShadowMap, vShadow + vec3(t, -t, 0.0)) +
-              texture(uShadowMap, vShadow + vec3(-t, t, 0.0)) + texture(uShadowMap, vShadow + vec3(t, t, 0.0));
-  return lit * 0.25;
+  float lit = texture(uShadowMap, vShadow);
+  vec3 inside = step(vec3(0.0), vShadow) * step(vShadow, vec3(1.0));
+  return mix(1.0, lit, inside.x * inside.y * inside.z);
 }
 
 vec3 Fog(vec3 color, float amount) {
@@ -136,15 +137,25 @@ vec3 Fog(vec3 color, float amount) {
 
 void main() {
   vec3 albedo = uColor.rgb;
-  if (uTexture == 5) {
-    fragColor = vec4(Fog(albedo, 0.4), uColor.a);
-    return;
-  }
+#if SURFACE == 5
+  fragColor = vec4(Fog(albedo, 0.4), uColor.a);
+  return;
+#endif
   float shininess = 24.0, gloss = 0.16;
-  if (uTexture == 1) { albedo = Sand(albedo); gloss = 0.04; }
-  else if (uTexture == 2) { albedo = Concrete(albedo); gloss = 0.06; }
-  else if (uTexture == 3) { albedo = Wood(albedo); gloss = 0.05; }
-  else if (uTexture == 4) { albedo = Metal(albedo); shininess = 40.0; gloss = 0.45; }
+#if SURFACE == 1
+  albedo = Sand(albedo);
+  gloss = 0.04;
+#elif SURFACE == 2
+  albedo = Concrete(albedo);
+  gloss = 0.06;
+#elif SURFACE == 3
+  albedo = Wood(albedo);
+  gloss = 0.05;
+#elif SURFACE == 4
+  albedo = Metal(albedo);
+  shininess = 40.0;
+  gloss = 0.45;
+#endif
 
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;  // planes and quads are seen from both sides
@@ -282,9 +293,10 @@ const ShaderSource kShadowShader{"shadow", kShadowVertex, kShadowFragment};
 const ShaderSource kEffectShader{"effect", kEffectVertex, kEffectFragment};
 const ShaderSource kSkyShader{"sky", kSkyVertex, kSkyFragment};
 
-uint32_t BuildProgram(const ShaderSource& source) {
+uint32_t BuildProgram(const ShaderSource& source, const std::string& defines) {
+  const std::string fragmentHeader = kFragmentHeader + defines;
   GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexHeader, source.vertex, source.name);
-  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, kFragmentHeader, source.fragment, source.name);
+  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragmentHeader.c_str(), source.fragment, source.name);
   if (!vs || !fs) {
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);

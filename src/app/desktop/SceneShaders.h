@@ -3,6 +3,7 @@
 // the common subset of GLSL 3.30 core and GLSL ES 3.00: only the header line differs between
 // desktop and a phone.
 #include <cstdint>
+#include <string>
 
 namespace bh {
 
@@ -13,8 +14,8 @@ struct ShaderSource {
   const char* fragment;
 };
 
-/// Solids lit by the sun (with its shadow map), hemisphere ambient and point lights, with the
-/// generated surface patterns and distance fog.
+/// Solids lit by the sun (with its shadow map), hemisphere ambient and point lights, with distance
+/// fog; built once for each surface pattern (SURFACE: the SurfaceTexture's number).
 extern const ShaderSource kLitShader;
 /// Depth only, from the sun: the shadow map.
 extern const ShaderSource kShadowShader;
@@ -23,7 +24,8 @@ extern const ShaderSource kEffectShader;
 /// A gradient from the horizon haze to the zenith behind everything.
 extern const ShaderSource kSkyShader;
 
-/// Compiles and links one program; 0 (with the GL log in the game's log) when it does not build.
-uint32_t BuildProgram(const ShaderSource& source);
+/// Compiles and links one program, with 'defines' ("#define NAME value" lines) ahead of the
+/// fragment shader's text; 0 (with the GL log in the game's log) when it does not build.
+uint32_t BuildProgram(const ShaderSource& source, const std::string& defines = "");
 
 }  // namespace bh
