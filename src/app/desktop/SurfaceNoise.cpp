@@ -57,10 +57,10 @@ std::vector<uint8_t> GenerateSurfaceNoise(int size) {
       const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(size);
       const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(size);
       uint8_t* p = &pixels[(static_cast<size_t>(y) * size + x) * 4];
-      p[0] = Byte(Contrast(TiledFbm(u, v, size / 4, 2, 11), 1.8f));
+      p[0] = Byte(Contrast(TiledFbm(u, v, size / 4, 2, 11), 1.45f));
       p[1] = Byte(Contrast(TiledFbm(u, v, 8, 4, 23), 1.6f));
-      p[2] = Byte(Contrast(TiledFbm(u, v, 2, 3, 41), 1.7f));
-      p[3] = Byte(Contrast(TiledFbm(u, v, 3, 2, 59) * 0.4f + TiledNoise(u, v, 4, size / 2, 67) * 0.6f, 2.0f));
+      p[2] = Byte(Contrast(TiledFbm(u, v, 2, 3, 41), 1.3f));
+      p[3] = Byte(Contrast(TiledFbm(u, v, 3, 2, 59) * 0.4f + TiledNoise(u, v, 4, size / 2, 67) * 0.6f, 1.6f));
     }
   return pixels;
 }
