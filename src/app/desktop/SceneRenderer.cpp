@@ -27,8 +27,8 @@ namespace {
 // depth map of this many texels a side (about 3 cm a texel).
 constexpr float kShadowSpan = 56.0f;
 constexpr int kShadowSize = 2048;
-// Distance over which the view fades halfway into the horizon haze, in metres (fog density is
-// its inverse, roughly).
+// Haze: at distance d the horizon colour's share is 1 - exp(-(d * kFogDensity)^2), a few per cent
+// over the fight and about 40 % at the far wall (85 m).
 constexpr float kFogDensity = 0.0085f;
 constexpr int kNoiseSize = 256;
 
