@@ -9,6 +9,11 @@ namespace bh {
 /// Quad 1 x 1 in XY facing -Z.
 enum class PrimitiveShape { Cube = 0, Sphere = 1, Capsule = 2, Cylinder = 3, Plane = 4, Quad = 5 };
 
+/// The surface the front end draws over the tint: none (the flat colour), a generated pattern
+/// fixed to the object (sand, concrete, wood planks, worn metal), or Glow (unlit, for tracers and
+/// lamps).
+enum class SurfaceTexture { None = 0, Sand = 1, Concrete = 2, Wood = 3, Metal = 4, Glow = 5 };
+
 /// Half the unit size of a shape along each local axis.
 Vector3 PrimitiveHalfExtents(PrimitiveShape shape);
 
@@ -17,8 +22,11 @@ class MeshRenderer : public Renderer {
 
  public:
   PrimitiveShape shape = PrimitiveShape::Cube;
+  SurfaceTexture texture = SurfaceTexture::None;
 
-  static void DescribeFields(FieldBuilder<MeshRenderer>& f) { f("shape", &MeshRenderer::shape); }
+  static void DescribeFields(FieldBuilder<MeshRenderer>& f) {
+    f("shape", &MeshRenderer::shape)("texture", &MeshRenderer::texture);
+  }
 
   /// Half size along the object's local axes, with its world scale.
   Vector3 WorldHalfExtents() const;
@@ -26,4 +34,6 @@ class MeshRenderer : public Renderer {
 
 }  // namespace bh
 
-BH_ENUM_NAMES(bh::PrimitiveShape, {"Cube", 0}, {"Sphere", 1}, {"Capsule", 2}, {"Cylinder", 3}, {"Plane", 4}, {"Quad", 5});
+BH_ENUM_NAMES(bh::PrimitiveShape, {"Cube", 0}, {"Sphere", 1}, {"Capsule", 2}, {"Cylinder", 3}, {"Plane", 4},
+              {"Quad", 5});
+BH_ENUM_NAMES(bh::SurfaceTexture, {"none", 0}, {"Sand", 1}, {"Concrete", 2}, {"Wood", 3}, {"Metal", 4}, {"Glow", 5});

@@ -24,7 +24,8 @@ void ParticleSystem::DescribeFields(FieldBuilder<ParticleSystem>& f) {
   f("shapeAngle", &ParticleSystem::shapeAngle)("shapeRadius", &ParticleSystem::shapeRadius);
   f("simulationSpace", &ParticleSystem::simulationSpace)("useUnscaledTime", &ParticleSystem::useUnscaledTime);
   f("stopAction", &ParticleSystem::stopAction)("useAutoRandomSeed", &ParticleSystem::useAutoRandomSeed);
-  f("randomSeed", &ParticleSystem::randomSeed);
+  f("randomSeed", &ParticleSystem::randomSeed)("renderShape", &ParticleSystem::renderShape);
+  f("additive", &ParticleSystem::additive)("endSizeScale", &ParticleSystem::endSizeScale);
 }
 
 std::vector<ParticleSystem*> ParticleSystem::Family(bool withChildren) const {
@@ -174,8 +175,10 @@ bool ParticleSystem::Step(float dt) {
   if (r.state != State::Stopped || !r.particles.empty()) return true;
   if (r.stopActionDue) {
     r.stopActionDue = false;
-    if (stopAction == ParticleStopAction::Disable) GetGameObject()->SetActive(false);
-    else if (stopAction == ParticleStopAction::Destroy) GetGame().Destroy(GetGameObject());
+    if (stopAction == ParticleStopAction::Disable)
+      GetGameObject()->SetActive(false);
+    else if (stopAction == ParticleStopAction::Destroy)
+      GetGame().Destroy(GetGameObject());
   }
   return false;
 }

@@ -20,6 +20,9 @@ enum class ParticleSimulationSpace { Local = 0, World = 1 };
 /// What happens to the object once the system stopped and its last particle died.
 enum class ParticleStopAction { None = 0, Disable = 1, Destroy = 2 };
 enum class ParticleStopBehavior { StopEmitting = 0, StopEmittingAndClear = 1 };
+/// How the front end draws each particle: a flat square, a soft round puff, a star of crossed
+/// rays (flashes), or a streak stretched along its velocity (sparks, casings).
+enum class ParticleShape { Square = 0, Soft = 1, Star = 2, Streak = 3 };
 
 struct Particle {
   /// In the simulation space (world, or the object's local space).
@@ -65,6 +68,11 @@ class ParticleSystem : public Component {
   /// Seed from the game's random numbers at the first play; otherwise from randomSeed.
   bool useAutoRandomSeed = true;
   int randomSeed = 0;
+  ParticleShape renderShape = ParticleShape::Square;
+  /// Adds its light to what is behind (fire, sparks) instead of covering it (dust, blood).
+  bool additive = false;
+  /// Size a particle reaches at the end of its life, as a multiple of its start size [Limits: >= 0].
+  float endSizeScale = 1.0f;
 
   static void DescribeFields(FieldBuilder<ParticleSystem>& f);
 
@@ -129,4 +137,5 @@ class ParticleSystem : public Component {
 }  // namespace bh
 
 BH_ENUM_NAMES(bh::ParticleSimulationSpace, {"Local", 0}, {"World", 1});
+BH_ENUM_NAMES(bh::ParticleShape, {"Square", 0}, {"Soft", 1}, {"Star", 2}, {"Streak", 3});
 BH_ENUM_NAMES(bh::ParticleStopAction, {"None", 0}, {"Disable", 1}, {"Destroy", 2});
