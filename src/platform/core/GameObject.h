@@ -1,8 +1,12 @@
 #pragma once
 // A thing in a scene: a name, a tag, a layer, an active flag, a Transform and components.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -12,6 +16,29 @@ namespace bh {
 
 class Scene;
 class Game;
+
+namespace detail {
+
+/// dynamic_cast of a component to T, remembered per concrete class: an object's class fixes
+/// where its T part lies, so each class pays for the cast once per thread.
+template <class T>
+T* ComponentCast(Component* c) {
+  if constexpr (std::is_same_v<T, Component>) {
+    return c;
+  } else {
+    constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
+    thread_local std::unordered_map<const std::type_info*, std::ptrdiff_t> offsets;
+    const std::type_info* type = &typeid(*c);
+    auto it = offsets.find(type);
+    if (it == offsets.end()) {
+      T* t = dynamic_cast<T*>(c);
+      it = offsets.emplace(type, t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : kNotA).first;
+    }
+    return it->second == kNotA ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + it->second);
+  }
+}
+
+}  // namespace detail
 
 class GameObject final : public Object {
  public:
@@ -52,14 +79,14 @@ class GameObject final : public Object {
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyQueued_) return t;
+      if (auto* t = detail::ComponentCast<T>(c.get()); t && !c->destroyQueued_) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyQueued_) out.push_back(t);
+      if (auto* t = detail::ComponentCast<T>(c.get()); t && !c->destroyQueued_) out.push_back(t);
     return out;
   }
   /// On this object or a descendant, depth first; inactive objects only when asked.
@@ -104,7 +131,7 @@ class GameObject final : public Object {
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyQueued_) out.push_back(t);
+      if (auto* t = detail::ComponentCast<T>(c.get()); t && !c->destroyQueued_) out.push_back(t);
     for (Transform* child : transform_->Children()) child->GetGameObject()->CollectInChildren(out, includeInactive);
   }
 

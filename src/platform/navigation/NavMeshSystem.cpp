@@ -2,12 +2,13 @@
 
 #include <DetourCommon.h>
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fmt/format.h>
 
 #include "platform/core/Game.h"
+#include "platform/navigation/NavMeshBuildCache.h"
 #include "platform/navigation/NavMeshBuilder.h"
 #include "platform/navigation/NavMeshInternal.h"
 #include "platform/navigation/NavMeshSources.h"
@@ -65,7 +66,7 @@ float NavMeshPath::Length() const {
 // ---------------------------------------------------------------------------------------------
 // Service
 
-NavMeshSystem::Impl::Impl(Game& g) : game(g) {}
+NavMeshSystem::Impl::Impl(Game& g) : game(g), buildCache(&NavMeshBuildCache::Shared()) {}
 
 NavMeshSystem::NavMeshSystem(Game& game) : impl_(std::make_unique<Impl>(game)) {}
 NavMeshSystem::~NavMeshSystem() {
@@ -81,6 +82,7 @@ bool NavMeshSystem::HasMesh() const { return impl_->mesh != nullptr; }
 const NavMeshBuildReport& NavMeshSystem::LastBuild() const { return impl_->report; }
 const NavMeshBuildSettings& NavMeshSystem::Settings() const { return impl_->settings; }
 void NavMeshSystem::SetBuildThreads(int threads) { impl_->buildThreads = std::max(0, threads); }
+void NavMeshSystem::SetBuildCache(NavMeshBuildCache* cache) { impl_->buildCache = cache; }
 void NavMeshSystem::SetPathIterationsPerFrame(int iterations) { impl_->iterationsPerFrame = std::max(1, iterations); }
 int NavMeshSystem::AgentCount() const { return static_cast<int>(impl_->agents.size()); }
 
@@ -95,27 +97,39 @@ bool NavMeshSystem::Build(const std::vector<Scene*>& scenes, const NavMeshBuildS
   NavMeshSourceSet sources;
   GatherNavMeshSources(scenes, explicitSettings, sources, log);
 
-  NavMeshBuildResult result = BuildNavMesh(sources.geometry, sources.settings, sources.links, m.buildThreads);
-  for (const std::string& p : result.problems) log.Warning(p);
+  bool cached = false;
+  const std::shared_ptr<const NavMeshBlueprint> blueprint =
+      m.buildCache ? m.buildCache->Get(sources.geometry, sources.settings, sources.links, m.buildThreads, cached)
+                   : BuildNavMeshBlueprint(sources.geometry, sources.settings, sources.links, m.buildThreads);
+  for (const std::string& p : blueprint->problems) log.Warning(p);
 
   m.settings = sources.settings;
   m.linkOwners = std::move(sources.linkOwners);
   m.sourceScenes = std::move(sources.sceneHandles);
   m.report = {};
   m.report.sourceTriangles = sources.geometry.TriangleCount();
-  if (!result.mesh) {
-    log.Warning(sources.geometry.Empty() ? "navigation build: no geometry to build a mesh from"
-                                         : "navigation build: the geometry has no walkable surface");
+  m.report.cached = cached;
+  m.report.status = blueprint->status;
+  dtNavMesh* mesh = InstantiateNavMesh(*blueprint);
+  if (!mesh) {
+    if (blueprint->status == NavMeshBuildStatus::Built) m.report.status = NavMeshBuildStatus::Failed;
+    if (m.report.status == NavMeshBuildStatus::NoGeometry)
+      log.Warning("navigation build: no geometry to build a mesh from");
+    if (m.report.status == NavMeshBuildStatus::NothingWalkable)
+      log.Warning("navigation build: the geometry has no walkable surface");
     m.InstallMesh(nullptr);
   } else {
-    m.InstallMesh(result.mesh);
+    m.InstallMesh(mesh);
     m.report.built = true;
-    m.report.tiles = result.tiles;
-    m.report.polygons = result.polygons;
-    m.report.offMeshLinks = result.linksAttached;
+    m.report.tiles = static_cast<int>(blueprint->tileData.size());
+    m.report.polygons = blueprint->polygons;
+    m.report.offMeshLinks = blueprint->linksAttached;
   }
-  m.report.milliseconds =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  m.report.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  if (m.report.built)
+    log.Info(fmt::format("navigation mesh: {} tiles, {} polygons, {} links in {:.1f} ms{}", m.report.tiles,
+                         m.report.polygons, m.report.offMeshLinks, m.report.milliseconds,
+                         cached ? " (kept from before)" : ""));
   return m.report.built;
 }
 
@@ -314,7 +328,8 @@ bool NavMeshSystem::Impl::Place(NavAgentRuntime& rt) {
     if (!rt.warnedOffMesh) {
       rt.warnedOffMesh = true;
       game.GetLog().Warning(
-          fmt::format("NavMeshAgent on '{}' is not close enough to the navigation mesh to be placed on it", AgentName(a)),
+          fmt::format("NavMeshAgent on '{}' is not close enough to the navigation mesh to be placed on it",
+                      AgentName(a)),
           AgentName(a));
     }
     return false;
@@ -331,8 +346,9 @@ bool NavMeshSystem::Impl::Place(NavAgentRuntime& rt) {
 
 bool NavMeshSystem::Impl::SetDestination(NavAgentRuntime& rt, Vector3 target) {
   if (!rt.placed && !(mesh && Place(rt))) {
-    game.GetLog().Error(fmt::format("SetDestination on '{}': the agent is not on a navigation mesh", AgentName(*rt.agent)),
-                        AgentName(*rt.agent));
+    game.GetLog().Error(
+        fmt::format("SetDestination on '{}': the agent is not on a navigation mesh", AgentName(*rt.agent)),
+        AgentName(*rt.agent));
     return false;
   }
   dtPolyRef ref = 0;
@@ -385,7 +401,8 @@ void NavMeshSystem::Impl::CompleteLink(NavAgentRuntime& rt) {
   rt.position = rt.linkEnd;
   rt.velocity = rt.desiredVelocity = Vector3::zero();
   WriteTransform(rt, true);
-  if (rt.hasPath && FindCorners(rt, rt.position, rt.remaining) && cornerCount > 0) rt.steeringTarget = FromArray(cornerVerts);
+  if (rt.hasPath && FindCorners(rt, rt.position, rt.remaining) && cornerCount > 0)
+    rt.steeringTarget = FromArray(cornerVerts);
 }
 
 bool NavMeshSystem::Impl::FillPath(NavAgentRuntime& rt, NavMeshPath& path) {
@@ -491,7 +508,8 @@ bool NavMeshSystem::Impl::BeginPlan(NavAgentRuntime& rt) {
     return false;
   }
   ToArray(end, planEnd);
-  const dtStatus st = planner->initSlicedFindPath(rt.corridor.getFirstPoly(), planEndRef, Arr3(rt.position), planEnd, &filter);
+  const dtStatus st =
+      planner->initSlicedFindPath(rt.corridor.getFirstPoly(), planEndRef, Arr3(rt.position), planEnd, &filter);
   if (dtStatusFailed(st)) {
     rt.pathPending = false;
     rt.hasPath = false;
@@ -504,7 +522,8 @@ bool NavMeshSystem::Impl::BeginPlan(NavAgentRuntime& rt) {
 
 void NavMeshSystem::Impl::FinishPlan(NavAgentRuntime& rt, dtStatus searchStatus) {
   int n = 0;
-  dtStatus st = dtStatusFailed(searchStatus) ? searchStatus : planner->finalizeSlicedFindPath(pathScratch, &n, kMaxPath);
+  dtStatus st =
+      dtStatusFailed(searchStatus) ? searchStatus : planner->finalizeSlicedFindPath(pathScratch, &n, kMaxPath);
   if (dtStatusFailed(st) || n == 0) {
     rt.pathPending = false;
     rt.hasPath = false;
@@ -561,7 +580,8 @@ bool NavMeshSystem::Impl::FindCorners(NavAgentRuntime& rt, Vector3 from, float& 
     prev = c;
   }
   // A path longer than the corner buffer: count the rest as a straight line (a lower bound).
-  if (dtStatusDetail(st, DT_BUFFER_TOO_SMALL) && n > 0) sum += Vector3::Distance(prev, FromArray(rt.corridor.getTarget()));
+  if (dtStatusDetail(st, DT_BUFFER_TOO_SMALL) && n > 0)
+    sum += Vector3::Distance(prev, FromArray(rt.corridor.getTarget()));
   remaining = sum;
   return true;
 }
@@ -687,8 +707,8 @@ void NavMeshSystem::Impl::EnterLink(NavAgentRuntime& rt, dtPolyRef link) {
   dtPolyRef refs[2];
   float start[3], end[3];
   if (!rt.corridor.moveOverOffmeshConnection(link, refs, start, end, query.get())) {
-    game.GetLog().Warning(fmt::format("NavMeshAgent on '{}' could not take an off-mesh link; planning again",
-                                      AgentName(*rt.agent)));
+    game.GetLog().Warning(
+        fmt::format("NavMeshAgent on '{}' could not take an off-mesh link; planning again", AgentName(*rt.agent)));
     rt.corridor.reset(rt.corridor.getFirstPoly(), Arr3(rt.position));
     rt.hasPath = false;
     rt.pathPending = true;
