@@ -1,11 +1,19 @@
 #pragma once
-// Every sound the game plays by name, synthesised at start-up (no asset files).
+// Every sound the game plays by name, synthesised by the game itself (no asset files).
 
 namespace bh {
 
 class Game;
 
+/// How the clips are made.
+enum class ClipSynthesis {
+  /// All of them now, on several threads (a window game, whose first sounds must not wait).
+  AtOnce,
+  /// Each one when it is first played or measured (a headless game makes only what it plays).
+  OnFirstUse,
+};
+
 /// Registers one synthesised clip under every sound name the game uses, in AudioClips(game).
-void RegisterSynthesizedClips(Game& game);
+void RegisterSynthesizedClips(Game& game, ClipSynthesis when = ClipSynthesis::AtOnce);
 
 }  // namespace bh

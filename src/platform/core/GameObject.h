@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -20,21 +19,27 @@ class Game;
 namespace detail {
 
 /// dynamic_cast of a component to T, remembered per concrete class: an object's class fixes
-/// where its T part lies, so each class pays for the cast once per thread.
+/// where its T part lies, so a class pays for the cast only when it is not in this thread's
+/// small table for T (indexed by the class, a newer class taking an older one's slot).
 template <class T>
 T* ComponentCast(Component* c) {
   if constexpr (std::is_same_v<T, Component>) {
     return c;
   } else {
     constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
-    thread_local std::unordered_map<const std::type_info*, std::ptrdiff_t> offsets;
+    constexpr size_t kSlots = 64;
+    struct Slot {
+      const std::type_info* type = nullptr;
+      std::ptrdiff_t offset = kNotA;
+    };
+    thread_local Slot slots[kSlots];
     const std::type_info* type = &typeid(*c);
-    auto it = offsets.find(type);
-    if (it == offsets.end()) {
+    Slot& slot = slots[(reinterpret_cast<uintptr_t>(type) >> 4) % kSlots];
+    if (slot.type != type) {
       T* t = dynamic_cast<T*>(c);
-      it = offsets.emplace(type, t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : kNotA).first;
+      slot = {type, t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : kNotA};
     }
-    return it->second == kNotA ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + it->second);
+    return slot.offset == kNotA ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + slot.offset);
   }
 }
 
