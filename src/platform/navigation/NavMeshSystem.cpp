@@ -25,6 +25,10 @@ constexpr float kCornerReached = 0.01f;
 constexpr float kArrived = 1e-3f;
 // Remaining distance at which an arrived agent's path is finished and dropped.
 constexpr float kPathDone = 0.01f;
+// Within this of its first corner an agent finds its corners every frame, to see it passed.
+constexpr float kNearCorner = 0.5f;
+// Frames an agent may steer by corners it found before, inside one polygon.
+constexpr int kCornerFrames = 10;
 
 void ToArray(Vector3 v, float* out) {
   out[0] = v.x;
@@ -39,6 +43,7 @@ struct Arr3 {
   operator float*() { return v; }
 };
 Vector3 Flat(Vector3 v) { return {v.x, 0.0f, v.z}; }
+bool SameBits(Quaternion a, Quaternion b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 float Distance2D(Vector3 a, Vector3 b) { return Flat(a - b).Magnitude(); }
 
 // Where an agent is searched for on the mesh when it is placed or warped.
@@ -161,6 +166,7 @@ void NavMeshSystem::Impl::InstallMesh(dtNavMesh* newMesh) {
     rt->pathPending = wanted;
     rt->velocity = rt->desiredVelocity = Vector3::zero();
     rt->corridor.reset(0, Arr3(rt->position));
+    rt->corners.valid = false;
     if (mesh) Place(*rt);
   }
 }
@@ -335,6 +341,7 @@ bool NavMeshSystem::Impl::Place(NavAgentRuntime& rt) {
     return false;
   }
   rt.corridor.reset(ref, Arr3(nearest));
+  rt.corners.valid = false;
   rt.position = nearest;
   rt.placed = true;
   rt.warnedOffMesh = false;
@@ -369,6 +376,7 @@ void NavMeshSystem::Impl::ResetPath(NavAgentRuntime& rt) {
   rt.desiredVelocity = Vector3::zero();
   rt.steeringTarget = rt.position;
   if (rt.placed && !rt.onLink) rt.corridor.reset(rt.corridor.getFirstPoly(), Arr3(rt.position));
+  rt.corners.valid = false;
 }
 
 bool NavMeshSystem::Impl::Warp(NavAgentRuntime& rt, Vector3 position) {
@@ -377,6 +385,7 @@ bool NavMeshSystem::Impl::Warp(NavAgentRuntime& rt, Vector3 position) {
   if (!FindNearest(position, PlacementExtents(*rt.agent), ref, nearest)) return false;
   if (planning == &rt) planning = nullptr;
   rt.corridor.reset(ref, Arr3(nearest));
+  rt.corners.valid = false;
   rt.position = nearest;
   rt.placed = true;
   rt.onLink = false;
@@ -391,6 +400,7 @@ bool NavMeshSystem::Impl::Warp(NavAgentRuntime& rt, Vector3 position) {
 void NavMeshSystem::Impl::MoveTo(NavAgentRuntime& rt, Vector3 position) {
   if (!rt.placed || rt.onLink) return;
   rt.corridor.movePosition(Arr3(position), query.get(), &filter);
+  rt.corners.valid = false;
   rt.position = FromArray(rt.corridor.getPos());
   WriteTransform(rt, false);
 }
@@ -401,8 +411,8 @@ void NavMeshSystem::Impl::CompleteLink(NavAgentRuntime& rt) {
   rt.position = rt.linkEnd;
   rt.velocity = rt.desiredVelocity = Vector3::zero();
   WriteTransform(rt, true);
-  if (rt.hasPath && FindCorners(rt, rt.position, rt.remaining) && cornerCount > 0)
-    rt.steeringTarget = FromArray(cornerVerts);
+  rt.corners.valid = false;
+  if (rt.hasPath && UpdateCorners(rt) && rt.corners.total > 0) rt.steeringTarget = rt.corners.first;
 }
 
 bool NavMeshSystem::Impl::FillPath(NavAgentRuntime& rt, NavMeshPath& path) {
@@ -458,6 +468,7 @@ void NavMeshSystem::Impl::SyncExternalMove(NavAgentRuntime& rt) {
   // jump elsewhere (or into a wall) puts the agent at the mesh point nearest to where it was put.
   const Vector3 wanted = now - Vector3::up() * a.baseOffset;
   rt.corridor.movePosition(Arr3(wanted), query.get(), &filter);
+  rt.corners.valid = false;
   Vector3 reached = FromArray(rt.corridor.getPos());
   if (Distance2D(reached, wanted) > kCornerReached) {
     dtPolyRef ref = 0;
@@ -542,12 +553,13 @@ void NavMeshSystem::Impl::FinishPlan(NavAgentRuntime& rt, dtStatus searchStatus)
   dtVcopy(target, planEnd);
   if (partial) planner->closestPointOnPoly(pathScratch[n - 1], planEnd, target, nullptr);
   rt.corridor.setCorridor(target, pathScratch + from, n - from);
+  rt.corners.valid = false;
   rt.target = FromArray(target);
   rt.targetKnown = true;
   rt.pathPending = false;
   rt.hasPath = true;
   rt.pathStatus = partial ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
-  if (FindCorners(rt, rt.position, rt.remaining) && cornerCount > 0) rt.steeringTarget = FromArray(cornerVerts);
+  if (UpdateCorners(rt) && rt.corners.total > 0) rt.steeringTarget = rt.corners.first;
 }
 
 bool NavMeshSystem::Impl::FindCorners(NavAgentRuntime& rt, Vector3 from, float& remaining) {
@@ -586,6 +598,30 @@ bool NavMeshSystem::Impl::FindCorners(NavAgentRuntime& rt, Vector3 from, float& 
   return true;
 }
 
+bool NavMeshSystem::Impl::UpdateCorners(NavAgentRuntime& rt) {
+  NavAgentRuntime::Corners& k = rt.corners;
+  const bool fresh = k.valid && k.total > 0 && rt.corridor.getFirstPoly() == k.foundOn && k.age < kCornerFrames &&
+                     Distance2D(rt.position, k.first) > kNearCorner;
+  if (fresh) {
+    ++k.age;
+    rt.remaining = Vector3::Distance(rt.position, k.first) + k.lengthFromFirst;
+    return true;
+  }
+  k.valid = false;
+  if (!FindCorners(rt, rt.position, rt.remaining)) return false;
+  k.valid = true;
+  k.total = cornerCount;
+  k.firstLink = -1;
+  for (int i = 0; i < cornerCount && k.firstLink < 0; ++i)
+    if (cornerFlags[i] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) k.firstLink = i;
+  k.first = cornerCount > 0 ? FromArray(cornerVerts) : rt.position;
+  k.firstRef = cornerCount > 0 ? cornerRefs[0] : 0;
+  k.lengthFromFirst = std::max(0.0f, rt.remaining - Vector3::Distance(rt.position, k.first));
+  k.foundOn = rt.corridor.getFirstPoly();
+  k.age = 0;
+  return true;
+}
+
 void NavMeshSystem::Impl::Move(NavAgentRuntime& rt, float dt) {
   NavMeshAgent& a = *rt.agent;
   const float accel = std::max(a.acceleration, 0.0f);
@@ -617,12 +653,13 @@ void NavMeshSystem::Impl::Move(NavAgentRuntime& rt, float dt) {
     rt.velocity = rt.desiredVelocity = Vector3::zero();
     return;
   }
-  if (!FindCorners(rt, rt.position, rt.remaining)) {
+  if (!UpdateCorners(rt)) {
     rt.hasPath = false;
     rt.pathPending = true;  // the corridor went bad; plan again from here
     return;
   }
-  if (cornerCount == 0) {  // standing on the end
+  const NavAgentRuntime::Corners& corners = rt.corners;
+  if (corners.total == 0) {  // standing on the end
     rt.hasPath = false;
     rt.remaining = 0.0f;
     rt.velocity = rt.desiredVelocity = Vector3::zero();
@@ -630,14 +667,9 @@ void NavMeshSystem::Impl::Move(NavAgentRuntime& rt, float dt) {
   }
 
   // The first stop ahead: a link's start, or the end of the path.
-  int stop = cornerCount - 1;
-  for (int i = 0; i < cornerCount; ++i)
-    if (cornerFlags[i] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) {
-      stop = i;
-      break;
-    }
-  const bool stopIsLink = (cornerFlags[stop] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) != 0;
-  const Vector3 corner = FromArray(cornerVerts);
+  const bool stopIsLink = corners.firstLink >= 0;
+  const int stop = stopIsLink ? corners.firstLink : corners.total - 1;
+  const Vector3 corner = corners.first;
   rt.steeringTarget = corner;
   const float toCorner = Distance2D(corner, rt.position);
   const Vector3 dir = toCorner > 1e-6f ? Flat(corner - rt.position) / toCorner : Vector3::zero();
@@ -690,7 +722,7 @@ void NavMeshSystem::Impl::Move(NavAgentRuntime& rt, float dt) {
 
   if (reachesStop) {
     if (stopIsLink) {
-      if (Distance2D(rt.position, corner) <= 0.05f) EnterLink(rt, cornerRefs[0]);
+      if (Distance2D(rt.position, corner) <= 0.05f) EnterLink(rt, corners.firstRef);
     } else {
       rt.velocity = Vector3::zero();
       rt.remaining = std::min(rt.remaining, std::max(a.stoppingDistance, 0.0f));
@@ -706,6 +738,7 @@ void NavMeshSystem::Impl::Move(NavAgentRuntime& rt, float dt) {
 void NavMeshSystem::Impl::EnterLink(NavAgentRuntime& rt, dtPolyRef link) {
   dtPolyRef refs[2];
   float start[3], end[3];
+  rt.corners.valid = false;
   if (!rt.corridor.moveOverOffmeshConnection(link, refs, start, end, query.get())) {
     game.GetLog().Warning(
         fmt::format("NavMeshAgent on '{}' could not take an off-mesh link; planning again", AgentName(*rt.agent)));
@@ -730,8 +763,18 @@ void NavMeshSystem::Impl::Turn(NavAgentRuntime& rt, float dt) {
   const Vector3 flat = Flat(rt.velocity);
   if (flat.SqrMagnitude() < 1e-6f) return;
   Transform* t = a.GetTransform();
+  const Quaternion now = t->GetRotation();
+  // Already facing this way (and nothing else turned the body since): nothing to do.
+  const Vector3 heading = flat.Normalized();
+  if (rt.faced && Vector3::Cross(heading, rt.facing).SqrMagnitude() < 1e-12f && Vector3::Dot(heading, rt.facing) > 0 &&
+      SameBits(now, rt.facedRotation))
+    return;
   const Quaternion goal = Quaternion::LookRotation(flat, Vector3::up());
-  t->SetRotation(Quaternion::RotateTowards(t->GetRotation(), goal, std::max(a.angularSpeed, 0.0f) * dt));
+  const float maxDegrees = std::max(a.angularSpeed, 0.0f) * dt;
+  t->SetRotation(Quaternion::RotateTowards(now, goal, maxDegrees));
+  rt.faced = Quaternion::Angle(now, goal) <= maxDegrees;
+  rt.facing = heading;
+  rt.facedRotation = t->GetRotation();
 }
 
 }  // namespace bh
