@@ -25,8 +25,9 @@ constexpr float kCornerReached = 0.01f;
 constexpr float kArrived = 1e-3f;
 // Remaining distance at which an arrived agent's path is finished and dropped.
 constexpr float kPathDone = 0.01f;
-// Within this of its first corner an agent finds its corners every frame, to see it passed.
-constexpr float kNearCorner = 0.5f;
+// Within this of its first corner an agent finds its corners every frame, to see it passed or
+// the one after it come into view.
+constexpr float kNearCorner = 1.0f;
 // Frames an agent may steer by corners it found before, inside one polygon.
 constexpr int kCornerFrames = 10;
 
