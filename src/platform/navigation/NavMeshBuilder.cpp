@@ -15,6 +15,10 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace bh {
 namespace {
 
@@ -177,6 +181,16 @@ void BuildTile(const Job& job, int tx, int ty, CollectingContext& ctx, TileOutpu
   }
   out.pmesh = std::move(pmesh);
   out.dmesh = std::move(dmesh);
+}
+
+// Cores this process may run on (its affinity mask), at least 1: more threads than that only
+// take turns.
+unsigned UsableCores() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 void AppendWords(std::vector<uint32_t>& out, const void* data, size_t bytes) {
@@ -450,30 +464,40 @@ std::shared_ptr<const NavMeshBlueprint> BuildNavMeshBlueprint(const NavMeshGeome
   for (int t = 0; t < geometry.TriangleCount(); ++t)
     if (!inSolid[t]) forTilesUnder(t, 1, [&](int tile) { job.tileTriangles[tile].push_back(t); });
 
+  // Tiles the cache holds are taken on this thread; only the rest are built, on as many threads
+  // as there are tiles to build and cores this process may run on.
   std::vector<std::shared_ptr<const TileOutput>> tiles(tileCount);
-  unsigned workers = threads > 0 ? static_cast<unsigned>(threads) : std::max(1u, std::thread::hardware_concurrency());
-  workers = std::min(workers, tileCount);
-  std::atomic<unsigned> next{0};
-  auto buildOne = [&](CollectingContext& ctx, unsigned i) {
-    const int tx = static_cast<int>(i % job.tilesX), ty = static_cast<int>(i / job.tilesX);
-    if (job.tileTriangles[i].empty() && job.tileSolids[i].empty()) return;
+  struct Pending {
+    unsigned index;
+    uint64_t hash;
     std::vector<uint32_t> key;
-    uint64_t hash = 0;
-    if (tileCache) {
-      key = TileKey(job, tx, ty);
-      hash = HashWords(key);
-      if ((tiles[i] = tileCache->Find(hash, key))) return;
-    }
-    auto tile = std::make_shared<TileOutput>();
-    ctx.errors.clear();
-    BuildTile(job, tx, ty, ctx, *tile);
-    tile->errors = std::move(ctx.errors);
-    if (tileCache) tileCache->Store(hash, std::move(key), tile);
-    tiles[i] = std::move(tile);
   };
+  std::vector<Pending> pending;
+  for (unsigned i = 0; i < tileCount; ++i) {
+    if (job.tileTriangles[i].empty() && job.tileSolids[i].empty()) continue;
+    Pending p{i, 0, {}};
+    if (tileCache) {
+      p.key = TileKey(job, static_cast<int>(i % job.tilesX), static_cast<int>(i / job.tilesX));
+      p.hash = HashWords(p.key);
+      if ((tiles[i] = tileCache->Find(p.hash, p.key))) continue;
+    }
+    pending.push_back(std::move(p));
+  }
+  const unsigned toBuild = static_cast<unsigned>(pending.size());
+  unsigned workers = threads > 0 ? static_cast<unsigned>(threads) : UsableCores();
+  workers = std::min(workers, toBuild);
+  std::atomic<unsigned> next{0};
   auto work = [&] {
     CollectingContext ctx;
-    for (unsigned i; (i = next.fetch_add(1)) < tileCount;) buildOne(ctx, i);
+    for (unsigned n; (n = next.fetch_add(1)) < toBuild;) {
+      Pending& p = pending[n];
+      auto tile = std::make_shared<TileOutput>();
+      ctx.errors.clear();
+      BuildTile(job, static_cast<int>(p.index % job.tilesX), static_cast<int>(p.index / job.tilesX), ctx, *tile);
+      tile->errors = std::move(ctx.errors);
+      if (tileCache) tileCache->Store(p.hash, std::move(p.key), tile);
+      tiles[p.index] = std::move(tile);
+    }
   };
   if (workers <= 1) {
     work();

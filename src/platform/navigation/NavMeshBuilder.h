@@ -58,7 +58,7 @@ class NavMeshTileCache {
   std::unordered_multimap<uint64_t, std::list<Entry>::iterator> byHash_;
 };
 
-/// Builds the blueprint; tiles are built on up to 'threads' threads (0: one per hardware thread),
+/// Builds the blueprint; tiles are built on up to 'threads' threads (0: one per core it may run on),
 /// taken from 'tiles' where it holds them (null: every tile is built).
 std::shared_ptr<const NavMeshBlueprint> BuildNavMeshBlueprint(const NavMeshGeometry& geometry,
                                                               const NavMeshBuildSettings& settings,

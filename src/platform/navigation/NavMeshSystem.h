@@ -89,7 +89,7 @@ class NavMeshSystem final : public GameSystem {
   const NavMeshBuildReport& LastBuild() const;
   /// The settings the current mesh was built with.
   const NavMeshBuildSettings& Settings() const;
-  /// Threads the build uses for its tiles (0: one per hardware thread) [Limits: >= 0].
+  /// Threads the build uses for its tiles (0: one per core the process may run on) [Limits: >= 0].
   void SetBuildThreads(int threads);
   /// Where finished meshes are kept by their inputs (NavMeshBuildCache::Shared() by default);
   /// null builds every time.
