@@ -29,7 +29,7 @@ constexpr float kPathDone = 0.01f;
 // the one after it come into view.
 constexpr float kNearCorner = 1.0f;
 // Frames an agent may steer by corners it found before, inside one polygon.
-constexpr int kCornerFrames = 10;
+constexpr int kCornerFrames = 30;
 
 void ToArray(Vector3 v, float* out) {
   out[0] = v.x;
