@@ -9,7 +9,9 @@ class Game;
 enum class ClipSynthesis {
   /// All of them now, on several threads (a window game, whose first sounds must not wait).
   AtOnce,
-  /// Each one when it is first played or measured (a headless game makes only what it plays).
+  /// For a game whose sound goes nowhere (headless), which reads clips' lengths, never their
+  /// samples: each clip is made when it is first played or measured, and the music beds, whose
+  /// length is known beforehand, are given only their length.
   OnFirstUse,
 };
 

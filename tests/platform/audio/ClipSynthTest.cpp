@@ -26,7 +26,8 @@ synth::MusicLoopRecipe FourBars(bool drums) {
 }
 
 float RmsOf(const Samples& s, size_t from, size_t to) {
-  return synth::Rms(Samples(s.begin() + static_cast<std::ptrdiff_t>(from), s.begin() + static_cast<std::ptrdiff_t>(to)));
+  return synth::Rms(
+      Samples(s.begin() + static_cast<std::ptrdiff_t>(from), s.begin() + static_cast<std::ptrdiff_t>(to)));
 }
 
 struct OneShotCase {
@@ -108,6 +109,18 @@ std::vector<LoopCase> Loops() {
   };
 }
 
+TEST(ClipSynthTest, MusicLoopLengthIsKnownWithoutMakingIt) {
+  synth::MusicLoopRecipe waltz = FourBars(false);
+  waltz.beatsPerBar = 3;
+  waltz.bpm = 137.0f;
+  waltz.chords.pop_back();
+  synth::MusicLoopRecipe silent = FourBars(false);
+  silent.chords.clear();
+  for (const synth::MusicLoopRecipe& r : {FourBars(true), waltz, silent})
+    for (int rate : {kSampleRate, 22050})
+      EXPECT_EQ(synth::MusicLoopFrames(r, rate), synth::MusicLoop(r, rate).size()) << rate;
+}
+
 TEST(ClipSynthTest, LoopsHaveExactLengthsAndJoinWithoutAStep) {
   constexpr size_t kWindow = 64;
   for (const LoopCase& c : Loops()) {
@@ -135,7 +148,8 @@ TEST(ClipSynthTest, SameSpecGivesSameSamplesAndTheSeedVariesThem) {
       {"Explosion", [](uint32_t seed) { return synth::Explosion({.seed = seed}); }},
       {"Impact", [](uint32_t seed) { return synth::Impact({.seed = seed}); }},
       {"Footsteps", [](uint32_t seed) { return synth::Footsteps({.seed = seed}); }},
-      {"Music", [](uint32_t seed) {
+      {"Music",
+       [](uint32_t seed) {
          synth::MusicLoopRecipe s = FourBars(true);
          s.seed = seed;
          return synth::MusicLoop(s);
