@@ -64,8 +64,7 @@ bool ParseClick(const std::string& text, bh::ScriptedClick& click) {
   const std::string rest = text.substr(used);
   if (!rest.empty()) {
     int heldUsed = 0;
-    if (std::sscanf(rest.c_str(), "+%lf%n", &hold, &heldUsed) != 1 || hold < 0 ||
-        heldUsed != static_cast<int>(rest.size()))
+    if (std::sscanf(rest.c_str(), "+%lf%n", &hold, &heldUsed) != 1 || hold < 0 || heldUsed != static_cast<int>(rest.size()))
       return false;
   }
   click = {at, x, y, hold};
@@ -93,13 +92,11 @@ std::unique_ptr<bh::PreferenceStore> OpenSave(const Options& options, std::strin
 void PrintSaveSummary(const std::string& savePath) {
   using bh::DataController;
   std::printf("save file:   %s\n", savePath.c_str());
-  std::printf(
-      "mission:     %s, environment %s, progress %d, tutorial %s\n", DataController::SelectedMode().c_str(),
-      DataController::SelectedEnvironment().c_str(),
-      DataController::GetEnvironmentProgress(DataController::SelectedMode(), DataController::SelectedEnvironment()),
-      DataController::TutorialMission() ? "pending" : "done");
-  std::printf("cash %d, gold %d, levels won %d\n", DataController::Cash(), DataController::Gold(),
-              DataController::LevelComplete());
+  std::printf("mission:     %s, environment %s, progress %d, tutorial %s\n", DataController::SelectedMode().c_str(),
+              DataController::SelectedEnvironment().c_str(),
+              DataController::GetEnvironmentProgress(DataController::SelectedMode(), DataController::SelectedEnvironment()),
+              DataController::TutorialMission() ? "pending" : "done");
+  std::printf("cash %d, gold %d, levels won %d\n", DataController::Cash(), DataController::Gold(), DataController::LevelComplete());
 }
 
 std::string Describe(const bh::GameplayEvent& e) {
@@ -126,15 +123,13 @@ int Play(const Options& options) {
   desktop.quitAfter = options.quitAfter > 0 ? options.quitAfter : 0.0;
   desktop.frameStats = options.frameStats;
   if (!options.windowSize.empty() && !ParseWindowSize(options.windowSize, desktop.width, desktop.height)) {
-    std::fprintf(stderr, "brasshold: --window wants WIDTHxHEIGHT, e.g. 1280x720 (got '%s')\n",
-                 options.windowSize.c_str());
+    std::fprintf(stderr, "brasshold: --window wants WIDTHxHEIGHT, e.g. 1280x720 (got '%s')\n", options.windowSize.c_str());
     return 1;
   }
   for (const std::string& text : options.clicks) {
     bh::ScriptedClick click;
     if (!ParseClick(text, click)) {
-      std::fprintf(stderr, "brasshold: --click wants X,Y@SECONDS or X,Y@SECONDS+HOLD, e.g. 640,420@1.5 (got '%s')\n",
-                   text.c_str());
+      std::fprintf(stderr, "brasshold: --click wants X,Y@SECONDS or X,Y@SECONDS+HOLD, e.g. 640,420@1.5 (got '%s')\n", text.c_str());
       return 1;
     }
     desktop.clicks.push_back(click);
@@ -205,10 +200,8 @@ int Play(const Options& options) {
     // The game runs on the real clock from here: headless frames then take real time.
     std::printf("brasshold: %s; running headless\n", whyNot.c_str());
   }
-  if (options.scene == 2)
-    session->StartFromSave();
-  else
-    session->LoadScene(options.scene);
+  if (options.scene == 2) session->StartFromSave();
+  else session->LoadScene(options.scene);
   if (options.autoplay && options.quitAfter < 0) {
     RunUntilBackAtTheMenu(*session, ended);
   } else {
@@ -257,13 +250,11 @@ int main(int argc, char** argv) {
     a->add_option("--screenshot-after", options.screenshotAfter, "Real seconds before the screenshot (default 2)")
         ->check(CLI::NonNegativeNumber);
     a->add_option("--click", options.clicks,
-                  "Click at X,Y@SECONDS, or press and hold with X,Y@SECONDS+HOLD (window pixels from the top-left, "
-                  "real seconds); repeatable")
+                  "Click at X,Y@SECONDS, or press and hold with X,Y@SECONDS+HOLD (window pixels from the top-left, real seconds); repeatable")
         ->allow_extra_args(false);
     a->add_flag("--verbose", options.verbose, "Also print the game's information lines (default: warnings and errors)");
     a->add_flag("--autoplay", options.autoplay,
-                "Let the bot play through the touch screen; headless without --quit-after it plays every level of the "
-                "environment and stops at the menu");
+                "Let the bot play through the touch screen; headless without --quit-after it plays every level of the environment and stops at the menu");
     a->add_flag("--frame-stats", options.frameStats, "On quit, print the mean and 95th-percentile frame time");
   };
   addPlayOptions(&app);
