@@ -10,6 +10,7 @@
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/scene/SceneManager.h"
 
 namespace bh {
 namespace {
@@ -71,6 +72,47 @@ void BM_FrameWith200Projectiles(benchmark::State& state) {
   state.counters["bullets"] = static_cast<double>(bullets.size());
 }
 BENCHMARK(BM_FrameWith200Projectiles)->Unit(benchmark::kMillisecond);
+
+// Loading the level again once the process has loaded it before: from the scene change to the
+// level started (scene files, prefabs, navigation mesh, level set-up), on this thread.
+void BM_LevelLoadAfterTheFirst(benchmark::State& state) {
+  auto session = NewSession();
+  DataController::SetTutorialMission(false);
+  Game& game = session->GetGame();
+  bool started = false;
+  Events(game).Subscribe([&](const GameplayEvent& e) { started = started || e.name == "level_started"; });
+  session->StartFromSave();
+  while (!started && game.Time().time < 10) game.Frame();
+  if (!started) state.SkipWithError("the first load did not start the level");
+  for (auto _ : state) {
+    started = false;
+    SceneManager::Of(game).LoadScene(2);
+    int frames = 0;
+    while (!started && frames++ < 600) game.Frame();
+    if (!started) state.SkipWithError("the level did not start again");
+  }
+}
+BENCHMARK(BM_LevelLoadAfterTheFirst)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A frame of the loaded level with this many enemy soldiers standing idle on a grid around it
+// (0: the level alone, to subtract).
+void BM_FrameWithIdleEnemies(benchmark::State& state) {
+  auto session = NewSession();
+  DataController::SetTutorialMission(false);
+  session->StartFromSave();
+  session->StepSeconds(2.0);
+  Game& game = session->GetGame();
+  SceneLoader& loader = *Content(game)->loader;
+  const int count = static_cast<int>(state.range(0));
+  for (int i = 0; i < count; ++i) {
+    const Vector3 at{-40.0f + (i % 40) * 2.0f, 0.0f, 10.0f + (i / 40) * 1.2f};
+    if (!loader.Spawn("Enemy Soldier", at, Quaternion::Euler(0, 180, 0))) state.SkipWithError("no enemy prefab");
+  }
+  session->StepSeconds(1.0);  // settled: every animator in its idle state, every pose reached
+  for (auto _ : state) game.Frame();
+  state.counters["enemies"] = count;
+}
+BENCHMARK(BM_FrameWithIdleEnemies)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bh

@@ -5,6 +5,7 @@
 
 #include "platform/core/Game.h"
 #include "platform/navigation/NavMeshAgent.h"
+#include "platform/navigation/NavMeshBuildCache.h"
 #include "platform/navigation/NavMeshSettings.h"
 #include "platform/navigation/NavMeshSystem.h"
 #include "platform/physics/BoxCollider.h"
@@ -37,6 +38,7 @@ void BM_BuildLevelNavMesh(benchmark::State& state) {
   BuildLevel(game);
   NavMeshSystem* nav = Navigation(game);
   nav->SetBuildThreads(static_cast<int>(state.range(0)));
+  nav->SetBuildCache(nullptr);  // every iteration builds
   for (auto _ : state) {
     if (!nav->BuildForLoadedScenes()) state.SkipWithError("build failed");
   }
@@ -45,6 +47,26 @@ void BM_BuildLevelNavMesh(benchmark::State& state) {
 }
 // 1 thread, and one per hardware thread (0).
 BENCHMARK(BM_BuildLevelNavMesh)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same level built again: the whole mesh kept from before (0), or one cover box moved so
+// only the tiles under it are built (1), on one thread.
+void BM_RebuildLevelNavMeshFromTheCache(benchmark::State& state) {
+  Game game{GameOptions{.consoleLog = false}};
+  BuildLevel(game);
+  GameObject* moved = game.CreateGameObject("moved cover");
+  moved->AddComponent<BoxCollider>()->size = {2.0f, 1.2f, 0.6f};
+  NavMeshBuildCache cache;
+  NavMeshSystem* nav = Navigation(game);
+  nav->SetBuildThreads(1);
+  nav->SetBuildCache(&cache);
+  nav->BuildForLoadedScenes();
+  float x = 0.0f;
+  for (auto _ : state) {
+    if (state.range(0) == 1) moved->GetTransform()->SetPosition({x += 1e-3f, 0.6f, 3.0f});  // never the same twice
+    if (!nav->BuildForLoadedScenes()) state.SkipWithError("build failed");
+  }
+}
+BENCHMARK(BM_RebuildLevelNavMeshFromTheCache)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Move50AgentsOneFrame(benchmark::State& state) {
   Game game{GameOptions{.consoleLog = false}};

@@ -172,8 +172,9 @@ int Play(const Options& options) {
   bh::Game& game = session->GetGame();
   // The game's information lines are for developers; players see warnings and errors.
   if (!options.verbose) game.GetLog().SetConsoleLevel(bh::LogType::Warning);
-  // Both modes: the clips' lengths time the game's sounds.
-  bh::RegisterSynthesizedClips(game);
+  // Both modes: the clips' lengths time the game's sounds. Headless, nothing is heard, so only
+  // the clips it plays are made.
+  bh::RegisterSynthesizedClips(game, windowed ? bh::ClipSynthesis::AtOnce : bh::ClipSynthesis::OnFirstUse);
   std::printf("%s %s (%s, seed %u)\n", bh::GameInfo::Name(), bh::GameInfo::Version(),
               windowed ? "window, real clock" : "headless, fixed clock", options.seed);
   PrintSaveSummary(savePath);

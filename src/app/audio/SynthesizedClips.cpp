@@ -23,7 +23,36 @@ using Samples = std::vector<float>;
 struct Recipe {
   const char* name;
   std::function<Samples()> make;
+  /// Seconds of the clip when known without making it (the music beds); else empty.
+  std::function<float()> seconds = {};
 };
+
+synth::MusicLoopRecipe MenuMusic() {
+  synth::MusicLoopRecipe s;
+  s.bpm = 84.0f;
+  // C major, A minor, F major, G major.
+  s.chords = {{48, 52, 55, 60}, {45, 52, 57, 60}, {41, 48, 53, 57}, {43, 50, 55, 59}};
+  s.arpeggioPerBeat = 2;
+  s.seed = 501;
+  return s;
+}
+
+synth::MusicLoopRecipe GameplayMusic() {
+  synth::MusicLoopRecipe s;
+  s.bpm = 120.0f;
+  // A minor, F major, C major, G major.
+  s.chords = {{45, 52, 57, 60}, {41, 48, 53, 57}, {48, 52, 55, 60}, {43, 50, 55, 59}};
+  s.arpeggioPerBeat = 4;
+  s.drums = true;
+  s.padLevel = 0.16f;
+  s.seed = 502;
+  return s;
+}
+
+Recipe Music(const char* name, synth::MusicLoopRecipe (*recipe)()) {
+  return {name, [recipe] { return synth::MusicLoop(recipe()); },
+          [recipe] { return static_cast<float>(synth::MusicLoopFrames(recipe())) / synth::kSampleRate; }};
+}
 
 Samples RifleShot(uint32_t seed, float thumpHz = 75.0f, float tail = 0.18f) {
   synth::GunshotRecipe s;
@@ -301,32 +330,21 @@ std::vector<Recipe> Recipes() {
                }});
 
   // Music beds (looping).
-  r.push_back({"Menu Music", [] {
-                 synth::MusicLoopRecipe s;
-                 s.bpm = 84.0f;
-                 // C major, A minor, F major, G major.
-                 s.chords = {{48, 52, 55, 60}, {45, 52, 57, 60}, {41, 48, 53, 57}, {43, 50, 55, 59}};
-                 s.arpeggioPerBeat = 2;
-                 s.seed = 501;
-                 return synth::MusicLoop(s);
-               }});
-  r.push_back({"Gameplay Music", [] {
-                 synth::MusicLoopRecipe s;
-                 s.bpm = 120.0f;
-                 // A minor, F major, C major, G major.
-                 s.chords = {{45, 52, 57, 60}, {41, 48, 53, 57}, {48, 52, 55, 60}, {43, 50, 55, 59}};
-                 s.arpeggioPerBeat = 4;
-                 s.drums = true;
-                 s.padLevel = 0.16f;
-                 s.seed = 502;
-                 return synth::MusicLoop(s);
-               }});
+  r.push_back(Music("Menu Music", MenuMusic));
+  r.push_back(Music("Gameplay Music", GameplayMusic));
   return r;
 }
 
 }  // namespace
 
-void RegisterSynthesizedClips(Game& game) {
+void RegisterSynthesizedClips(Game& game, ClipSynthesis when) {
+  if (when == ClipSynthesis::OnFirstUse) {
+    AudioClipLibrary& library = AudioClips(game);
+    for (Recipe& r : Recipes())
+      library.RegisterDeferred(
+          r.name, [make = std::move(r.make)] { return AudioClip::FromSamples("", make(), 1, synth::kSampleRate); });
+    return;
+  }
   const auto began = std::chrono::steady_clock::now();
   // Every recipe is independent and deterministic, so they are made on several threads and
   // registered in table order on this one.

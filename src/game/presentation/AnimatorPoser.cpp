@@ -1,5 +1,7 @@
 #include "game/presentation/AnimatorPoser.h"
 
+#include <cmath>
+
 #include "platform/core/Game.h"
 #include "platform/core/Transform.h"
 
@@ -54,8 +56,14 @@ void AnimatorPoser::LateUpdate() {
   const Vector3 position = pose ? restPosition_ + pose->position : restPosition_;
   const Quaternion rotation = pose ? restRotation_ * Quaternion::Euler(pose->rotation) : restRotation_;
   const float k = Mathf::Clamp01(GetGame().Time().deltaTime * speed);
-  t->SetLocalPosition(Vector3::Lerp(t->GetLocalPosition(), position, k));
-  t->SetLocalRotation(Quaternion::Slerp(t->GetLocalRotation(), rotation, k));
+  // Within a hair of the pose it is taken exactly, so a body at rest is written the same value
+  // every frame and its transforms stay clean.
+  const Vector3 nowPosition = t->GetLocalPosition();
+  const Quaternion nowRotation = t->GetLocalRotation();
+  const bool atPosition = (nowPosition - position).SqrMagnitude() < 1e-10f;
+  const bool atRotation = std::fabs(Quaternion::Dot(nowRotation, rotation)) >= 1.0f - 1e-7f;
+  t->SetLocalPosition(atPosition ? position : Vector3::Lerp(nowPosition, position, k));
+  t->SetLocalRotation(atRotation ? rotation : Quaternion::Slerp(nowRotation, rotation, k));
 }
 
 }  // namespace bh

@@ -28,43 +28,82 @@ AudioClip AudioClip::FromSamples(std::string name, std::vector<float> interleave
   return c;
 }
 
+const char* AudioClipLibrary::Problem(const AudioClip& clip) {
+  if (clip.name.empty()) return "it has no name";
+  if (!std::isfinite(clip.length) || clip.length < 0.0f) return "its length is not a number of seconds >= 0";
+  if (clip.channels < 1 || clip.channels > 8) return "its channel count is not 1..8";
+  if (clip.frequency <= 0) return "its frequency is not positive";
+  if (clip.data.size() % static_cast<size_t>(clip.channels) != 0)
+    return "its sample count is not a multiple of its channels";
+  return nullptr;
+}
+
 bool AudioClipLibrary::Register(AudioClip clip) {
-  const char* problem = nullptr;
-  if (clip.name.empty()) problem = "it has no name";
-  else if (!std::isfinite(clip.length) || clip.length < 0.0f) problem = "its length is not a number of seconds >= 0";
-  else if (clip.channels < 1 || clip.channels > 8) problem = "its channel count is not 1..8";
-  else if (clip.frequency <= 0) problem = "its frequency is not positive";
-  else if (clip.data.size() % static_cast<size_t>(clip.channels) != 0) problem = "its sample count is not a multiple of its channels";
-  if (problem) {
+  if (const char* problem = Problem(clip)) {
     LogWarning(fmt::format("Audio clip '{}' refused: {}", clip.name, problem));
     return false;
   }
   std::string key = clip.name;
   reportedMissing_.erase(key);
+  deferred_.erase(key);
   clips_[std::move(key)] = std::make_shared<const AudioClip>(std::move(clip));
   return true;
 }
 
+bool AudioClipLibrary::RegisterDeferred(std::string name, std::function<AudioClip()> make) {
+  if (name.empty() || !make) {
+    LogWarning(fmt::format("Audio clip '{}' refused: {}", name, name.empty() ? "it has no name" : "nothing makes it"));
+    return false;
+  }
+  reportedMissing_.erase(name);
+  clips_.erase(name);
+  deferred_[std::move(name)] = std::move(make);
+  return true;
+}
+
+const std::shared_ptr<const AudioClip>* AudioClipLibrary::Find(std::string_view name) const {
+  const std::string key(name);
+  if (auto it = clips_.find(key); it != clips_.end()) return &it->second;
+  auto pending = deferred_.find(key);
+  if (pending == deferred_.end()) return nullptr;
+  const std::function<AudioClip()> make = std::move(pending->second);
+  deferred_.erase(pending);
+  AudioClip clip = make();
+  clip.name = key;
+  if (const char* problem = Problem(clip)) {
+    LogWarning(fmt::format("Audio clip '{}' refused: {}", key, problem));
+    return nullptr;
+  }
+  return &(clips_[key] = std::make_shared<const AudioClip>(std::move(clip)));
+}
+
 const AudioClip* AudioClipLibrary::Get(std::string_view name) const {
-  auto it = clips_.find(std::string(name));
-  return it == clips_.end() ? nullptr : it->second.get();
+  const auto* clip = Find(name);
+  return clip ? clip->get() : nullptr;
 }
 
 std::shared_ptr<const AudioClip> AudioClipLibrary::Share(std::string_view name) const {
-  auto it = clips_.find(std::string(name));
-  return it == clips_.end() ? nullptr : it->second;
+  const auto* clip = Find(name);
+  return clip ? *clip : nullptr;
+}
+
+bool AudioClipLibrary::Contains(std::string_view name) const {
+  const std::string key(name);
+  return clips_.contains(key) || deferred_.contains(key);
 }
 
 std::vector<std::string> AudioClipLibrary::Names() const {
   std::vector<std::string> out;
-  out.reserve(clips_.size());
+  out.reserve(clips_.size() + deferred_.size());
   for (auto& [name, clip] : clips_) out.push_back(name);
+  for (auto& [name, make] : deferred_) out.push_back(name);
   std::sort(out.begin(), out.end());
   return out;
 }
 
 void AudioClipLibrary::Clear() {
   clips_.clear();
+  deferred_.clear();
   reportedMissing_.clear();
 }
 

@@ -2,6 +2,7 @@
 // Sound data and the per-game library that names it. Sources refer to clips by name, so authored
 // fields stay plain text and a clip can be registered (from the sound table, or by a test) after
 // the objects that play it were built.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,12 +42,19 @@ class AudioClipLibrary {
   /// non-finite length, no channels, a non-positive frequency or a sample count that is not a
   /// multiple of its channels is refused with a warning.
   bool Register(AudioClip clip);
+  /// Adds a clip that 'make' produces when it is first asked for (Get, Share, Resolve), so a
+  /// game synthesises only the sounds it uses; the made clip is checked as Register checks it
+  /// and keeps this name. Replaces any clip of that name. False for an empty name or no maker.
+  bool RegisterDeferred(std::string name, std::function<AudioClip()> make);
+  /// Clips registered deferred and not made yet.
+  size_t DeferredCount() const { return deferred_.size(); }
   /// The clip of that name, or null.
   const AudioClip* Get(std::string_view name) const;
   /// The clip of that name as shared ownership (what a playing voice holds), or null.
   std::shared_ptr<const AudioClip> Share(std::string_view name) const;
-  bool Contains(std::string_view name) const { return Get(name) != nullptr; }
-  size_t Count() const { return clips_.size(); }
+  /// Known by that name (a deferred clip is not made for this).
+  bool Contains(std::string_view name) const;
+  size_t Count() const { return clips_.size() + deferred_.size(); }
   std::vector<std::string> Names() const;
   void Clear();
 
@@ -54,7 +62,12 @@ class AudioClipLibrary {
   std::shared_ptr<const AudioClip> Resolve(std::string_view name, std::string_view who) const;
 
  private:
-  std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clips_;
+  static const char* Problem(const AudioClip& clip);
+  /// The made clip of that name, making a deferred one first; null when there is none.
+  const std::shared_ptr<const AudioClip>* Find(std::string_view name) const;
+
+  mutable std::unordered_map<std::string, std::shared_ptr<const AudioClip>> clips_;
+  mutable std::unordered_map<std::string, std::function<AudioClip()>> deferred_;
   mutable std::unordered_set<std::string> reportedMissing_;
 };
 

@@ -393,11 +393,15 @@ std::vector<float> Phrase(const PhraseRecipe& recipe, int rate) {
   return out;
 }
 
+size_t MusicLoopFrames(const MusicLoopRecipe& recipe, int rate) {
+  return SamplesPerBeat(recipe.bpm, rate) * static_cast<size_t>(std::max(1, recipe.beatsPerBar)) * recipe.chords.size();
+}
+
 std::vector<float> MusicLoop(const MusicLoopRecipe& recipe, int rate) {
   const size_t beat = SamplesPerBeat(recipe.bpm, rate);
   const int beatsPerBar = std::max(1, recipe.beatsPerBar);
   const size_t bar = beat * static_cast<size_t>(beatsPerBar);
-  std::vector<float> out(bar * recipe.chords.size());
+  std::vector<float> out(MusicLoopFrames(recipe, rate));
   if (out.empty()) return out;
   NoiseSource noise(recipe.seed);
   for (size_t b = 0; b < recipe.chords.size(); ++b) {

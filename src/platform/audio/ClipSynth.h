@@ -4,6 +4,7 @@
 // state) and writes mono float samples in [-1, 1]. One-shots start and end silent, so they never
 // click when they start or stop; the looping generators wrap every event's tail around the end of
 // the buffer, so the last sample joins the first one without a step.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -176,6 +177,8 @@ std::vector<float> Impact(const ImpactRecipe& recipe, int rate = kSampleRate);
 std::vector<float> Clicks(const ClickRecipe& recipe, int rate = kSampleRate);
 std::vector<float> Phrase(const PhraseRecipe& recipe, int rate = kSampleRate);
 std::vector<float> MusicLoop(const MusicLoopRecipe& recipe, int rate = kSampleRate);
+/// Sample frames MusicLoop makes of this recipe, known without making them.
+size_t MusicLoopFrames(const MusicLoopRecipe& recipe, int rate = kSampleRate);
 std::vector<float> Footsteps(const FootstepsRecipe& recipe, int rate = kSampleRate);
 std::vector<float> EngineLoop(const EngineLoopRecipe& recipe, int rate = kSampleRate);
 std::vector<float> Cry(const CryRecipe& recipe, int rate = kSampleRate);

@@ -1,8 +1,11 @@
 #pragma once
 // A thing in a scene: a name, a tag, a layer, an active flag, a Transform and components.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -12,6 +15,35 @@ namespace bh {
 
 class Scene;
 class Game;
+
+namespace detail {
+
+/// dynamic_cast of a component to T, remembered per concrete class: an object's class fixes
+/// where its T part lies, so a class pays for the cast only when it is not in this thread's
+/// small table for T (indexed by the class, a newer class taking an older one's slot).
+template <class T>
+T* ComponentCast(Component* c) {
+  if constexpr (std::is_same_v<T, Component>) {
+    return c;
+  } else {
+    constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
+    constexpr size_t kSlots = 64;
+    struct Slot {
+      const std::type_info* type = nullptr;
+      std::ptrdiff_t offset = kNotA;
+    };
+    thread_local Slot slots[kSlots];
+    const std::type_info* type = &typeid(*c);
+    Slot& slot = slots[(reinterpret_cast<uintptr_t>(type) >> 4) % kSlots];
+    if (slot.type != type) {
+      T* t = dynamic_cast<T*>(c);
+      slot = {type, t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : kNotA};
+    }
+    return slot.offset == kNotA ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + slot.offset);
+  }
+}
+
+}  // namespace detail
 
 class GameObject final : public Object {
  public:
@@ -52,14 +84,14 @@ class GameObject final : public Object {
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyQueued_) return t;
+      if (auto* t = detail::ComponentCast<T>(c.get()); t && !c->destroyQueued_) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyQueued_) out.push_back(t);
+      if (auto* t = detail::ComponentCast<T>(c.get()); t && !c->destroyQueued_) out.push_back(t);
     return out;
   }
   /// On this object or a descendant, depth first; inactive objects only when asked.
@@ -104,7 +136,7 @@ class GameObject final : public Object {
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyQueued_) out.push_back(t);
+      if (auto* t = detail::ComponentCast<T>(c.get()); t && !c->destroyQueued_) out.push_back(t);
     for (Transform* child : transform_->Children()) child->GetGameObject()->CollectInChildren(out, includeInactive);
   }
 

@@ -43,15 +43,26 @@ const Matrix4x4& Transform::WorldToLocalMatrix() const {
   return worldToLocal_;
 }
 
+// Setting what a transform already holds changes nothing: the world poses below it stay valid,
+// so components that write their pose every frame cost nothing while it holds still.
+namespace {
+bool SameBits(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool SameBits(Quaternion a, Quaternion b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+}  // namespace
+
 void Transform::SetLocalPosition(Vector3 p) {
+  if (SameBits(p, localPosition_)) return;
   localPosition_ = p;
   MarkDirty();
 }
 void Transform::SetLocalRotation(Quaternion q) {
-  localRotation_ = Quaternion::Normalize(q);
+  q = Quaternion::Normalize(q);
+  if (SameBits(q, localRotation_)) return;
+  localRotation_ = q;
   MarkDirty();
 }
 void Transform::SetLocalScale(Vector3 s) {
+  if (SameBits(s, localScale_)) return;
   localScale_ = s;
   MarkDirty();
 }
@@ -71,9 +82,14 @@ const Matrix4x4& Transform::LocalToWorldMatrix() const {
   return localToWorld_;
 }
 
-void Transform::SetPosition(Vector3 p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
+void Transform::SetPosition(Vector3 p) {
+  // The trip through the parent's inverse would not give back the same local bits.
+  if (parent_ && SameBits(p, GetPosition())) return;
+  SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
+}
 
 void Transform::SetRotation(Quaternion q) {
+  if (parent_ && SameBits(q, GetRotation())) return;
   SetLocalRotation(parent_ ? Quaternion::Inverse(parent_->GetRotation()) * q : q);
 }
 

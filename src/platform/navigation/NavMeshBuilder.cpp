@@ -8,11 +8,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace bh {
 namespace {
@@ -39,12 +44,19 @@ struct PolyMeshDeleter {
 template <class T>
 using RcPtr = std::unique_ptr<T, PolyMeshDeleter>;
 
-struct TileOutput {
+}  // namespace
+
+struct NavMeshTile {
   int tx = 0, ty = 0;
-  float bmin[3] = {}, bmax[3] = {};
   RcPtr<rcPolyMesh> pmesh;
   RcPtr<rcPolyMeshDetail> dmesh;
+  /// What Recast reported while building the tile (given again when the tile is reused).
+  std::vector<std::string> errors;
 };
+
+namespace {
+
+using TileOutput = NavMeshTile;
 
 struct Job {
   const NavMeshGeometry* geometry;
@@ -65,7 +77,8 @@ bool RasterizeSolid(const Job& job, const NavMeshGeometry::Solid& solidRange, rc
   std::vector<int> tris(g.triangles.begin() + solidRange.firstTriangle * 3,
                         g.triangles.begin() + (solidRange.firstTriangle + solidRange.triangleCount) * 3);
   for (int idx : tris)
-    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], g.vertices[idx * 3 + k]), hi[k] = std::max(hi[k], g.vertices[idx * 3 + k]);
+    for (int k = 0; k < 3; ++k)
+      lo[k] = std::min(lo[k], g.vertices[idx * 3 + k]), hi[k] = std::max(hi[k], g.vertices[idx * 3 + k]);
   // The solid's cells, clipped to the tile's grid.
   const int x0 = std::max(0, static_cast<int>(std::floor((lo[0] - cfg.bmin[0]) / cfg.cs)));
   const int z0 = std::max(0, static_cast<int>(std::floor((lo[2] - cfg.bmin[2]) / cfg.cs)));
@@ -79,7 +92,8 @@ bool RasterizeSolid(const Job& job, const NavMeshGeometry::Solid& solidRange, rc
   if (!scratch || !rcCreateHeightfield(&ctx, *scratch, w, h, bmin, bmax, cfg.cs, cfg.ch)) return false;
   const int ntris = solidRange.triangleCount;
   std::vector<unsigned char> areas(ntris, 0);
-  rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, g.vertices.data(), g.VertexCount(), tris.data(), ntris, areas.data());
+  rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, g.vertices.data(), g.VertexCount(), tris.data(), ntris,
+                          areas.data());
   if (!rcRasterizeTriangles(&ctx, g.vertices.data(), g.VertexCount(), tris.data(), areas.data(), ntris, *scratch,
                             cfg.walkableClimb))
     return false;
@@ -113,8 +127,6 @@ void BuildTile(const Job& job, int tx, int ty, CollectingContext& ctx, TileOutpu
   float tbmin[3] = {job.base.bmin[0] + tx * job.tileWorld, job.base.bmin[1], job.base.bmin[2] + ty * job.tileWorld};
   float tbmax[3] = {job.base.bmin[0] + (tx + 1) * job.tileWorld, job.base.bmax[1],
                     job.base.bmin[2] + (ty + 1) * job.tileWorld};
-  std::memcpy(out.bmin, tbmin, sizeof tbmin);
-  std::memcpy(out.bmax, tbmax, sizeof tbmax);
   rcVcopy(cfg.bmin, tbmin);
   rcVcopy(cfg.bmax, tbmax);
   cfg.bmin[0] -= cfg.borderSize * cfg.cs;
@@ -169,6 +181,45 @@ void BuildTile(const Job& job, int tx, int ty, CollectingContext& ctx, TileOutpu
   }
   out.pmesh = std::move(pmesh);
   out.dmesh = std::move(dmesh);
+}
+
+// Cores this process may run on (its affinity mask), at least 1: more threads than that only
+// take turns.
+unsigned UsableCores() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void AppendWords(std::vector<uint32_t>& out, const void* data, size_t bytes) {
+  const size_t at = out.size();
+  out.resize(at + (bytes + 3) / 4, 0);
+  std::memcpy(out.data() + at, data, bytes);
+}
+
+// Everything BuildTile reads for one tile, as words: the grid and settings, then the points of
+// its loose triangles and of its solids, in order.
+std::vector<uint32_t> TileKey(const Job& job, int tx, int ty) {
+  std::vector<uint32_t> key;
+  const int at = ty * job.tilesX + tx;
+  const int header[] = {tx, ty, static_cast<int>(job.tileTriangles[at].size()),
+                        static_cast<int>(job.tileSolids[at].size())};
+  AppendWords(key, header, sizeof header);
+  AppendWords(key, &job.base, sizeof job.base);
+  AppendWords(key, &job.tileWorld, sizeof job.tileWorld);
+  const NavMeshGeometry& g = *job.geometry;
+  auto addTriangle = [&](int t) {
+    for (int k = 0; k < 3; ++k) AppendWords(key, &g.vertices[g.triangles[t * 3 + k] * 3], 3 * sizeof(float));
+  };
+  for (int t : job.tileTriangles[at]) addTriangle(t);
+  for (int index : job.tileSolids[at]) {
+    const NavMeshGeometry::Solid& solid = g.solids[index];
+    key.push_back(static_cast<uint32_t>(solid.triangleCount));
+    for (int t = solid.firstTriangle; t < solid.firstTriangle + solid.triangleCount; ++t) addTriangle(t);
+  }
+  return key;
 }
 
 struct LinkArrays {
@@ -229,28 +280,103 @@ bool AddTile(dtNavMesh& mesh, unsigned char* data, int size) {
 float ClampSetting(float v, float lo, float hi, const char* name, std::vector<std::string>& problems) {
   if (!(v >= lo && v <= hi)) {
     float c = std::isnan(v) ? lo : std::clamp(v, lo, hi);
-    problems.push_back(fmt::format("navigation settings: {} = {} is out of range [{}, {}]; using {}", name, v, lo, hi, c));
+    problems.push_back(
+        fmt::format("navigation settings: {} = {} is out of range [{}, {}]; using {}", name, v, lo, hi, c));
     return c;
   }
   return v;
 }
 
-unsigned NextPow2(unsigned v) {
-  unsigned p = 1;
-  while (p < v) p <<= 1;
-  return p;
-}
-int Log2(unsigned v) {
-  int r = 0;
-  while (v > 1) v >>= 1, ++r;
-  return r;
+// Voxels a mesh may span along any axis, and tiles in all: a tile reference keeps 22 bits for
+// the tile and its polygons, of which the tiles take at most kMaxTileBits.
+constexpr double kMaxGridVoxels = 1 << 20;
+constexpr int kMaxTileBits = 14;
+
+// Copies of the finished tiles' data: Detour rebuilds a tile's links from its data when the tile
+// is added, so data saved after building loads into a new mesh as it was.
+void SaveTiles(const dtNavMesh& mesh, NavMeshBlueprint& out) {
+  for (int i = 0; i < mesh.getMaxTiles(); ++i) {
+    const dtMeshTile* tile = mesh.getTile(i);
+    if (!tile || !tile->header || !tile->data) continue;
+    out.tileData.emplace_back(tile->data, tile->data + tile->dataSize);
+  }
 }
 
 }  // namespace
 
-NavMeshBuildResult BuildNavMesh(const NavMeshGeometry& geometry, const NavMeshBuildSettings& input,
-                                const std::vector<NavMeshLinkInput>& links, int threads) {
-  NavMeshBuildResult result;
+uint64_t HashWords(const std::vector<uint32_t>& words) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (uint32_t w : words) {
+    h ^= w;
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+NavMeshTileCache::NavMeshTileCache(size_t capacity) : capacity_(std::max<size_t>(capacity, 1)) {}
+
+std::shared_ptr<const NavMeshTile> NavMeshTileCache::Find(uint64_t hash, const std::vector<uint32_t>& key) {
+  std::lock_guard lock(mutex_);
+  for (auto [it, end] = byHash_.equal_range(hash); it != end; ++it)
+    if (it->second->key == key) {
+      entries_.splice(entries_.begin(), entries_, it->second);
+      return entries_.front().tile;
+    }
+  return nullptr;
+}
+
+void NavMeshTileCache::Store(uint64_t hash, std::vector<uint32_t> key, std::shared_ptr<const NavMeshTile> tile) {
+  std::lock_guard lock(mutex_);
+  for (auto [it, end] = byHash_.equal_range(hash); it != end; ++it)
+    if (it->second->key == key) return;  // another build made it meanwhile
+  entries_.push_front({hash, std::move(key), std::move(tile)});
+  byHash_.emplace(hash, entries_.begin());
+  if (entries_.size() <= capacity_) return;
+  const auto last = std::prev(entries_.end());
+  for (auto [it, end] = byHash_.equal_range(last->hash); it != end; ++it)
+    if (it->second == last) {
+      byHash_.erase(it);
+      break;
+    }
+  entries_.pop_back();
+}
+
+size_t NavMeshTileCache::Size() const {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
+}
+
+void NavMeshTileCache::Clear() {
+  std::lock_guard lock(mutex_);
+  byHash_.clear();
+  entries_.clear();
+}
+
+NavMeshBuildStatus NavMeshTileGrid(const float bmin[3], const float bmax[3], float cellSize, int tileSize, int& tilesX,
+                                   int& tilesY) {
+  tilesX = tilesY = 0;
+  if (!(cellSize > 0.0f) || tileSize <= 0) return NavMeshBuildStatus::TooLarge;
+  for (int k = 0; k < 3; ++k) {
+    const double voxels = (static_cast<double>(bmax[k]) - static_cast<double>(bmin[k])) / cellSize;
+    if (!std::isfinite(bmin[k]) || !std::isfinite(bmax[k]) || !(voxels <= kMaxGridVoxels))
+      return NavMeshBuildStatus::TooLarge;
+  }
+  // As rcCalcGridSize rounds, in bounded integers.
+  const int gw = static_cast<int>((static_cast<double>(bmax[0]) - bmin[0]) / cellSize + 0.5);
+  const int gh = static_cast<int>((static_cast<double>(bmax[2]) - bmin[2]) / cellSize + 0.5);
+  const int64_t tx = (gw + tileSize - 1) / tileSize, ty = (gh + tileSize - 1) / tileSize;
+  if (tx * ty > (int64_t{1} << kMaxTileBits)) return NavMeshBuildStatus::TooLarge;
+  tilesX = static_cast<int>(tx);
+  tilesY = static_cast<int>(ty);
+  return NavMeshBuildStatus::Built;
+}
+
+std::shared_ptr<const NavMeshBlueprint> BuildNavMeshBlueprint(const NavMeshGeometry& geometry,
+                                                              const NavMeshBuildSettings& input,
+                                                              const std::vector<NavMeshLinkInput>& links, int threads,
+                                                              NavMeshTileCache* tileCache) {
+  auto made = std::make_shared<NavMeshBlueprint>();
+  NavMeshBlueprint& result = *made;
   auto& problems = result.problems;
   NavMeshBuildSettings s = input;
   s.agentRadius = ClampSetting(s.agentRadius, 0.01f, 50.0f, "agentRadius", problems);
@@ -261,7 +387,8 @@ NavMeshBuildResult BuildNavMesh(const NavMeshGeometry& geometry, const NavMeshBu
   s.cellHeight = ClampSetting(s.cellHeight, 0.01f, 10.0f, "cellHeight", problems);
   s.minRegionArea = ClampSetting(s.minRegionArea, 0.0f, 1e6f, "minRegionArea", problems);
   s.tileSize = static_cast<int>(ClampSetting(static_cast<float>(s.tileSize), 16.0f, 1024.0f, "tileSize", problems));
-  if (geometry.Empty()) return result;
+  if (geometry.Empty()) return made;
+  result.status = NavMeshBuildStatus::NothingWalkable;
 
   rcConfig cfg;
   std::memset(&cfg, 0, sizeof cfg);
@@ -291,21 +418,19 @@ NavMeshBuildResult BuildNavMesh(const NavMeshGeometry& geometry, const NavMeshBu
   // Room above the highest surface for the agents standing on it.
   cfg.bmax[1] += s.agentHeight;
 
-  int gw = 0, gh = 0;
-  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &gw, &gh);
   Job job;
   job.geometry = &geometry;
-  job.tilesX = (gw + cfg.tileSize - 1) / cfg.tileSize;
-  job.tilesY = (gh + cfg.tileSize - 1) / cfg.tileSize;
+  if (NavMeshTileGrid(cfg.bmin, cfg.bmax, cfg.cs, cfg.tileSize, job.tilesX, job.tilesY) != NavMeshBuildStatus::Built) {
+    problems.push_back(
+        fmt::format("navigation build: the geometry spans ({}, {}, {}) to ({}, {}, {}), more voxels or "
+                    "tiles than a mesh can address; raise tileSize or cellSize, or mend the scale",
+                    cfg.bmin[0], cfg.bmin[1], cfg.bmin[2], cfg.bmax[0], cfg.bmax[1], cfg.bmax[2]));
+    result.status = NavMeshBuildStatus::TooLarge;
+    return made;
+  }
   job.tileWorld = cfg.tileSize * cfg.cs;
   const unsigned tileCount = static_cast<unsigned>(job.tilesX) * static_cast<unsigned>(job.tilesY);
-  const int tileBits = Log2(NextPow2(tileCount));
-  if (tileBits > 14) {
-    problems.push_back(fmt::format("navigation build: the level needs {} tiles, more than the mesh can address; raise "
-                                   "tileSize or cellSize",
-                                   tileCount));
-    return result;
-  }
+  const int tileBits = std::bit_width(std::bit_ceil(std::max(tileCount, 1u))) - 1;
   job.base = cfg;
 
   // Bucket loose triangles and solids into the tiles their footprint (grown by the border) touches.
@@ -321,9 +446,11 @@ NavMeshBuildResult BuildNavMesh(const NavMeshGeometry& geometry, const NavMeshBu
         lo[1] = std::min(lo[1], v[2]), hi[1] = std::max(hi[1], v[2]);
       }
     const int x0 = std::max(0, static_cast<int>(std::floor((lo[0] - border - cfg.bmin[0]) / job.tileWorld)));
-    const int x1 = std::min(job.tilesX - 1, static_cast<int>(std::floor((hi[0] + border - cfg.bmin[0]) / job.tileWorld)));
+    const int x1 =
+        std::min(job.tilesX - 1, static_cast<int>(std::floor((hi[0] + border - cfg.bmin[0]) / job.tileWorld)));
     const int y0 = std::max(0, static_cast<int>(std::floor((lo[1] - border - cfg.bmin[2]) / job.tileWorld)));
-    const int y1 = std::min(job.tilesY - 1, static_cast<int>(std::floor((hi[1] + border - cfg.bmin[2]) / job.tileWorld)));
+    const int y1 =
+        std::min(job.tilesY - 1, static_cast<int>(std::floor((hi[1] + border - cfg.bmin[2]) / job.tileWorld)));
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) add(y * job.tilesX + x);
   };
@@ -331,22 +458,46 @@ NavMeshBuildResult BuildNavMesh(const NavMeshGeometry& geometry, const NavMeshBu
   for (size_t i = 0; i < geometry.solids.size(); ++i) {
     const NavMeshGeometry::Solid& sol = geometry.solids[i];
     std::fill(inSolid.begin() + sol.firstTriangle, inSolid.begin() + sol.firstTriangle + sol.triangleCount, 1);
-    forTilesUnder(sol.firstTriangle, sol.triangleCount, [&](int tile) { job.tileSolids[tile].push_back(static_cast<int>(i)); });
+    forTilesUnder(sol.firstTriangle, sol.triangleCount,
+                  [&](int tile) { job.tileSolids[tile].push_back(static_cast<int>(i)); });
   }
   for (int t = 0; t < geometry.TriangleCount(); ++t)
     if (!inSolid[t]) forTilesUnder(t, 1, [&](int tile) { job.tileTriangles[tile].push_back(t); });
 
-  std::vector<TileOutput> tiles(tileCount);
-  unsigned workers = threads > 0 ? static_cast<unsigned>(threads) : std::max(1u, std::thread::hardware_concurrency());
-  workers = std::min(workers, tileCount);
+  // Tiles the cache holds are taken on this thread; only the rest are built, on as many threads
+  // as there are tiles to build and cores this process may run on.
+  std::vector<std::shared_ptr<const TileOutput>> tiles(tileCount);
+  struct Pending {
+    unsigned index;
+    uint64_t hash;
+    std::vector<uint32_t> key;
+  };
+  std::vector<Pending> pending;
+  for (unsigned i = 0; i < tileCount; ++i) {
+    if (job.tileTriangles[i].empty() && job.tileSolids[i].empty()) continue;
+    Pending p{i, 0, {}};
+    if (tileCache) {
+      p.key = TileKey(job, static_cast<int>(i % job.tilesX), static_cast<int>(i / job.tilesX));
+      p.hash = HashWords(p.key);
+      if ((tiles[i] = tileCache->Find(p.hash, p.key))) continue;
+    }
+    pending.push_back(std::move(p));
+  }
+  const unsigned toBuild = static_cast<unsigned>(pending.size());
+  unsigned workers = threads > 0 ? static_cast<unsigned>(threads) : UsableCores();
+  workers = std::min(workers, toBuild);
   std::atomic<unsigned> next{0};
-  std::mutex errorsMutex;
   auto work = [&] {
     CollectingContext ctx;
-    for (unsigned i; (i = next.fetch_add(1)) < tileCount;)
-      BuildTile(job, static_cast<int>(i % job.tilesX), static_cast<int>(i / job.tilesX), ctx, tiles[i]);
-    std::lock_guard lock(errorsMutex);
-    for (auto& e : ctx.errors) problems.push_back("navigation build: " + e);
+    for (unsigned n; (n = next.fetch_add(1)) < toBuild;) {
+      Pending& p = pending[n];
+      auto tile = std::make_shared<TileOutput>();
+      ctx.errors.clear();
+      BuildTile(job, static_cast<int>(p.index % job.tilesX), static_cast<int>(p.index / job.tilesX), ctx, *tile);
+      tile->errors = std::move(ctx.errors);
+      if (tileCache) tileCache->Store(p.hash, std::move(p.key), tile);
+      tiles[p.index] = std::move(tile);
+    }
   };
   if (workers <= 1) {
     work();
@@ -356,6 +507,9 @@ NavMeshBuildResult BuildNavMesh(const NavMeshGeometry& geometry, const NavMeshBu
     work();
     for (auto& t : pool) t.join();
   }
+  for (const auto& t : tiles)
+    if (t)
+      for (const std::string& e : t->errors) problems.push_back("navigation build: " + e);
 
   dtNavMesh* mesh = dtAllocNavMesh();
   std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> owner(mesh, dtFreeNavMesh);
@@ -368,21 +522,24 @@ NavMeshBuildResult BuildNavMesh(const NavMeshGeometry& geometry, const NavMeshBu
   params.maxPolys = 1 << (22 - tileBits);
   if (!mesh || dtStatusFailed(mesh->init(&params))) {
     problems.push_back("navigation build: could not create the mesh");
-    return result;
+    result.status = NavMeshBuildStatus::Failed;
+    return made;
   }
   const LinkArrays noLinks;
-  for (const TileOutput& t : tiles) {
-    if (!t.pmesh) continue;
+  int tilesAdded = 0;
+  for (const auto& tile : tiles) {
+    if (!tile || !tile->pmesh) continue;
+    const TileOutput& t = *tile;
     unsigned char* data = nullptr;
     int size = 0;
     if (!CreateTileData(t, cfg, s, noLinks, &data, &size) || !AddTile(*mesh, data, size)) {
       problems.push_back(fmt::format("navigation build: tile ({}, {}) could not be added", t.tx, t.ty));
       continue;
     }
-    ++result.tiles;
+    ++tilesAdded;
     result.polygons += t.pmesh->npolys;
   }
-  if (result.tiles == 0) return result;
+  if (tilesAdded == 0) return made;
 
   if (!links.empty()) {
     // Links are attached in a second pass: their ends are first moved onto the finished surface
@@ -405,9 +562,10 @@ NavMeshBuildResult BuildNavMesh(const NavMeshGeometry& geometry, const NavMeshBu
         ok = dtStatusSucceed(query.findNearestPoly(p, ext, &filter, &ref, ends[k])) && ref != 0;
       }
       if (!ok) {
-        problems.push_back(fmt::format("navigation build: off-mesh link ({}, {}, {}) -> ({}, {}, {}) has an end "
-                                       "farther than {} from the mesh; skipped",
-                                       l.start.x, l.start.y, l.start.z, l.end.x, l.end.y, l.end.z, r));
+        problems.push_back(
+            fmt::format("navigation build: off-mesh link ({}, {}, {}) -> ({}, {}, {}) has an end "
+                        "farther than {} from the mesh; skipped",
+                        l.start.x, l.start.y, l.start.z, l.end.x, l.end.y, l.end.z, r));
         continue;
       }
       arrays.verts.insert(arrays.verts.end(), ends[0], ends[0] + 3);
@@ -422,15 +580,16 @@ NavMeshBuildResult BuildNavMesh(const NavMeshGeometry& geometry, const NavMeshBu
       if (tx >= 0 && ty >= 0 && tx < job.tilesX && ty < job.tilesY) relink[ty * job.tilesX + tx] = 1;
     }
     for (unsigned i = 0; i < tileCount; ++i) {
-      const TileOutput& t = tiles[i];
-      if (!relink[i] || !t.pmesh) continue;
+      if (!relink[i] || !tiles[i] || !tiles[i]->pmesh) continue;
+      const TileOutput& t = *tiles[i];
       unsigned char* data = nullptr;
       int size = 0;
       if (!CreateTileData(t, cfg, s, arrays, &data, &size)) continue;
       mesh->removeTile(mesh->getTileRefAt(t.tx, t.ty, 0), nullptr, nullptr);
       if (!AddTile(*mesh, data, size)) {
-        problems.push_back(fmt::format("navigation build: tile ({}, {}) could not be re-added with its links", t.tx, t.ty));
-        --result.tiles;
+        problems.push_back(
+            fmt::format("navigation build: tile ({}, {}) could not be re-added with its links", t.tx, t.ty));
+        --tilesAdded;
         result.polygons -= t.pmesh->npolys;
       }
     }
@@ -450,15 +609,41 @@ NavMeshBuildResult BuildNavMesh(const NavMeshGeometry& geometry, const NavMeshBu
         if (startJoined && endJoined) {
           ++result.linksAttached;
         } else {
-          problems.push_back(fmt::format("navigation build: off-mesh link starting at ({}, {}, {}) could not be joined "
-                                         "to the mesh at its {}",
-                                         con.pos[0], con.pos[1], con.pos[2], startJoined ? "end" : "start"));
+          problems.push_back(
+              fmt::format("navigation build: off-mesh link starting at ({}, {}, {}) could not be joined "
+                          "to the mesh at its {}",
+                          con.pos[0], con.pos[1], con.pos[2], startJoined ? "end" : "start"));
         }
       }
     }
   }
-  result.mesh = owner.release();
-  return result;
+  if (tilesAdded == 0) return made;
+  rcVcopy(result.origin, params.orig);
+  result.tileWorld = params.tileWidth;
+  result.maxTiles = params.maxTiles;
+  result.maxPolys = params.maxPolys;
+  SaveTiles(*mesh, result);
+  result.status = NavMeshBuildStatus::Built;
+  return made;
+}
+
+dtNavMesh* InstantiateNavMesh(const NavMeshBlueprint& blueprint) {
+  if (blueprint.status != NavMeshBuildStatus::Built || blueprint.tileData.empty()) return nullptr;
+  std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh(dtAllocNavMesh(), dtFreeNavMesh);
+  dtNavMeshParams params;
+  std::memset(&params, 0, sizeof params);
+  rcVcopy(params.orig, blueprint.origin);
+  params.tileWidth = params.tileHeight = blueprint.tileWorld;
+  params.maxTiles = blueprint.maxTiles;
+  params.maxPolys = blueprint.maxPolys;
+  if (!mesh || dtStatusFailed(mesh->init(&params))) return nullptr;
+  for (const std::vector<unsigned char>& tile : blueprint.tileData) {
+    auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(tile.size()), DT_ALLOC_PERM));
+    if (!data) return nullptr;
+    std::memcpy(data, tile.data(), tile.size());
+    if (!AddTile(*mesh, data, static_cast<int>(tile.size()))) return nullptr;
+  }
+  return mesh.release();
 }
 
 }  // namespace bh

@@ -43,6 +43,26 @@ struct NavAgentRuntime {
   Vector3 linkStart;
   Vector3 linkEnd;
   uint32_t linkUser = 0;
+  /// The straight path ahead as last found, kept while the agent walks toward its first corner
+  /// inside the same polygon (the corners beyond do not change then).
+  struct Corners {
+    bool valid = false;
+    /// Corners left, counting the first; 0 when standing on the end.
+    int total = 0;
+    /// Index of the first off-mesh link's start among them, or -1.
+    int firstLink = -1;
+    Vector3 first;
+    dtPolyRef firstRef = 0;
+    /// Path length from the first corner to the end, metres.
+    float lengthFromFirst = 0.0f;
+    /// Corridor polygon the agent stood on when they were found, and frames since.
+    dtPolyRef foundOn = 0;
+    int age = 0;
+  } corners;
+  /// The last turn reached the heading 'facing' and left the body at 'facedRotation'.
+  bool faced = false;
+  Vector3 facing;
+  Quaternion facedRotation;
   /// Last position written to the Transform, to notice moves made by game code.
   Vector3 lastWritten;
   bool written = false;
@@ -73,6 +93,7 @@ struct NavMeshSystem::Impl {
   size_t planCursor = 0;
   int iterationsPerFrame = 4096;
   int buildThreads = 0;
+  NavMeshBuildCache* buildCache = nullptr;
 
   // Scratch of the corner search.
   float cornerVerts[kMaxCorners * 3];
@@ -104,6 +125,10 @@ struct NavMeshSystem::Impl {
   /// Corners from 'from' along the agent's corridor into the scratch, and the path length
   /// through them; false when the corridor is no longer valid.
   bool FindCorners(detail::NavAgentRuntime& rt, Vector3 from, float& remaining);
+  /// Keeps rt.corners current: found again when the corridor changed, the agent entered
+  /// another polygon, came near its first corner, or after a few frames; false when the
+  /// corridor is no longer valid.
+  bool UpdateCorners(detail::NavAgentRuntime& rt);
   void Move(detail::NavAgentRuntime& rt, float dt);
   void EnterLink(detail::NavAgentRuntime& rt, dtPolyRef link);
   void WriteTransform(detail::NavAgentRuntime& rt, bool force);

@@ -25,6 +25,19 @@ struct OffMeshLinkEntry {
   }
 };
 
+/// Why a build gave a mesh or not.
+enum class NavMeshBuildStatus {
+  Built,
+  /// No triangles to build from.
+  NoGeometry,
+  /// Geometry, but no walkable surface on it.
+  NothingWalkable,
+  /// The geometry spans more voxels or tiles than a mesh can address (or has non-finite points).
+  TooLarge,
+  /// Detour could not create the mesh.
+  Failed,
+};
+
 struct NavMeshBuildSettings {
   /// Clearance kept from walls and obstacles, metres [Limits: > 0].
   float agentRadius = 0.5f;

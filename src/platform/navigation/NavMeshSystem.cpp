@@ -2,12 +2,13 @@
 
 #include <DetourCommon.h>
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fmt/format.h>
 
 #include "platform/core/Game.h"
+#include "platform/navigation/NavMeshBuildCache.h"
 #include "platform/navigation/NavMeshBuilder.h"
 #include "platform/navigation/NavMeshInternal.h"
 #include "platform/navigation/NavMeshSources.h"
@@ -24,6 +25,11 @@ constexpr float kCornerReached = 0.01f;
 constexpr float kArrived = 1e-3f;
 // Remaining distance at which an arrived agent's path is finished and dropped.
 constexpr float kPathDone = 0.01f;
+// Within this of its first corner an agent finds its corners every frame, to see it passed or
+// the one after it come into view.
+constexpr float kNearCorner = 1.0f;
+// Frames an agent may steer by corners it found before, inside one polygon.
+constexpr int kCornerFrames = 30;
 
 void ToArray(Vector3 v, float* out) {
   out[0] = v.x;
@@ -38,6 +44,7 @@ struct Arr3 {
   operator float*() { return v; }
 };
 Vector3 Flat(Vector3 v) { return {v.x, 0.0f, v.z}; }
+bool SameBits(Quaternion a, Quaternion b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 float Distance2D(Vector3 a, Vector3 b) { return Flat(a - b).Magnitude(); }
 
 // Where an agent is searched for on the mesh when it is placed or warped.
@@ -65,7 +72,7 @@ float NavMeshPath::Length() const {
 // ---------------------------------------------------------------------------------------------
 // Service
 
-NavMeshSystem::Impl::Impl(Game& g) : game(g) {}
+NavMeshSystem::Impl::Impl(Game& g) : game(g), buildCache(&NavMeshBuildCache::Shared()) {}
 
 NavMeshSystem::NavMeshSystem(Game& game) : impl_(std::make_unique<Impl>(game)) {}
 NavMeshSystem::~NavMeshSystem() {
@@ -81,6 +88,7 @@ bool NavMeshSystem::HasMesh() const { return impl_->mesh != nullptr; }
 const NavMeshBuildReport& NavMeshSystem::LastBuild() const { return impl_->report; }
 const NavMeshBuildSettings& NavMeshSystem::Settings() const { return impl_->settings; }
 void NavMeshSystem::SetBuildThreads(int threads) { impl_->buildThreads = std::max(0, threads); }
+void NavMeshSystem::SetBuildCache(NavMeshBuildCache* cache) { impl_->buildCache = cache; }
 void NavMeshSystem::SetPathIterationsPerFrame(int iterations) { impl_->iterationsPerFrame = std::max(1, iterations); }
 int NavMeshSystem::AgentCount() const { return static_cast<int>(impl_->agents.size()); }
 
@@ -95,27 +103,39 @@ bool NavMeshSystem::Build(const std::vector<Scene*>& scenes, const NavMeshBuildS
   NavMeshSourceSet sources;
   GatherNavMeshSources(scenes, explicitSettings, sources, log);
 
-  NavMeshBuildResult result = BuildNavMesh(sources.geometry, sources.settings, sources.links, m.buildThreads);
-  for (const std::string& p : result.problems) log.Warning(p);
+  bool cached = false;
+  const std::shared_ptr<const NavMeshBlueprint> blueprint =
+      m.buildCache ? m.buildCache->Get(sources.geometry, sources.settings, sources.links, m.buildThreads, cached)
+                   : BuildNavMeshBlueprint(sources.geometry, sources.settings, sources.links, m.buildThreads);
+  for (const std::string& p : blueprint->problems) log.Warning(p);
 
   m.settings = sources.settings;
   m.linkOwners = std::move(sources.linkOwners);
   m.sourceScenes = std::move(sources.sceneHandles);
   m.report = {};
   m.report.sourceTriangles = sources.geometry.TriangleCount();
-  if (!result.mesh) {
-    log.Warning(sources.geometry.Empty() ? "navigation build: no geometry to build a mesh from"
-                                         : "navigation build: the geometry has no walkable surface");
+  m.report.cached = cached;
+  m.report.status = blueprint->status;
+  dtNavMesh* mesh = InstantiateNavMesh(*blueprint);
+  if (!mesh) {
+    if (blueprint->status == NavMeshBuildStatus::Built) m.report.status = NavMeshBuildStatus::Failed;
+    if (m.report.status == NavMeshBuildStatus::NoGeometry)
+      log.Warning("navigation build: no geometry to build a mesh from");
+    if (m.report.status == NavMeshBuildStatus::NothingWalkable)
+      log.Warning("navigation build: the geometry has no walkable surface");
     m.InstallMesh(nullptr);
   } else {
-    m.InstallMesh(result.mesh);
+    m.InstallMesh(mesh);
     m.report.built = true;
-    m.report.tiles = result.tiles;
-    m.report.polygons = result.polygons;
-    m.report.offMeshLinks = result.linksAttached;
+    m.report.tiles = static_cast<int>(blueprint->tileData.size());
+    m.report.polygons = blueprint->polygons;
+    m.report.offMeshLinks = blueprint->linksAttached;
   }
-  m.report.milliseconds =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  m.report.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  if (m.report.built)
+    log.Info(fmt::format("navigation mesh: {} tiles, {} polygons, {} links in {:.1f} ms{}", m.report.tiles,
+                         m.report.polygons, m.report.offMeshLinks, m.report.milliseconds,
+                         cached ? " (kept from before)" : ""));
   return m.report.built;
 }
 
@@ -147,6 +167,7 @@ void NavMeshSystem::Impl::InstallMesh(dtNavMesh* newMesh) {
     rt->pathPending = wanted;
     rt->velocity = rt->desiredVelocity = Vector3::zero();
     rt->corridor.reset(0, Arr3(rt->position));
+    rt->corners.valid = false;
     if (mesh) Place(*rt);
   }
 }
@@ -314,12 +335,14 @@ bool NavMeshSystem::Impl::Place(NavAgentRuntime& rt) {
     if (!rt.warnedOffMesh) {
       rt.warnedOffMesh = true;
       game.GetLog().Warning(
-          fmt::format("NavMeshAgent on '{}' is not close enough to the navigation mesh to be placed on it", AgentName(a)),
+          fmt::format("NavMeshAgent on '{}' is not close enough to the navigation mesh to be placed on it",
+                      AgentName(a)),
           AgentName(a));
     }
     return false;
   }
   rt.corridor.reset(ref, Arr3(nearest));
+  rt.corners.valid = false;
   rt.position = nearest;
   rt.placed = true;
   rt.warnedOffMesh = false;
@@ -331,8 +354,9 @@ bool NavMeshSystem::Impl::Place(NavAgentRuntime& rt) {
 
 bool NavMeshSystem::Impl::SetDestination(NavAgentRuntime& rt, Vector3 target) {
   if (!rt.placed && !(mesh && Place(rt))) {
-    game.GetLog().Error(fmt::format("SetDestination on '{}': the agent is not on a navigation mesh", AgentName(*rt.agent)),
-                        AgentName(*rt.agent));
+    game.GetLog().Error(
+        fmt::format("SetDestination on '{}': the agent is not on a navigation mesh", AgentName(*rt.agent)),
+        AgentName(*rt.agent));
     return false;
   }
   dtPolyRef ref = 0;
@@ -353,6 +377,7 @@ void NavMeshSystem::Impl::ResetPath(NavAgentRuntime& rt) {
   rt.desiredVelocity = Vector3::zero();
   rt.steeringTarget = rt.position;
   if (rt.placed && !rt.onLink) rt.corridor.reset(rt.corridor.getFirstPoly(), Arr3(rt.position));
+  rt.corners.valid = false;
 }
 
 bool NavMeshSystem::Impl::Warp(NavAgentRuntime& rt, Vector3 position) {
@@ -361,6 +386,7 @@ bool NavMeshSystem::Impl::Warp(NavAgentRuntime& rt, Vector3 position) {
   if (!FindNearest(position, PlacementExtents(*rt.agent), ref, nearest)) return false;
   if (planning == &rt) planning = nullptr;
   rt.corridor.reset(ref, Arr3(nearest));
+  rt.corners.valid = false;
   rt.position = nearest;
   rt.placed = true;
   rt.onLink = false;
@@ -375,6 +401,7 @@ bool NavMeshSystem::Impl::Warp(NavAgentRuntime& rt, Vector3 position) {
 void NavMeshSystem::Impl::MoveTo(NavAgentRuntime& rt, Vector3 position) {
   if (!rt.placed || rt.onLink) return;
   rt.corridor.movePosition(Arr3(position), query.get(), &filter);
+  rt.corners.valid = false;
   rt.position = FromArray(rt.corridor.getPos());
   WriteTransform(rt, false);
 }
@@ -385,7 +412,8 @@ void NavMeshSystem::Impl::CompleteLink(NavAgentRuntime& rt) {
   rt.position = rt.linkEnd;
   rt.velocity = rt.desiredVelocity = Vector3::zero();
   WriteTransform(rt, true);
-  if (rt.hasPath && FindCorners(rt, rt.position, rt.remaining) && cornerCount > 0) rt.steeringTarget = FromArray(cornerVerts);
+  rt.corners.valid = false;
+  if (rt.hasPath && UpdateCorners(rt) && rt.corners.total > 0) rt.steeringTarget = rt.corners.first;
 }
 
 bool NavMeshSystem::Impl::FillPath(NavAgentRuntime& rt, NavMeshPath& path) {
@@ -441,6 +469,7 @@ void NavMeshSystem::Impl::SyncExternalMove(NavAgentRuntime& rt) {
   // jump elsewhere (or into a wall) puts the agent at the mesh point nearest to where it was put.
   const Vector3 wanted = now - Vector3::up() * a.baseOffset;
   rt.corridor.movePosition(Arr3(wanted), query.get(), &filter);
+  rt.corners.valid = false;
   Vector3 reached = FromArray(rt.corridor.getPos());
   if (Distance2D(reached, wanted) > kCornerReached) {
     dtPolyRef ref = 0;
@@ -491,7 +520,8 @@ bool NavMeshSystem::Impl::BeginPlan(NavAgentRuntime& rt) {
     return false;
   }
   ToArray(end, planEnd);
-  const dtStatus st = planner->initSlicedFindPath(rt.corridor.getFirstPoly(), planEndRef, Arr3(rt.position), planEnd, &filter);
+  const dtStatus st =
+      planner->initSlicedFindPath(rt.corridor.getFirstPoly(), planEndRef, Arr3(rt.position), planEnd, &filter);
   if (dtStatusFailed(st)) {
     rt.pathPending = false;
     rt.hasPath = false;
@@ -504,7 +534,8 @@ bool NavMeshSystem::Impl::BeginPlan(NavAgentRuntime& rt) {
 
 void NavMeshSystem::Impl::FinishPlan(NavAgentRuntime& rt, dtStatus searchStatus) {
   int n = 0;
-  dtStatus st = dtStatusFailed(searchStatus) ? searchStatus : planner->finalizeSlicedFindPath(pathScratch, &n, kMaxPath);
+  dtStatus st =
+      dtStatusFailed(searchStatus) ? searchStatus : planner->finalizeSlicedFindPath(pathScratch, &n, kMaxPath);
   if (dtStatusFailed(st) || n == 0) {
     rt.pathPending = false;
     rt.hasPath = false;
@@ -523,12 +554,13 @@ void NavMeshSystem::Impl::FinishPlan(NavAgentRuntime& rt, dtStatus searchStatus)
   dtVcopy(target, planEnd);
   if (partial) planner->closestPointOnPoly(pathScratch[n - 1], planEnd, target, nullptr);
   rt.corridor.setCorridor(target, pathScratch + from, n - from);
+  rt.corners.valid = false;
   rt.target = FromArray(target);
   rt.targetKnown = true;
   rt.pathPending = false;
   rt.hasPath = true;
   rt.pathStatus = partial ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
-  if (FindCorners(rt, rt.position, rt.remaining) && cornerCount > 0) rt.steeringTarget = FromArray(cornerVerts);
+  if (UpdateCorners(rt) && rt.corners.total > 0) rt.steeringTarget = rt.corners.first;
 }
 
 bool NavMeshSystem::Impl::FindCorners(NavAgentRuntime& rt, Vector3 from, float& remaining) {
@@ -561,8 +593,33 @@ bool NavMeshSystem::Impl::FindCorners(NavAgentRuntime& rt, Vector3 from, float& 
     prev = c;
   }
   // A path longer than the corner buffer: count the rest as a straight line (a lower bound).
-  if (dtStatusDetail(st, DT_BUFFER_TOO_SMALL) && n > 0) sum += Vector3::Distance(prev, FromArray(rt.corridor.getTarget()));
+  if (dtStatusDetail(st, DT_BUFFER_TOO_SMALL) && n > 0)
+    sum += Vector3::Distance(prev, FromArray(rt.corridor.getTarget()));
   remaining = sum;
+  return true;
+}
+
+bool NavMeshSystem::Impl::UpdateCorners(NavAgentRuntime& rt) {
+  NavAgentRuntime::Corners& k = rt.corners;
+  const bool fresh = k.valid && k.total > 0 && rt.corridor.getFirstPoly() == k.foundOn && k.age < kCornerFrames &&
+                     Distance2D(rt.position, k.first) > kNearCorner;
+  if (fresh) {
+    ++k.age;
+    rt.remaining = Vector3::Distance(rt.position, k.first) + k.lengthFromFirst;
+    return true;
+  }
+  k.valid = false;
+  if (!FindCorners(rt, rt.position, rt.remaining)) return false;
+  k.valid = true;
+  k.total = cornerCount;
+  k.firstLink = -1;
+  for (int i = 0; i < cornerCount && k.firstLink < 0; ++i)
+    if (cornerFlags[i] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) k.firstLink = i;
+  k.first = cornerCount > 0 ? FromArray(cornerVerts) : rt.position;
+  k.firstRef = cornerCount > 0 ? cornerRefs[0] : 0;
+  k.lengthFromFirst = std::max(0.0f, rt.remaining - Vector3::Distance(rt.position, k.first));
+  k.foundOn = rt.corridor.getFirstPoly();
+  k.age = 0;
   return true;
 }
 
@@ -597,12 +654,13 @@ void NavMeshSystem::Impl::Move(NavAgentRuntime& rt, float dt) {
     rt.velocity = rt.desiredVelocity = Vector3::zero();
     return;
   }
-  if (!FindCorners(rt, rt.position, rt.remaining)) {
+  if (!UpdateCorners(rt)) {
     rt.hasPath = false;
     rt.pathPending = true;  // the corridor went bad; plan again from here
     return;
   }
-  if (cornerCount == 0) {  // standing on the end
+  const NavAgentRuntime::Corners& corners = rt.corners;
+  if (corners.total == 0) {  // standing on the end
     rt.hasPath = false;
     rt.remaining = 0.0f;
     rt.velocity = rt.desiredVelocity = Vector3::zero();
@@ -610,14 +668,9 @@ void NavMeshSystem::Impl::Move(NavAgentRuntime& rt, float dt) {
   }
 
   // The first stop ahead: a link's start, or the end of the path.
-  int stop = cornerCount - 1;
-  for (int i = 0; i < cornerCount; ++i)
-    if (cornerFlags[i] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) {
-      stop = i;
-      break;
-    }
-  const bool stopIsLink = (cornerFlags[stop] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) != 0;
-  const Vector3 corner = FromArray(cornerVerts);
+  const bool stopIsLink = corners.firstLink >= 0;
+  const int stop = stopIsLink ? corners.firstLink : corners.total - 1;
+  const Vector3 corner = corners.first;
   rt.steeringTarget = corner;
   const float toCorner = Distance2D(corner, rt.position);
   const Vector3 dir = toCorner > 1e-6f ? Flat(corner - rt.position) / toCorner : Vector3::zero();
@@ -670,7 +723,7 @@ void NavMeshSystem::Impl::Move(NavAgentRuntime& rt, float dt) {
 
   if (reachesStop) {
     if (stopIsLink) {
-      if (Distance2D(rt.position, corner) <= 0.05f) EnterLink(rt, cornerRefs[0]);
+      if (Distance2D(rt.position, corner) <= 0.05f) EnterLink(rt, corners.firstRef);
     } else {
       rt.velocity = Vector3::zero();
       rt.remaining = std::min(rt.remaining, std::max(a.stoppingDistance, 0.0f));
@@ -686,9 +739,10 @@ void NavMeshSystem::Impl::Move(NavAgentRuntime& rt, float dt) {
 void NavMeshSystem::Impl::EnterLink(NavAgentRuntime& rt, dtPolyRef link) {
   dtPolyRef refs[2];
   float start[3], end[3];
+  rt.corners.valid = false;
   if (!rt.corridor.moveOverOffmeshConnection(link, refs, start, end, query.get())) {
-    game.GetLog().Warning(fmt::format("NavMeshAgent on '{}' could not take an off-mesh link; planning again",
-                                      AgentName(*rt.agent)));
+    game.GetLog().Warning(
+        fmt::format("NavMeshAgent on '{}' could not take an off-mesh link; planning again", AgentName(*rt.agent)));
     rt.corridor.reset(rt.corridor.getFirstPoly(), Arr3(rt.position));
     rt.hasPath = false;
     rt.pathPending = true;
@@ -710,8 +764,18 @@ void NavMeshSystem::Impl::Turn(NavAgentRuntime& rt, float dt) {
   const Vector3 flat = Flat(rt.velocity);
   if (flat.SqrMagnitude() < 1e-6f) return;
   Transform* t = a.GetTransform();
+  const Quaternion now = t->GetRotation();
+  // Already facing this way (and nothing else turned the body since): nothing to do.
+  const Vector3 heading = flat.Normalized();
+  if (rt.faced && Vector3::Cross(heading, rt.facing).SqrMagnitude() < 1e-12f && Vector3::Dot(heading, rt.facing) > 0 &&
+      SameBits(now, rt.facedRotation))
+    return;
   const Quaternion goal = Quaternion::LookRotation(flat, Vector3::up());
-  t->SetRotation(Quaternion::RotateTowards(t->GetRotation(), goal, std::max(a.angularSpeed, 0.0f) * dt));
+  const float maxDegrees = std::max(a.angularSpeed, 0.0f) * dt;
+  t->SetRotation(Quaternion::RotateTowards(now, goal, maxDegrees));
+  rt.faced = Quaternion::Angle(now, goal) <= maxDegrees;
+  rt.facing = heading;
+  rt.facedRotation = t->GetRotation();
 }
 
 }  // namespace bh

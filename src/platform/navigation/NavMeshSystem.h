@@ -16,6 +16,7 @@ namespace bh {
 class Game;
 class Scene;
 class NavMeshAgent;
+class NavMeshBuildCache;
 
 /// A point found on the mesh.
 struct NavMeshHit {
@@ -49,6 +50,9 @@ struct NavMeshPath {
 /// What the last build produced.
 struct NavMeshBuildReport {
   bool built = false;
+  NavMeshBuildStatus status = NavMeshBuildStatus::NoGeometry;
+  /// The mesh came from the build cache (the same inputs were built before).
+  bool cached = false;
   int tiles = 0;
   int polygons = 0;
   int sourceTriangles = 0;
@@ -85,8 +89,11 @@ class NavMeshSystem final : public GameSystem {
   const NavMeshBuildReport& LastBuild() const;
   /// The settings the current mesh was built with.
   const NavMeshBuildSettings& Settings() const;
-  /// Threads the build uses for its tiles (0: one per hardware thread) [Limits: >= 0].
+  /// Threads the build uses for its tiles (0: one per core the process may run on) [Limits: >= 0].
   void SetBuildThreads(int threads);
+  /// Where finished meshes are kept by their inputs (NavMeshBuildCache::Shared() by default);
+  /// null builds every time.
+  void SetBuildCache(NavMeshBuildCache* cache);
 
   // ---- queries ----
   /// The mesh point nearest to 'source' within 'maxDistance' metres. False when there is none.

@@ -155,6 +155,39 @@ TEST(AudioClipLibraryTest, RefusesClipsThatCannotPlayAndNamesTheRest) {
   EXPECT_EQ(AudioClips(game).Get("c"), nullptr);
 }
 
+TEST(AudioClipLibraryTest, DeferredClipIsMadeOnceWhenFirstAskedForAndCheckedLikeAnyOther) {
+  Game game{GameOptions{.consoleLog = false}};
+  AudioClipLibrary& clips = AudioClips(game);
+  int made = 0;
+  auto tenth = [&made] {
+    ++made;
+    return AudioClip::FromSamples("", std::vector<float>(4410, 0.0f), 1, 44100);
+  };
+  ASSERT_TRUE(clips.RegisterDeferred("shot", tenth));
+  ASSERT_TRUE(clips.RegisterDeferred("ragged", [] { return AudioClip::FromSamples("", {0.1f, 0.2f, 0.3f}, 2, 100); }));
+  ASSERT_TRUE(clips.RegisterDeferred("replaced", tenth));
+  ASSERT_TRUE(clips.Register(AudioClip::WithLength("replaced", 2.0f)));
+  EXPECT_TRUE(clips.Contains("shot"));
+  EXPECT_EQ(clips.Names(), (std::vector<std::string>{"ragged", "replaced", "shot"}));
+  EXPECT_EQ(made, 0) << "naming and counting make nothing";
+
+  std::shared_ptr<const AudioClip> shot = clips.Share("shot");
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->name, "shot");
+  EXPECT_NEAR(shot->length, 0.1f, 1e-6f);
+  EXPECT_EQ(clips.Get("shot"), shot.get());
+  EXPECT_EQ(made, 1);
+  EXPECT_NEAR(clips.Get("replaced")->length, 2.0f, 1e-6f);
+  EXPECT_EQ(made, 1) << "a clip registered over a deferred one replaces it";
+
+  const int warnings = game.GetLog().WarningCount();
+  EXPECT_EQ(clips.Get("ragged"), nullptr);
+  EXPECT_EQ(game.GetLog().WarningCount(), warnings + 1);
+  EXPECT_FALSE(clips.Contains("ragged"));
+  EXPECT_EQ(clips.DeferredCount(), 0u);
+  EXPECT_FALSE(clips.RegisterDeferred("", tenth));
+}
+
 TEST(AudioClipLibraryTest, EachGameHasItsOwnClips) {
   Game a{GameOptions{.consoleLog = false}};
   Game b{GameOptions{.consoleLog = false}};

@@ -108,6 +108,18 @@ std::vector<LoopCase> Loops() {
   };
 }
 
+TEST(ClipSynthTest, MusicLoopLengthIsKnownWithoutMakingIt) {
+  synth::MusicLoopRecipe waltz = FourBars(false);
+  waltz.beatsPerBar = 3;
+  waltz.bpm = 137.0f;
+  waltz.chords.pop_back();
+  synth::MusicLoopRecipe silent = FourBars(false);
+  silent.chords.clear();
+  for (const synth::MusicLoopRecipe& r : {FourBars(true), waltz, silent})
+    for (int rate : {kSampleRate, 22050})
+      EXPECT_EQ(synth::MusicLoopFrames(r, rate), synth::MusicLoop(r, rate).size()) << rate;
+}
+
 TEST(ClipSynthTest, LoopsHaveExactLengthsAndJoinWithoutAStep) {
   constexpr size_t kWindow = 64;
   for (const LoopCase& c : Loops()) {

@@ -33,6 +33,35 @@ TEST_F(TransformTest, WorldPoseComposesThroughParents) {
   ExpectNear(child->GetTransform()->InverseTransformPoint(child->GetTransform()->GetPosition()), {0, 0, 0});
 }
 
+TEST_F(TransformTest, WritingBackTheWorldPoseEveryFrameDoesNotDriftTheLocalPose) {
+  GameObject* parent = game.CreateGameObject("parent");
+  parent->GetTransform()->SetPositionAndRotation({3.3f, -1.7f, 12.1f}, Quaternion::Euler(17, 233, -41));
+  parent->GetTransform()->SetLocalScale({0.37f, 2.9f, 1.3f});
+  GameObject* child = game.CreateGameObject("child");
+  child->GetTransform()->SetParent(parent->GetTransform(), false);
+  child->GetTransform()->SetLocalPosition({0.123f, 4.56f, -7.89f});
+  child->GetTransform()->SetLocalRotation(Quaternion::Euler(3, 71, 9));
+  Transform* t = child->GetTransform();
+  const Vector3 local = t->GetLocalPosition();
+  const Quaternion localRotation = t->GetLocalRotation();
+  for (int frame = 0; frame < 1000; ++frame) {
+    t->SetPosition(t->GetPosition());
+    t->SetRotation(t->GetRotation());
+    t->SetLocalPosition(t->GetLocalPosition());
+  }
+  EXPECT_EQ(t->GetLocalPosition().x, local.x);
+  EXPECT_EQ(t->GetLocalPosition().y, local.y);
+  EXPECT_EQ(t->GetLocalPosition().z, local.z);
+  EXPECT_EQ(t->GetLocalRotation().w, localRotation.w);
+  EXPECT_EQ(t->GetLocalRotation().y, localRotation.y);
+  // A real move still lands, however small.
+  const Vector3 nudged = t->GetPosition() + Vector3(0, 1e-3f, 0);
+  t->SetPosition(nudged);
+  ExpectNear(t->GetPosition(), nudged, 1e-5f);
+  parent->GetTransform()->SetPosition({0, 0, 0});
+  ExpectNear(t->GetPosition(), parent->GetTransform()->TransformPoint(t->GetLocalPosition()), 1e-5f);
+}
+
 TEST_F(TransformTest, SetParentKeepsWorldPoseOrLocalValues) {
   GameObject* a = game.CreateGameObject("a");
   GameObject* b = game.CreateGameObject("b");

@@ -87,6 +87,37 @@ INSTANTIATE_TEST_SUITE_P(NavMeshAgentTest, PathAroundObstacle,
                                            ObstacleCase{"besideThePath", 90.0f, 1.5f, false, 10.0f}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+TEST(NavMeshAgentTest, RemainingDistanceAndSteeringFollowTheLivePathEveryFrameOfAZigzag) {
+  NavWorld w;
+  w.Ground(30.0f);
+  w.Box("wall A", {-3, 1, -4}, {14, 2, 1});  // open on the right
+  w.Box("wall B", {3, 1, 4}, {14, 2, 1});    // open on the left
+  ASSERT_TRUE(w.Build());
+  NavMeshAgent* agent = w.Agent({-6, 0, -10}, [](NavMeshAgent& a) { a.acceleration = 4.0f; });
+  w.game.Frame();
+  ASSERT_TRUE(agent->SetDestination({6, 0, 10}));
+  int checked = 0, worstFrame = -1, lagging = 0, longestLag = 0;
+  float worst = 0.0f;
+  const int frames = w.StepUntil([&] {
+    if (agent->PathPending() || !agent->HasPath()) return !agent->PathPending() && !agent->HasPath();
+    NavMeshPath live;  // found afresh from where the agent stands
+    EXPECT_TRUE(agent->GetPath(live));
+    const float off = std::fabs(agent->RemainingDistance() - live.Length());
+    if (off > worst) worst = off, worstFrame = w.game.Time().frameCount;
+    // The corner the agent steers for is the live one, but for the frame in which it passed it.
+    const bool steersLive = live.corners.size() < 2 || Flat(agent->SteeringTarget(), live.corners[1]) < 0.05f;
+    lagging = steersLive ? 0 : lagging + 1;
+    longestLag = std::max(longestLag, lagging);
+    ++checked;
+    return false;
+  });
+  ASSERT_GT(frames, 0) << "the agent did not arrive";
+  EXPECT_GT(checked, 100);
+  EXPECT_LT(worst, 0.05f) << "at frame " << worstFrame;
+  EXPECT_LE(longestLag, 1);
+  EXPECT_LT(Flat(agent->GetTransform()->GetPosition(), {6, 0, 10}), 0.05f);
+}
+
 // ---- arrival ------------------------------------------------------------------------------
 
 struct StopCase {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "platform/navigation/NavMeshBuildCache.h"
 #include "platform/navigation/NavMeshGeometry.h"
 #include "platform/navigation/NavWorld.h"
 #include "platform/physics/CapsuleCollider.h"
@@ -349,6 +352,7 @@ TEST(NavMeshBuildTest, TheNumberOfBuildThreadsDoesNotChangeTheMesh) {
     for (int i = 0; i < 12; ++i) w.Box("cover", {-20.0f + i * 3.7f, 0.5f, (i % 3 - 1) * 7.0f}, {1.5f, 1, 0.6f});
     w.game.CreateGameObject("navigation")->AddComponent<NavMeshSettings>()->tileSize = 64;
     w.nav->SetBuildThreads(threads);
+    w.nav->SetBuildCache(nullptr);  // both really built
     EXPECT_TRUE(w.Build());
     return w.nav->CalculateTriangulation();
   };
@@ -356,6 +360,140 @@ TEST(NavMeshBuildTest, TheNumberOfBuildThreadsDoesNotChangeTheMesh) {
   ASSERT_EQ(one.indices.size(), four.indices.size());
   ASSERT_EQ(one.vertices.size(), four.vertices.size());
   for (size_t i = 0; i < one.vertices.size(); ++i) ASSERT_EQ(one.vertices[i], four.vertices[i]) << i;
+}
+
+// ---- the build cache -----------------------------------------------------------------------
+
+std::vector<float> Flatten(const NavMeshTriangulation& t) {
+  std::vector<float> out;
+  for (int i : t.indices) out.insert(out.end(), {t.vertices[i].x, t.vertices[i].y, t.vertices[i].z});
+  return out;
+}
+
+TEST(NavMeshBuildTest, TheSameInputsReuseTheMeshAndAnyChangeBuildsAgain) {
+  NavMeshBuildCache cache;
+  NavWorld w;
+  w.nav->SetBuildCache(&cache);
+  w.Ground(20.0f);
+  GameObject* box = w.Box("box", {0, 1, 0}, {2, 2, 2});
+  auto* settings = w.game.CreateGameObject("navigation")->AddComponent<NavMeshSettings>();
+  settings->offMeshLinks.push_back({{-4, 0, 0}, {4, 0, 0}, false, 1.0f});
+  ASSERT_TRUE(w.Build());
+  EXPECT_FALSE(w.nav->LastBuild().cached);
+  const std::vector<float> first = Flatten(w.nav->CalculateTriangulation());
+
+  // Another game loading the same level gets the same mesh, links included, without a build.
+  NavWorld again;
+  again.nav->SetBuildCache(&cache);
+  again.Ground(20.0f);
+  again.Box("box", {0, 1, 0}, {2, 2, 2});
+  again.game.CreateGameObject("navigation")->AddComponent<NavMeshSettings>()->offMeshLinks = settings->offMeshLinks;
+  ASSERT_TRUE(again.Build());
+  EXPECT_TRUE(again.nav->LastBuild().cached);
+  EXPECT_EQ(again.nav->LastBuild().offMeshLinks, 1);
+  EXPECT_EQ(Flatten(again.nav->CalculateTriangulation()), first);
+  NavMeshAgent* agent = again.Agent({-6, 0, 0});
+  again.game.Frame();
+  ASSERT_TRUE(agent->SetDestination({6, 0, 0}));
+  EXPECT_GT(again.StepUntil([&] { return agent->IsOnOffMeshLink(); }), 0) << "the cached link is usable";
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    bool changesSurface;
+  };
+  const Change changes[] = {
+      {"a moved box",
+       [&] {
+         box->GetTransform()->SetPosition({3, 1, 0});
+       },
+       true},
+      {"another agent radius", [&] { settings->agentRadius = 0.8f; }, true},
+      {"a moved link",
+       [&] {
+         settings->offMeshLinks[0].end = {4, 0, 3};
+       },
+       false},
+  };
+  std::vector<float> before = first;
+  for (const Change& c : changes) {
+    c.apply();
+    ASSERT_TRUE(w.Build()) << c.what;
+    EXPECT_FALSE(w.nav->LastBuild().cached) << c.what;
+    const std::vector<float> rebuilt = Flatten(w.nav->CalculateTriangulation());
+    EXPECT_EQ(rebuilt != before, c.changesSurface) << c.what;
+    before = rebuilt;
+  }
+  EXPECT_FALSE(WalkableAt(*w.nav, {3, 0, 0})) << "the mesh follows the box to its new place";
+  EXPECT_TRUE(WalkableAt(*w.nav, {-0.5f, 0, -3.5f}));
+}
+
+TEST(NavMeshBuildTest, TheCacheKeepsOnlyItsCapacityDroppingTheLeastRecentlyUsed) {
+  NavMeshBuildCache cache(2);
+  NavMeshGeometry ground[3];
+  for (int i = 0; i < 3; ++i) ground[i].AddBox(Matrix4x4::identity(), {0, -0.5f, 0}, {8.0f + i, 1, 8.0f + i});
+  const NavMeshBuildSettings s;
+  bool hit = false;
+  auto get = [&](int i) { return cache.Get(ground[i], s, {}, 1, hit); };
+  const auto zero = get(0);
+  EXPECT_FALSE(hit);
+  get(1);
+  EXPECT_EQ(get(0), zero);
+  EXPECT_TRUE(hit);
+  get(2);  // drops 1, the least recently used
+  EXPECT_EQ(cache.Size(), 2u);
+  get(0);
+  EXPECT_TRUE(hit);
+  get(1);
+  EXPECT_FALSE(hit);
+}
+
+// ---- sizes a mesh cannot address --------------------------------------------------------------
+
+TEST(NavMeshBuildTest, GeometryTooLargeForAMeshIsRefusedWithAWarningNotBuiltForEver) {
+  struct SizeCase {
+    const char* name;
+    Vector3 scale;
+  };
+  const SizeCase cases[] = {
+      {"negative huge scale", {-1e9f, -1e9f, -1e9f}},
+      {"huge along x only", {1e9f, 1, 1}},
+      {"beyond what the tiles address", {1e5f, 1, 1e5f}},
+  };
+  for (const SizeCase& c : cases) {
+    NavWorld w;
+    w.nav->SetBuildCache(nullptr);
+    w.Ground(20.0f);
+    w.Box("cover", {2, 0.5f, 2}, {1, 1, 1})->GetTransform()->SetLocalScale(c.scale);
+    const int warnings = w.game.GetLog().WarningCount();
+    EXPECT_FALSE(w.Build()) << c.name;
+    EXPECT_EQ(w.nav->LastBuild().status, NavMeshBuildStatus::TooLarge) << c.name;
+    EXPECT_FALSE(w.nav->HasMesh()) << c.name;
+    EXPECT_GT(w.game.GetLog().WarningCount(), warnings) << c.name;
+  }
+}
+
+TEST(NavMeshBuildTest, TileGridIsBoundedForAnyBox) {
+  struct GridCase {
+    float lo, hi;
+    NavMeshBuildStatus status;
+    int tiles;
+  };
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const GridCase cases[] = {
+      {0, 0, NavMeshBuildStatus::Built, 0},
+      {0, 60, NavMeshBuildStatus::Built, 3},  // 360 voxels of 1/6 m in tiles of 128
+      {-1e9f, 1e9f, NavMeshBuildStatus::TooLarge, 0},
+      {0, inf, NavMeshBuildStatus::TooLarge, 0},
+      {nan, 1, NavMeshBuildStatus::TooLarge, 0},
+  };
+  for (const GridCase& c : cases) {
+    const float lo[3] = {c.lo, 0, c.lo}, hi[3] = {c.hi, 1, c.hi};
+    int tx = -1, ty = -1;
+    EXPECT_EQ(NavMeshTileGrid(lo, hi, 1.0f / 6.0f, 128, tx, ty), c.status) << c.lo << ".." << c.hi;
+    EXPECT_EQ(tx, c.tiles) << c.lo << ".." << c.hi;
+    EXPECT_EQ(ty, c.tiles) << c.lo << ".." << c.hi;
+  }
 }
 
 // ---- queries ------------------------------------------------------------------------------
