@@ -118,7 +118,7 @@ std::string GameManager::FormatThousands(int value) {
 void GameManager::Start() {
   Game& game = GetGame();
   const int won = SavedProgress();
-  SetText(LevelNumGameplay, "LEVEL " + std::to_string(won + 1));
+  SetText(LevelNumGameplay, "LEVEL " + std::to_string(Mathf::SaturatingAdd(won, 1)));
   WriteStock(GrenadeCount, DataController::PlayerGrenade());
   WriteStock(HealthCount, DataController::PlayerHealth());
   WriteStock(playerDroneCount, DataController::PlayerDrone());

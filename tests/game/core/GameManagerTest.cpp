@@ -782,7 +782,8 @@ TEST_F(GameManagerTest, RestoreTimeScaleWaitsOneSecondOfRealTime) {
 // the scene changes; the physics step is restored all the same.
 struct HeldTimeCase {
   const char* name;
-  void (GameManager::*hold)();
+  void (*hold)(GameManager&);
+  bool resumes;  // the player can resume a pause; nothing resumes the defeat panel
 };
 
 class GameManagerHeldTimeTest : public GameManagerTest, public ::testing::WithParamInterface<HeldTimeCase> {};
@@ -793,11 +794,11 @@ TEST_P(GameManagerHeldTimeTest, RestoreTimeScaleDoesNotRestartAHeldGame) {
   game.Time().fixedDeltaTime = 0.004f;
   gm->RestoreTimeScale();
   game.StepSeconds(0.5);
-  (gm->*GetParam().hold)();
+  GetParam().hold(*gm);
   game.StepSeconds(1.0);
   EXPECT_EQ(game.Time().timeScale, 0.0f);
   EXPECT_EQ(game.Time().fixedDeltaTime, 0.02f);
-  if (GetParam().hold == &GameManager::pause) {
+  if (GetParam().resumes) {
     gm->Resume();
     game.Time().timeScale = 0.2f;  // the next slow motion
     gm->RestoreTimeScale();
@@ -807,8 +808,8 @@ TEST_P(GameManagerHeldTimeTest, RestoreTimeScaleDoesNotRestartAHeldGame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GameManagerTest, GameManagerHeldTimeTest,
-                         ::testing::Values(HeldTimeCase{"paused", &GameManager::pause},
-                                           HeldTimeCase{"defeatPanel", &GameManager::LevelLose}),
+                         ::testing::Values(HeldTimeCase{"paused", [](GameManager& m) { m.pause(); }, true},
+                                           HeldTimeCase{"defeatPanel", [](GameManager& m) { m.LevelLose(); }, false}),
                          CaseName);
 
 TEST_F(GameManagerTest, ReloadAsksTheGunInTheHands) {
