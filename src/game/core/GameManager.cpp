@@ -129,7 +129,7 @@ void GameManager::Start() {
       analytics->LevelStart("Tutorial", won);
       analytics->AnalyticsCustomEvent("Game_Start");
     } else {
-      analytics->LevelStart(DataController::SelectedMode(), won + 1);
+      analytics->LevelStart(DataController::SelectedMode(), Mathf::SaturatingAdd(won, 1));
     }
   }
   ShowBanner();
