@@ -13,11 +13,11 @@
 #include "app/desktop/AudioOutput.h"
 #include "app/desktop/DebugOverlay.h"
 #include "app/desktop/DesktopInput.h"
-#include "game/core/GameManager.h"
 #include "app/desktop/SceneRenderer.h"
 #include "app/desktop/Screenshot.h"
 #include "app/desktop/UiRenderer.h"
 #include "game/GameSession.h"
+#include "game/core/GameManager.h"
 #include "platform/display/Screen.h"
 #include "platform/log/Log.h"
 
@@ -31,10 +31,11 @@ void TogglePause(Game& game) {
   GameManager* manager = game.FindObjectOfType<GameManager>();
   if (!manager) return;
   GameObject* panel = manager->pausePanel.Get();
-  if (panel && panel->ActiveSelf()) manager->Resume();
-  else if (!manager->isGamePause && game.Time().timeScale > 0) manager->pause();
+  if (panel && panel->ActiveSelf())
+    manager->Resume();
+  else if (!manager->isGamePause && game.Time().timeScale > 0)
+    manager->pause();
 }
-
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -64,29 +65,6 @@ bool StartVideo(std::string* whyNot) {
     return false;
   }
   return true;
-}
-
-// Pushes a mouse event as SDL would deliver it for the window.
-void PushMouse(Uint32 type, Uint32 windowId, float x, float y) {
-  SDL_Event e{};
-  e.type = type;
-  const int ix = static_cast<int>(x), iy = static_cast<int>(y);
-  if (type == SDL_MOUSEMOTION) {
-    e.motion.windowID = windowId;
-    e.motion.which = 0;
-    e.motion.x = ix;
-    e.motion.y = iy;
-  } else {
-    e.button.windowID = windowId;
-    e.button.which = 0;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = ix;
-    e.button.y = iy;
-  }
-  e.common.timestamp = SDL_GetTicks();
-  SDL_PushEvent(&e);
 }
 
 void PrintFrameStats(std::vector<double> frameMs) {
@@ -152,32 +130,22 @@ bool RunDesktop(GameSession& session, const DesktopOptions& options, std::string
   DesktopInput input;
   input.onPause = [&game] { TogglePause(game); };
 
-  if (options.startScene == 2) session.StartFromSave();
-  else session.LoadScene(options.startScene);
+  if (options.startScene == 2)
+    session.StartFromSave();
+  else
+    session.LoadScene(options.startScene);
 
   const Uint32 windowId = SDL_GetWindowID(w.window);
-  // Each click: 0 waiting, 1 pressed (released on a later frame once held long enough), 2 done.
-  std::vector<int> clickState(options.clicks.size(), 0);
+  ScriptedClicks clicks(game, options.clicks);
   std::vector<double> frameMs;
-  const SteadyClock::time_point start = SteadyClock::now();
-  SteadyClock::time_point last = start;
+  SteadyClock::time_point last = SteadyClock::now();
+  double clockSeconds = 0.0;
   float lastFrameMs = 0.0f;
   bool running = true;
   bool backgrounded = false;
   std::string screenshotError;
   while (running) {
-    const double elapsed = std::chrono::duration<double>(SteadyClock::now() - start).count();
-    for (size_t i = 0; i < options.clicks.size(); ++i) {
-      const ScriptedClick& click = options.clicks[i];
-      if (clickState[i] == 1 && elapsed >= click.atSeconds + click.holdSeconds) {
-        PushMouse(SDL_MOUSEBUTTONUP, windowId, click.x, click.y);
-        clickState[i] = 2;
-      } else if (clickState[i] == 0 && elapsed >= click.atSeconds) {
-        PushMouse(SDL_MOUSEMOTION, windowId, click.x, click.y);
-        PushMouse(SDL_MOUSEBUTTONDOWN, windowId, click.x, click.y);
-        clickState[i] = 1;
-      }
-    }
+    clicks.Update(clockSeconds, windowId);
 
     int drawableW = 0, drawableH = 0, windowW = 0, windowH = 0;
     SDL_GL_GetDrawableSize(w.window, &drawableW, &drawableH);
@@ -213,14 +181,14 @@ bool RunDesktop(GameSession& session, const DesktopOptions& options, std::string
     screen.height = std::max(drawableH, 1);
 
     game.Frame();
+    clockSeconds += std::min(game.Time().unscaledDeltaTime, game.Time().maximumDeltaTime);
     renderer.Render(game, drawableW, drawableH);
     ui.BeginFrame();
     ui.Draw(game);
     overlay.Draw(game, lastFrameMs);
     ui.EndFrame();
 
-    const double now = std::chrono::duration<double>(SteadyClock::now() - start).count();
-    if (!options.screenshotFile.empty() && now >= options.screenshotAfter) {
+    if (!options.screenshotFile.empty() && clockSeconds >= options.screenshotAfter) {
       std::string error;
       if (SaveScreenshot(options.screenshotFile, drawableW, drawableH, &error)) {
         std::printf("screenshot saved to %s (%dx%d)\n", options.screenshotFile.c_str(), drawableW, drawableH);
@@ -235,7 +203,7 @@ bool RunDesktop(GameSession& session, const DesktopOptions& options, std::string
     lastFrameMs = static_cast<float>(std::chrono::duration<double, std::milli>(frameEnd - last).count());
     last = frameEnd;
     frameMs.push_back(lastFrameMs);
-    if (options.quitAfter > 0 && now >= options.quitAfter) running = false;
+    if (options.quitAfter > 0 && clockSeconds >= options.quitAfter) running = false;
   }
 
   if (options.frameStats) PrintFrameStats(frameMs);
