@@ -36,7 +36,10 @@ double ResidentMiB() {
 }
 
 struct Interval {
+  /// Frames of play; a frame that loads a scene is counted apart, in the loads.
   std::vector<double> frameMs;
+  int loads = 0;
+  double slowestLoadMs = 0;
   int levelsWon = 0;
   int defeats = 0;
 };
@@ -52,10 +55,10 @@ void Report(double wallSeconds, const bh::Game& game, Interval& interval, int to
     worst = *std::max_element(ms.begin(), ms.end());
   }
   std::printf(
-      "%8.0f s  game %9.0f s  frames %9d  rss %7.1f MiB  frame mean %.3f ms p95 %.3f ms max %.2f ms  won %d (+%d) lost "
-      "%d\n",
-      wallSeconds, game.Time().unscaledTime, game.Time().frameCount, ResidentMiB(), mean, p95, worst, totalWon,
-      interval.levelsWon, interval.defeats);
+      "%8.0f s  game %9.0f s  frames %9d  rss %7.1f MiB  frame mean %.3f ms p95 %.3f ms max %.2f ms  "
+      "loads %d (slowest %.1f ms)  won %d (+%d) lost %d\n",
+      wallSeconds, game.Time().unscaledTime, game.Time().frameCount, ResidentMiB(), mean, p95, worst, interval.loads,
+      interval.slowestLoadMs, totalWon, interval.levelsWon, interval.defeats);
   std::fflush(stdout);
   interval = {};
 }
@@ -88,7 +91,9 @@ int main(int argc, char** argv) {
   bh::Game& game = session->GetGame();
   Interval interval;
   int totalWon = 0;
+  bool loadedThisFrame = false;
   bh::Events(game).Subscribe([&](const bh::GameplayEvent& e) {
+    if (e.name == "scene_loaded") loadedThisFrame = true;
     if (e.name == "victory_panel") ++interval.levelsWon, ++totalWon;
     if (e.name == "defeat_panel") ++interval.defeats;
     // Back at the menu: the bot's PLAY starts the first Desert level again.
@@ -106,9 +111,16 @@ int main(int argc, char** argv) {
   session->StartFromSave();
   for (Clock::time_point now = start; now < end;) {
     const Clock::time_point before = Clock::now();
+    loadedThisFrame = false;
     session->StepFrames(1);
     now = Clock::now();
-    interval.frameMs.push_back(std::chrono::duration<double, std::milli>(now - before).count());
+    const double ms = std::chrono::duration<double, std::milli>(now - before).count();
+    if (loadedThisFrame) {
+      ++interval.loads;
+      interval.slowestLoadMs = std::max(interval.slowestLoadMs, ms);
+    } else {
+      interval.frameMs.push_back(ms);
+    }
     if (now >= nextReport) {
       Report(std::chrono::duration<double>(now - start).count(), game, interval, totalWon);
       nextReport += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(every));
