@@ -40,9 +40,10 @@ static bool ReadFloats(const json& j, float* out, int n) {
   }
   if (j.is_object()) {
     static const char* names[] = {"x", "y", "z", "w"};
-    for (auto& [k, v] : j.items()) {
-      auto it = std::find_if(names, names + n, [&](const char* nm) { return k == nm; });
-      if (it == names + n || !v.is_number()) return false;
+    for (auto& item : j.items()) {
+      const std::string& key = item.key();
+      auto it = std::find_if(names, names + n, [&](const char* nm) { return key == nm; });
+      if (it == names + n || !item.value().is_number()) return false;
     }
     for (int i = 0; i < n; ++i) out[i] = j.contains(names[i]) ? j[names[i]].get<float>() : 0.0f;
     return true;
