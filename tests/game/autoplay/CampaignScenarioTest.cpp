@@ -199,32 +199,24 @@ KilledRun RunAndKill(const std::string& dataDir, const std::string& eventsFile, 
   return run;
 }
 
-TEST(CampaignScenarioTest, KilledDuringAVictoryTheSaveOpensCleanlyWithEverythingWrittenBeforeTheKill) {
-  const std::string dir = TempDir("kill");
-  int loggedCash = 0;
-  int loggedProgress = 0;
-  int killedBeforeThePayout = 0, killedInsideThePayout = 0;
-  // Each run starts again on the save the last one left. The kill moves one save write further
-  // into the victory each run: right after the banner, then after each of the writes that follow
-  // it (the payout, the flags), until a run gets as far as the bot's NEXT; then one run is killed
-  // right after the panel reports its payout.
-  std::vector<KillPoint> points;
-  for (int writes = 0; writes < 200; ++writes) points.push_back({"victory_sequence", writes, "scene_change"});
-  for (size_t i = 0; i <= points.size(); ++i) {
-    const bool panelRun = i == points.size();
-    const KillPoint point = panelRun ? KillPoint{"victory_panel", 0, "scene_change"} : points[i];
-    const std::string where = point.afterEvent + " + " + std::to_string(point.saveWrites) + " save writes";
-    const std::string events = dir + "/events-" + std::to_string(i) + ".jsonl";
-    const KilledRun run = RunAndKill(dir, events, point);
-    ASSERT_TRUE(run.killed) << "the game ended before the kill at " << where;
+// Kills runs of the game one after another on the same save, and after each kill checks the save
+// against what the runs logged so far.
+class KillSeries {
+ public:
+  explicit KillSeries(std::string dir) : dir_(std::move(dir)) {}
 
+  // Runs and kills the game at 'point', then checks its save; 'out' tells how far the run got.
+  void Run(const KillPoint& point, KilledRun& out) {
+    const std::string where = point.afterEvent + " + " + std::to_string(point.saveWrites) + " save writes";
+    out = RunAndKill(dir_, dir_ + "/events-" + std::to_string(runs_++) + ".jsonl", point);
+    ASSERT_TRUE(out.killed) << "the game ended before the kill at " << where;
     const int cashBefore = loggedCash;
-    for (const auto& e : run.events)
+    for (const auto& e : out.events)
       if (e.value("event", "") == "victory_panel") {
         loggedCash += e["cash"].get<int>();
         loggedProgress = e["progress"].get<int>();
       }
-    auto opened = SqlitePreferenceStore::Open(dir + "/save.db");
+    auto opened = SqlitePreferenceStore::Open(dir_ + "/save.db");
     ASSERT_NE(opened.store, nullptr) << opened.error;
     EXPECT_TRUE(opened.warnings.empty()) << "killed at " << where << ": " << opened.warnings.front();
     const SavedProgress saved = ReadSave(*opened.store);
@@ -233,16 +225,38 @@ TEST(CampaignScenarioTest, KilledDuringAVictoryTheSaveOpensCleanlyWithEverything
     EXPECT_GE(saved.cash, loggedCash) << where;
     EXPECT_LE(saved.cash, loggedCash + 200) << where;
     EXPECT_GE(saved.progress, loggedProgress) << where;
-    if (!panelRun && loggedCash == cashBefore)
-      ++(saved.cash == loggedCash ? killedBeforeThePayout : killedInsideThePayout);
+    if (loggedCash == cashBefore) ++(saved.cash == loggedCash ? killedBeforeThePayout : killedInsideThePayout);
     loggedCash = saved.cash;
     loggedProgress = saved.progress;
-    if (run.reachedLastEvent && !panelRun) points.resize(i + 1);
   }
-  EXPECT_LT(points.size(), 200u) << "the victories ended within the writes tried";
-  EXPECT_GT(killedBeforeThePayout, 0) << "some kills came after the banner, before anything was paid";
-  EXPECT_GT(killedInsideThePayout, 0) << "some kills came inside a payout: written, not yet logged";
-  EXPECT_GT(loggedCash, 0) << "some victories were paid";
+
+  int loggedCash = 0;
+  int loggedProgress = 0;
+  // Kills after which no payout was logged, with nothing of it on disk / with some of it on disk.
+  int killedBeforeThePayout = 0;
+  int killedInsideThePayout = 0;
+
+ private:
+  std::string dir_;
+  int runs_ = 0;
+};
+
+TEST(CampaignScenarioTest, KilledDuringAVictoryTheSaveOpensCleanlyWithEverythingWrittenBeforeTheKill) {
+  const std::string dir = TempDir("kill");
+  KillSeries series(dir);
+  // Each run starts again on the save the last one left. The kill moves one save write further
+  // into the victory each run: right after the banner, then after each of the writes that follow
+  // it (the payout, the flags), until a run gets as far as the bot's NEXT; then one run is killed
+  // right after the panel reports its payout.
+  KilledRun run;
+  for (int writes = 0; writes < 200 && !run.reachedLastEvent; ++writes) {
+    ASSERT_NO_FATAL_FAILURE(series.Run({"victory_sequence", writes, "scene_change"}, run));
+  }
+  EXPECT_TRUE(run.reachedLastEvent) << "the victories ended within the writes tried";
+  ASSERT_NO_FATAL_FAILURE(series.Run({"victory_panel", 0, "scene_change"}, run));
+  EXPECT_GT(series.killedBeforeThePayout, 0) << "some kills came after the banner, before anything was paid";
+  EXPECT_GT(series.killedInsideThePayout, 0) << "some kills came inside a payout: written, not yet logged";
+  EXPECT_GT(series.loggedCash, 0) << "some victories were paid";
   fs::remove_all(dir);
 }
 
