@@ -123,7 +123,9 @@ int main(int argc, char** argv) {
     }
     if (now >= nextReport) {
       Report(std::chrono::duration<double>(now - start).count(), game, interval, totalWon);
-      nextReport += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(every));
+      // After a stall longer than an interval the next report is one interval on, not a burst.
+      while (nextReport <= now)
+        nextReport += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(every));
     }
   }
   session.reset();
