@@ -1,6 +1,6 @@
 // Opens arbitrary bytes as the player's save file with the real store: a damaged file must be moved
-// aside (or refused) with a message, a sound one must read back every key it holds, take a write
-// and keep it across closing and opening again. A crash, hang or sanitizer report is a finding.
+// aside (or refused) with a message, an accepted one must read back every key it holds, take a
+// write and keep it across closing and opening again. A crash, hang or sanitizer report is a finding.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -64,14 +64,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteAll(save, data, size);
   WriteAll(copy, data, size);
   const std::vector<std::string> keys = ListKeys(copy);
+  bool openedCleanly = false;
   {
     bh::SqlitePreferenceStore::OpenResult opened = bh::SqlitePreferenceStore::Open(save.string());
     if (!opened.store) return 0;
+    // Warnings name values that are ignored (they stay in the file) or a file that was moved aside.
+    openedCleanly = opened.warnings.empty();
     ReadEveryKey(*opened.store, keys);
     opened.store->SetInt("FuzzWritten", 7);
   }
   bh::SqlitePreferenceStore::OpenResult reopened = bh::SqlitePreferenceStore::Open(save.string());
-  // A save the store accepted and wrote to must open again, still holding that write.
-  if (!reopened.store || !reopened.warnings.empty() || reopened.store->GetInt("FuzzWritten", 0) != 7) std::abort();
+  // A save the store accepted and wrote to must open again, still holding that write, and a save
+  // that opened without a warning must not gain one from being written to.
+  if (!reopened.store || reopened.store->GetInt("FuzzWritten", 0) != 7) std::abort();
+  if (openedCleanly && !reopened.warnings.empty()) std::abort();
   return 0;
 }
