@@ -130,6 +130,7 @@ void GameManager::Start() {
 void GameManager::pause() {
   Game& game = GetGame();
   game.Time().timeScale = 0.0f;
+  paused_ = true;
   SetShown(pausePanel, true);
   if (SoundManager* sound = SoundManager::Instance()) {
     sound->StopMusic();
@@ -142,6 +143,7 @@ void GameManager::pause() {
 void GameManager::Resume() {
   Game& game = GetGame();
   game.Time().timeScale = 1.0f;
+  paused_ = false;
   SetShown(pausePanel, false);
   if (SoundManager* sound = SoundManager::Instance()) {
     sound->PlayMusic();
@@ -176,6 +178,7 @@ void GameManager::StopHealthBtnPopup() {
 // ---- victory ----
 
 void GameManager::VictoryPanel() {
+  if (defeatShown_) return;  // the soldier fell first: nothing is paid
   Game& game = GetGame();
   SetShown(VictoryAnim, false);
   isGamePause = true;
@@ -275,6 +278,12 @@ void GameManager::CountLevelComplete() {
 // ---- defeat ----
 
 void GameManager::LevelLose() {
+  // A soldier who falls after the level is won does not take the victory away.
+  if (defeatShown_ || isGamePause) return;
+  if (LevelManagerBrasshold* level = LevelManagerBrasshold::Instance();
+      level && level->GetOutcome() == LevelManagerBrasshold::Outcome::Won)
+    return;
+  defeatShown_ = true;
   Game& game = GetGame();
   game.Time().timeScale = 0.0f;
   SetShown(LosePanel, true);
@@ -356,12 +365,15 @@ void GameManager::ReloadWeapon() {
 }
 
 void GameManager::RestoreTimeScale() {
-  Game& game = GetGame();
-  game.GetScheduler().After(
+  GetGame().GetScheduler().After(
       1.0f, TimeKind::Real,
-      [&game] {
-        game.Time().timeScale = 1.0f;
-        game.Time().fixedDeltaTime = kNormalFixedStep;
+      [h = Handle<GameManager>(this)] {
+        GameManager* self = h.Get();
+        if (!self) return;
+        GameTime& time = self->GetGame().Time();
+        time.fixedDeltaTime = kNormalFixedStep;
+        // The slow motion is over either way; a pause or the defeat panel keeps time still.
+        if (!self->TimeHeldByPanel()) time.timeScale = 1.0f;
       },
       this);
 }

@@ -103,7 +103,8 @@ class GameManager : public LevelHud {
   void LevelLose() override;
   void ShowHealthBtnPopup() override;
   void StopHealthBtnPopup() override;
-  /// After 1 s of real time: time scale 1 and the physics step 0.02 s (the end of a slow motion).
+  /// After 1 s of real time: the physics step 0.02 s and, unless the pause or the defeat panel
+  /// holds time still, time scale 1 (the end of a slow motion).
   void RestoreTimeScale();
 
   // ---- reward reveal ----
@@ -131,6 +132,10 @@ class GameManager : public LevelHud {
   void ShowInterstitial();
   void ShowBanner();
   static void WriteStock(const Handle<Text>& text, int stock);
+  bool TimeHeldByPanel() const { return paused_ || defeatShown_; }
+
+  bool paused_ = false;
+  bool defeatShown_ = false;
 };
 
 }  // namespace bh

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
 #include "platform/camera/CameraSystem.h"
@@ -96,7 +98,7 @@ void LevelManagerBrasshold::BeginCutscene(CutscenePlayer& cutscene, float skipDe
         skipListener_ = button->onClick.AddListener([h = Handle<LevelManagerBrasshold>(this)] {
           if (LevelManagerBrasshold* self = h.Get()) self->HandleCutsceneEnd();
         });
-    GetGame().GetScheduler().After(
+    skipButtonTimer_ = GetGame().GetScheduler().After(
         skipDelay, TimeKind::Real, [h = hud->SkipBtn] { SetShown(h, true); }, this);
   }
   if (play) {
@@ -108,6 +110,8 @@ void LevelManagerBrasshold::BeginCutscene(CutscenePlayer& cutscene, float skipDe
 void LevelManagerBrasshold::HandleCutsceneEnd() {
   if (cutsceneEndHandled_) return;  // skip and stop may both report the end; handled once
   cutsceneEndHandled_ = true;
+  // A cutscene that ends before its skip button is due takes the button's timer with it.
+  GetGame().GetScheduler().Cancel(skipButtonTimer_);
   if (CutscenePlayer* c = awaitedCutscene_.Get()) c->UnsubscribeStopped(stoppedSubscription_);
   if (GameObject* skip = skipButtonObject_.Get())
     if (auto* button = skip->GetComponentInChildren<Button>(true)) button->onClick.RemoveListener(skipListener_);
@@ -186,6 +190,8 @@ void LevelManagerBrasshold::ActivateNextPatch() {
     crosshair->StickToTarget();
   }
   Events(game).Emit(game, "group_shown", {{"level", GetName()}, {"wave", currentPatchIndex}, {"enemies", shown}});
+  // An enemy of the wave may have died before the group appeared; its report was held back.
+  if (std::exchange(retestWhenShown_, false)) AdvanceWhenCleared();
 }
 
 bool LevelManagerBrasshold::AllEnemiesDeadInPatch() {
@@ -224,6 +230,12 @@ bool LevelManagerBrasshold::AllEnemiesDeadInPatch() {
 void LevelManagerBrasshold::OnEnemyDeath() {
   Game& game = GetGame();
   Events(game).Emit(game, "enemy_died", {{"level", GetName()}, {"wave", currentPatchIndex}});
+  if (!groupShown_) retestWhenShown_ = true;
+  AdvanceWhenCleared();
+}
+
+void LevelManagerBrasshold::AdvanceWhenCleared() {
+  Game& game = GetGame();
   // After the last wave the index is back at 0; a late report (a dead enemy's object removed)
   // must not clear wave 0 again and run the waves and the payout a second time.
   if (allWavesCleared_) return;
@@ -239,10 +251,16 @@ void LevelManagerBrasshold::OnEnemyDeath() {
   }
   currentPatchIndex = 0;
   allWavesCleared_ = true;
+  if (outcome_ == Outcome::Lost) return;  // the soldier fell first: the defeat stands
+  outcome_ = Outcome::Won;
   if (EndCutscene)
     Invoke("StartEndCutscene", 1.5f);
   else
     Invoke("LevelComplete", 2.5f);
+}
+
+void LevelManagerBrasshold::OnPlayerDeath() {
+  if (outcome_ == Outcome::Undecided) outcome_ = Outcome::Lost;
 }
 
 void LevelManagerBrasshold::EnemyCount() {

@@ -32,6 +32,9 @@ class LevelManagerBrasshold : public Component {
   Handle<LevelPlayer> playerControllerBrasshold;
   Handle<WaveEnemy> SpecialSoldier;
 
+  /// How the level ends: whichever comes first of the last wave's clearing and the soldier's death.
+  enum class Outcome { Undecided, Won, Lost };
+
   /// The one level flow of the loaded scenes, found on first access and kept.
   static LevelManagerBrasshold* Instance();
 
@@ -39,6 +42,9 @@ class LevelManagerBrasshold : public Component {
 
   /// An enemy died (or was removed): re-tests the wave and moves on when it is cleared.
   void OnEnemyDeath();
+  /// The soldier died: a level not yet won is lost, and its victory never starts.
+  void OnPlayerDeath();
+  Outcome GetOutcome() const { return outcome_; }
   /// A kill happened (before its death report): tells the kill feed.
   void EnemyCount();
   /// The player reached the shelter of a task wave.
@@ -66,6 +72,8 @@ class LevelManagerBrasshold : public Component {
   void EndStartCutscene();
   void EndEndCutscene();
   void ShowHud(bool gameplay);
+  /// Moves on to the next wave, or to the victory after the last, when the current one is cleared.
+  void AdvanceWhenCleared();
 
   // The cutscene whose end is awaited, and how its end is reported.
   Handle<CutscenePlayer> awaitedCutscene_;
@@ -74,8 +82,11 @@ class LevelManagerBrasshold : public Component {
   uint64_t stoppedSubscription_ = 0;
   uint64_t skipListener_ = 0;
   Handle<GameObject> skipButtonObject_;
+  uint64_t skipButtonTimer_ = 0;
   bool allWavesCleared_ = false;
-  bool groupShown_ = false;  // the current wave's enemies have appeared
+  bool groupShown_ = false;       // the current wave's enemies have appeared
+  bool retestWhenShown_ = false;  // a death was reported before they did
+  Outcome outcome_ = Outcome::Undecided;
 };
 
 }  // namespace bh

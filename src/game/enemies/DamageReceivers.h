@@ -1,7 +1,9 @@
 #pragma once
-// What a projectile or an explosion needs of each kind of actor it can damage. The actors derive
-// from these roles (the soldier AI from SoldierDamageable, the car from CarDamageable, ...); until
-// an actor kind exists, no hit matches it and the damage tests move on to the next kind.
+// The kinds of actor a projectile or an explosion can damage, as roles the actors derive from (the
+// soldier AI from SoldierDamageable, the car from CarDamageable, ...). Each role turns the hit
+// record into its kind's operation and says where, from the object hit, its kind is looked for;
+// an actor kind is matched as soon as a component derives from its role.
+#include "game/core/Damage.h"
 #include "game/core/LevelRoles.h"
 #include "platform/math/Math.h"
 
@@ -14,7 +16,7 @@ inline constexpr int kEnemyLayer = 14;
 inline constexpr int kTargetLayer = 16;
 
 /// An enemy soldier.
-class SoldierDamageable : public WaveEnemy {
+class SoldierDamageable : public WaveEnemy, public DamageReceiver {
  public:
   using Super = WaveEnemy;
   /// The next damage is a hit on the head.
@@ -25,56 +27,85 @@ class SoldierDamageable : public WaveEnemy {
   virtual void TakeDamage(float damage, Vector3 hitDir, Rigidbody* hitRb) = 0;
   /// A practice soldier that only stands and falls (explosions push it extra hard).
   virtual bool IsShootingTarget() const = 0;
+  /// An explosion marks the death as an explosion kill; any other hit says whether it was on the head.
+  void ReceiveDamage(const DamageInfo& info) override;
+  /// On the object hit or an ancestor.
+  static DamageReceiver* Find(const DamageInfo& info, GameObject& object);
 };
 
 /// An enemy vehicle.
-class CarDamageable : public WaveEnemy {
+class CarDamageable : public WaveEnemy, public DamageReceiver {
  public:
   using Super = WaveEnemy;
   virtual void TakeDamage(float amount) = 0;
+  void ReceiveDamage(const DamageInfo& info) override { TakeDamage(info.amount); }
+  /// On the object hit or an ancestor.
+  static DamageReceiver* Find(const DamageInfo& info, GameObject& object);
 };
 
-/// A hostage: any hit reaches her.
-class HostageHittable : public Component {
+/// A hostage: any hit reaches her, whatever its amount.
+class HostageHittable : public Component, public DamageReceiver {
  public:
   using Super = Component;
   virtual void TakeHit() = 0;
+  void ReceiveDamage(const DamageInfo&) override { TakeHit(); }
+  /// On the object hit itself.
+  static DamageReceiver* Find(const DamageInfo& info, GameObject& object);
 };
 
-/// An explosive barrel: a hit starts its leak.
-class BarrelHittable : public Component {
+/// An explosive barrel: any hit starts its leak.
+class BarrelHittable : public Component, public DamageReceiver {
  public:
   using Super = Component;
   virtual void Leakage() = 0;
+  void ReceiveDamage(const DamageInfo&) override { Leakage(); }
+  /// On the object hit or an ancestor, unless an enemy's bullet (one on the enemy layer) dealt it.
+  static DamageReceiver* Find(const DamageInfo& info, GameObject& object);
 };
 
 /// A helicopter that flies in and hovers.
-class HelicopterDamageable : public WaveEnemy {
+class HelicopterDamageable : public WaveEnemy, public DamageReceiver {
  public:
   using Super = WaveEnemy;
   virtual void TakeDamage(float damage) = 0;
+  /// Explosions hit it triple.
+  void ReceiveDamage(const DamageInfo& info) override;
+  /// On the object hit itself.
+  static DamageReceiver* Find(const DamageInfo& info, GameObject& object);
 };
 
 /// A helicopter that flies along a path.
-class PathHelicopterDamageable : public WaveEnemy {
+class PathHelicopterDamageable : public WaveEnemy, public DamageReceiver {
  public:
   using Super = WaveEnemy;
   virtual void TakeDamage(float damage) = 0;
+  /// Explosions hit it triple.
+  void ReceiveDamage(const DamageInfo& info) override;
+  /// On the object hit itself.
+  static DamageReceiver* Find(const DamageInfo& info, GameObject& object);
 };
 
 /// A drone; the player's own support drone is never damaged.
-class DroneDamageable : public WaveEnemy {
+class DroneDamageable : public WaveEnemy, public DamageReceiver {
  public:
   using Super = WaveEnemy;
   bool isPlayerDrone = false;
   virtual void TakeDamage(float damage) = 0;
+  /// Explosions hit it triple.
+  void ReceiveDamage(const DamageInfo& info) override;
+  /// An enemy drone: a bullet must hit its own object on the enemy layer; an explosion reaches it on
+  /// the object in range or an ancestor.
+  static DamageReceiver* Find(const DamageInfo& info, GameObject& object);
 };
 
 /// A practice target that breaks.
-class TargetDamageable : public WaveEnemy {
+class TargetDamageable : public WaveEnemy, public DamageReceiver {
  public:
   using Super = WaveEnemy;
   virtual void TakeDamage(float damage) = 0;
+  void ReceiveDamage(const DamageInfo& info) override { TakeDamage(info.amount); }
+  /// On the object hit or an ancestor, when the object hit lies on the target layer.
+  static DamageReceiver* Find(const DamageInfo& info, GameObject& object);
 };
 
 }  // namespace bh

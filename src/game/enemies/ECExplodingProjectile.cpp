@@ -1,9 +1,7 @@
 #include "game/enemies/ECExplodingProjectile.h"
 
-#include "game/core/GameplayEvents.h"
 #include "game/core/LevelRoles.h"
-#include "game/enemies/DamageReceivers.h"
-#include "game/enemies/EnemyIdleDeathAI.h"
+#include "game/enemies/DamageDispatch.h"
 #include "platform/core/Game.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -83,6 +81,8 @@ void ECExplodingProjectile::OnCollisionEnter(const Collision& collision) {
   spent_ = true;
   hit = other;
   const ContactPoint& contact = collision.contacts.front();
+  contactPoint_ = contact.point;
+  contactCollider_ = collision.collider;
   const Quaternion rotation =
       ignorePrevRotation ? Quaternion::identity() : Quaternion::FromToRotation(Vector3::forward(), contact.normal);
   SpawnImpact(other, contact.point, rotation);
@@ -107,81 +107,20 @@ void ECExplodingProjectile::ShakeCamera() {
   if (CameraImpulseSource* source = impulseSource.Get()) source->GenerateImpulse();
 }
 
-void ECExplodingProjectile::DamageReceiver(GameObject& target, bool& headshot) {
-  if (auto* player = target.GetComponentInParent<LevelPlayer>()) {
-    ReportHit(target, "player", player, headshot);
-    player->TakeDamage(damage);
-    return;
-  }
-  if (auto* soldier = target.GetComponentInParent<SoldierDamageable>()) {
-    // A pellet on the head and the next one on the chest: each sets the flag before its damage.
-    headshot = target.GetName() == kHeadBone;
-    soldier->isHeadshot = headshot;
-    ReportHit(target, "soldier", soldier, headshot);
-    soldier->TakeDamage(damage, flightVelocity_.Normalized(), target.GetComponent<Rigidbody>());
-    return;
-  }
-  if (auto* car = target.GetComponentInParent<CarDamageable>()) {
-    ReportHit(target, "car", car, headshot);
-    car->TakeDamage(damage);
-    return;
-  }
-  if (auto* hostage = target.GetComponent<HostageHittable>()) {
-    ReportHit(target, "hostage", hostage, headshot);
-    hostage->TakeHit();
-    return;
-  }
-  // Enemy bullets do not set barrels leaking.
-  if (auto* barrel = target.GetComponentInParent<BarrelHittable>(); barrel && GetGameObject()->GetLayer() != kEnemyLayer) {
-    ReportHit(target, "barrel", barrel, headshot);
-    barrel->Leakage();
-    return;
-  }
-  if (auto* idle = target.GetComponentInParent<EnemyIdleDeathAI>()) {
-    ReportHit(target, "idle_enemy", idle, headshot);
-    idle->TakeDamage(damage);
-    return;
-  }
-  if (auto* heli = target.GetComponent<HelicopterDamageable>()) {
-    ReportHit(target, "helicopter", heli, headshot);
-    heli->TakeDamage(damage);
-    return;
-  }
-  if (auto* pathHeli = target.GetComponent<PathHelicopterDamageable>()) {
-    ReportHit(target, "path_helicopter", pathHeli, headshot);
-    pathHeli->TakeDamage(damage);
-    return;
-  }
-  if (auto* drone = target.GetComponent<DroneDamageable>();
-      drone && target.GetLayer() == kEnemyLayer && !drone->isPlayerDrone) {
-    ReportHit(target, "drone", drone, headshot);
-    drone->TakeDamage(damage);
-    return;
-  }
-  if (auto* practice = target.GetComponentInParent<TargetDamageable>(); practice && target.GetLayer() == kTargetLayer) {
-    ReportHit(target, "target", practice, headshot);
-    practice->TakeDamage(damage);
-    return;
-  ReportHit(target, "none", nullptr, headshot);
-  }
-  ReportHit(target, "none", nullptr, headshot);
-}
-
-// Logged as the damage is dealt, so a hit reads before the death it causes.
-void ECExplodingProjectile::ReportHit(GameObject& target, const char* kind, Component* receiver, bool headshot) {
-  Game& game = GetGame();
-  Events(game).Emit(game, "projectile_hit",
-                    {{"object", target.GetName()}, {"receiver", kind}, {"damage", damage}, {"headshot", headshot},
-                     {"enemy", receiver ? ObjectPath(*receiver->GetGameObject()) : std::string()}});
-}
-
 void ECExplodingProjectile::ApplyDamage() {
   GameObject* target = hit.Get();
   if (!target) return;
-  bool headshot = false;
-  DamageReceiver(*target, headshot);
-  // Whatever else listens on the object hit (a breakable prop, a counter) hears the damage too.
-  if (GameObject* still = hit.Get()) still->SendMessage(damageMethodName, MethodArg{damage});
+  DamageInfo info;
+  info.amount = damage;
+  info.source = DamageSource::Bullet;
+  info.direction = flightVelocity_.Normalized();
+  info.point = contactPoint_.value_or(target->GetTransform()->GetPosition());
+  info.object = target;
+  info.collider = contactCollider_;
+  info.headHit = target->GetName() == kHeadBone;
+  info.dealer = GetGameObject();
+  info.message = damageMethodName;
+  DealDamage(GetGame(), info);
   if (Collider* own = GetComponent<Collider>()) own->SetEnabled(false);
 }
 

@@ -2,6 +2,7 @@
 // The one projectile of every bullet, pellet and rocket: it flies by the push its spawner gave it,
 // sweeps each physics step so it cannot tunnel through thin walls, shows an impact effect on its
 // first contact and decides from the object hit who takes the damage.
+#include <optional>
 #include <string>
 
 #include "platform/camera/CameraImpulseSource.h"
@@ -46,8 +47,8 @@ class ECExplodingProjectile : public Component {
   void FixedUpdate() override;
   void OnCollisionEnter(const Collision& collision) override;
 
-  /// The damage rule: the first kind of receiver found on the object hit takes the damage, then
-  /// the object's components get the generic damage message.
+  /// Deals the damage to whoever the object hit belongs to (see DealDamage), then disables the
+  /// projectile's own collider; nothing without a hit.
   void ApplyDamage();
 
   static void DescribeFields(FieldBuilder<ECExplodingProjectile>& f);
@@ -58,16 +59,14 @@ class ECExplodingProjectile : public Component {
   void SweepTest();
   void SpawnImpact(GameObject* surface, Vector3 point, Quaternion rotation);
   void ShakeCamera();
-  /// Deals the damage to the first receiver that matches; its name for the event log.
-  // Deals the damage to the first kind of receiver found on the object hit, and logs the hit.
-  void DamageReceiver(GameObject& target, bool& headshot);
-  void ReportHit(GameObject& target, const char* kind, Component* receiver, bool headshot);
-
   // Set by the first impact (sweep, contact or timer): later contacts of the same step are ignored.
   bool spent_ = false;
   // The velocity as the last physics step began: by the time a contact is reported the solver has
   // already stopped or bounced the body, so this is the direction the projectile struck in.
   Vector3 flightVelocity_;
+  // The contact that set 'hit'; none when 'hit' was set from outside.
+  std::optional<Vector3> contactPoint_;
+  Handle<Collider> contactCollider_;
 };
 
 }  // namespace bh

@@ -11,6 +11,13 @@ namespace bh {
 namespace {
 // The body stays on the ground this long before it is removed and the wave re-tested.
 constexpr float kCorpseSeconds = 5.0f;
+
+// A body's parts are no longer a living enemy's hit boxes: the aim, the impact effects and the hit
+// marker treat them as scenery.
+void UntagBody(Transform& part) {
+  part.GetGameObject()->SetTag("Untagged");
+  for (Transform* child : part.Children()) UntagBody(*child);
+}
 }  // namespace
 
 void EnemyIdleDeathAI::DescribeFields(FieldBuilder<EnemyIdleDeathAI>& f) {
@@ -30,6 +37,12 @@ void EnemyIdleDeathAI::TakeDamage(float damage) {
   if (health <= 0.0f) Die();
 }
 
+// A body lying on the ground is no longer an enemy to hit.
+DamageReceiver* EnemyIdleDeathAI::Find(const DamageInfo&, GameObject& object) {
+  auto* idle = object.GetComponentInParent<EnemyIdleDeathAI>();
+  return idle && !idle->isDead ? idle : nullptr;
+}
+
 void EnemyIdleDeathAI::Die() {
   Game& game = GetGame();
   isDead = true;
@@ -40,6 +53,7 @@ void EnemyIdleDeathAI::Die() {
   if (CrosshairDragController* crosshair = CrosshairDragController::Instance())
     crosshair->SwitchTarget(GetTransform()->FindDescendant("ShootTarget"));
   if (LevelManagerBrasshold* level = LevelManagerBrasshold::Instance()) level->EnemyCount();
+  UntagBody(*GetTransform());
   AchievementProgress::SetTotalKills(AchievementProgress::TotalKills() + 1);
   Events(game).Emit(game, "enemy_killed", {{"object", GetName()}, {"kind", "idle_enemy"}, {"enemy", ObjectPath(*GetGameObject())}});
   game.Destroy(GetGameObject(), kCorpseSeconds);

@@ -1,12 +1,13 @@
 #pragma once
 // An enemy that stands still, takes damage and plays its death.
+#include "game/core/Damage.h"
 #include "game/core/LevelRoles.h"
 #include "platform/animation/Animator.h"
 #include "platform/ui/Image.h"
 
 namespace bh {
 
-class EnemyIdleDeathAI : public WaveEnemy {
+class EnemyIdleDeathAI : public WaveEnemy, public DamageReceiver {
   BH_COMPONENT(EnemyIdleDeathAI, WaveEnemy)
 
  public:
@@ -23,6 +24,10 @@ class EnemyIdleDeathAI : public WaveEnemy {
   void OnDestroy() override;
   /// Ignored once dead; shows the health bar, and dies when the health runs out.
   void TakeDamage(float damage);
+  /// Every source deals it the plain amount.
+  void ReceiveDamage(const DamageInfo& info) override { TakeDamage(info.amount); }
+  /// On the object hit or an ancestor.
+  static DamageReceiver* Find(const DamageInfo& info, GameObject& object);
 
   WaveEnemyKind Kind() const override { return WaveEnemyKind::IdleEnemy; }
   float WaveHealth() const override { return health; }
@@ -33,14 +38,16 @@ class EnemyIdleDeathAI : public WaveEnemy {
   void Die();
 };
 
-/// A bare health counter: its object is removed when the health runs out.
-class EnemyHealth : public Component {
+/// A bare health counter: its object is removed when the health runs out. No projectile or explosion
+/// looks for it; a dealer that holds it hurts it through the receiver role.
+class EnemyHealth : public Component, public DamageReceiver {
   BH_COMPONENT(EnemyHealth, Component)
 
  public:
   float health = 100.0f;
   /// Removes the object at once when the health reaches 0.
   void TakeDamage(float damage);
+  void ReceiveDamage(const DamageInfo& info) override { TakeDamage(info.amount); }
   static void DescribeFields(FieldBuilder<EnemyHealth>& f) { f("health", &EnemyHealth::health); }
 };
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "game/core/LevelRoles.h"
+#include "game/enemies/DamageDispatch.h"
 #include "game/enemies/DamageReceivers.h"
-#include "game/enemies/EnemyIdleDeathAI.h"
 #include "platform/core/Game.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -16,8 +16,6 @@ namespace {
 
 // Practice soldiers fly off far harder than real ones, for the show.
 constexpr float kShootingTargetPower = 2000.0f;
-// Explosions hit aircraft three times as hard as anything else.
-constexpr float kAircraftFactor = 3.0f;
 
 }  // namespace
 
@@ -41,40 +39,29 @@ void explosionForce::Start() {
 
 void explosionForce::Affect(Collider& collider, Vector3 centre) {
   GameObject& object = *collider.GetGameObject();
+  DamageInfo info;
+  info.amount = damage;
+  info.source = DamageSource::Explosion;
+  info.direction = Push(object, centre);
+  info.point = object.GetTransform()->GetPosition();
+  info.object = &object;
+  info.collider = &collider;
+  info.dealer = GetGameObject();
+  DealDamage(GetGame(), info);
+  if (CameraImpulseSource* source = impulseSource.Get()) source->GenerateImpulse();
+}
+
+Vector3 explosionForce::Push(GameObject& object, Vector3 centre) {
+  // Only soldiers are pushed away from the centre; the rest get a push of no direction.
   SoldierDamageable* soldier = object.GetComponentInParent<SoldierDamageable>();
   const Vector3 push = soldier ? (soldier->GetTransform()->GetPosition() - centre).Normalized() : Vector3::zero();
-
-  Rigidbody* body = object.GetComponent<Rigidbody>();
-  if (body) {
+  if (Rigidbody* body = object.GetComponent<Rigidbody>()) {
     if (soldier && soldier->IsShootingTarget()) power = kShootingTargetPower;  // for the rest of this explosion
     const float d = Vector3::Distance(centre, body->GetPosition());
     const float falloff = radius > 0.0f ? 1.0f - std::min(d / radius, 1.0f) : 0.0f;
     body->AddForce(push * (power * falloff * 0.01f), ForceMode::Impulse);
   }
-
-  Damage(object, collider, soldier, push, body);
-  if (CameraImpulseSource* source = impulseSource.Get()) source->GenerateImpulse();
-}
-
-void explosionForce::Damage(GameObject& object, const Collider& collider, SoldierDamageable* soldier, Vector3 push,
-                            Rigidbody* body) {
-  if (soldier) {
-    soldier->isSlowmoDeath = true;
-    soldier->TakeDamage(damage, push, body);
-  } else if (auto* idle = object.GetComponentInParent<EnemyIdleDeathAI>()) {
-    idle->TakeDamage(damage);
-  } else if (auto* car = object.GetComponentInParent<CarDamageable>()) {
-    car->TakeDamage(damage);
-  } else if (auto* heli = object.GetComponent<HelicopterDamageable>()) {
-    heli->TakeDamage(damage * kAircraftFactor);
-  } else if (auto* pathHeli = object.GetComponent<PathHelicopterDamageable>()) {
-    pathHeli->TakeDamage(damage * kAircraftFactor);
-  } else if (auto* drone = object.GetComponentInParent<DroneDamageable>(); drone && !drone->isPlayerDrone) {
-    drone->TakeDamage(damage * kAircraftFactor);
-  } else if (auto* practice = object.GetComponentInParent<TargetDamageable>();
-             practice && collider.GetGameObject()->GetLayer() == kTargetLayer) {
-    practice->TakeDamage(damage);
-  }
+  return push;
 }
 
 }  // namespace bh

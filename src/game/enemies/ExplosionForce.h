@@ -1,5 +1,6 @@
 #pragma once
-// An explosion effect that damages and pushes everything within its radius once, when created.
+// An explosion effect that damages and pushes everything within its radius once, when created: each
+// collider in range is one hit, dealt by the common damage dispatch.
 #include "platform/camera/CameraImpulseSource.h"
 #include "platform/core/Component.h"
 #include "platform/math/Math.h"
@@ -7,8 +8,6 @@
 namespace bh {
 
 class Collider;
-class Rigidbody;
-class SoldierDamageable;
 
 class explosionForce : public Component {
   BH_COMPONENT(explosionForce, Component)
@@ -29,7 +28,8 @@ class explosionForce : public Component {
  private:
   /// Pushes, damages and shakes for one collider in range.
   void Affect(Collider& collider, Vector3 centre);
-  void Damage(GameObject& object, const Collider& collider, SoldierDamageable* soldier, Vector3 push, Rigidbody* body);
+  /// Pushes the object's body away from the centre; the direction of the push.
+  Vector3 Push(GameObject& object, Vector3 centre);
 };
 
 }  // namespace bh

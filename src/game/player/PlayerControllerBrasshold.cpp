@@ -580,6 +580,8 @@ void PlayerControllerBrasshold::Die() {
   BackToNormalCam();
   SetEnabled(false);
   if (GunController* gun = HeldGun()) gun->SetEnabled(false);
+  // The level flow learns of the death now, so a last kill after it cannot win the level.
+  if (LevelManagerBrasshold* level = LevelManagerBrasshold::Instance()) level->OnPlayerDeath();
   Invoke("LevelLose", 2.0f);
   Events(game).Emit(game, "player_died");
 }

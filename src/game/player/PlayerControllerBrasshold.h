@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/core/ContentRecords.h"
+#include "game/core/Damage.h"
 #include "game/core/LevelRoles.h"
 #include "platform/animation/AimIK.h"
 #include "platform/animation/Animator.h"
@@ -36,7 +37,7 @@ struct PlayerControllerValues {
   bool isDroneShow = false;
 };
 
-class PlayerControllerBrasshold : public LevelPlayer {
+class PlayerControllerBrasshold : public LevelPlayer, public DamageReceiver {
   BH_COMPONENT(PlayerControllerBrasshold, LevelPlayer)
 
  public:
@@ -126,6 +127,8 @@ class PlayerControllerBrasshold : public LevelPlayer {
   void EnableNavigation(bool enabled) override;
   void SetAnimatorBool(const std::string& name, bool value) override;
   void TakeDamage(float damage) override;
+  /// Whatever reaches the soldier costs it the plain amount.
+  void ReceiveDamage(const DamageInfo& info) override { TakeDamage(info.amount); }
 
   // ---- cover and cameras ----
   /// Leans back into cover and returns to the normal camera.

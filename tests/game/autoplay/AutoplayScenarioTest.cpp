@@ -86,7 +86,10 @@ TEST_P(AutoplayScenarioTest, BotClearsEveryWaveAndTheLogAccountsForIt) {
     if (e.name == "projectile_hit") {
       ++hits;
       EXPECT_LE(hits, projectiles) << "a hit without a projectile in flight";
-      if (e.fields["receiver"] == "idle_enemy") damageByEnemy[e.fields["enemy"]] += e.fields["damage"].get<float>();
+      if (e.fields["receiver"] == "idle_enemy") {
+        EXPECT_FALSE(dead.count(e.fields["enemy"])) << "a shot on a body counted as a hit on " << e.fields["enemy"];
+        damageByEnemy[e.fields["enemy"]] += e.fields["damage"].get<float>();
+      }
     }
     if (e.name == "enemy_killed") {
       const std::string who = e.fields["enemy"];

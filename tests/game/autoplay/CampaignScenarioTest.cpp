@@ -132,6 +132,38 @@ TEST(CampaignScenarioTest, SoldierKilledByDamageEndsInTheDefeatPanelAndTheBotRes
   EXPECT_EQ(game.Time().timeScale, 1.0f);
 }
 
+TEST(CampaignScenarioTest, SoldierKilledRightAfterTheLastKillStillWinsTheLevel) {
+  SessionOptions o;
+  o.consoleLog = false;
+  ContentError e;
+  auto session = GameSession::Create(std::move(o), &e);
+  ASSERT_NE(session, nullptr) << e.ToString();
+  Game& game = session->GetGame();
+  int waves = -1, cleared = 0, victories = 0, defeats = 0;
+  Events(game).Subscribe([&](const GameplayEvent& ev) {
+    if (ev.name == "level_started") waves = ev.fields["waves"];
+    cleared += ev.name == "wave_cleared";
+    victories += ev.name == "victory_panel";
+    defeats += ev.name == "defeat_panel";
+  });
+  DataController::SetTutorialMission(false);
+  AutoplayBot::Install(game);
+  session->StartFromSave();
+  while (cleared != waves && game.Time().time < 300) session->StepFrames(1);
+  ASSERT_EQ(cleared, waves) << "the bot did not clear the level";
+
+  PlayerControllerBrasshold* soldier = PlayerControllerBrasshold::Instance();
+  ASSERT_NE(soldier, nullptr);
+  soldier->TakeDamage(soldier->maxHealth * 1.1f);  // a bullet already in flight
+  ASSERT_TRUE(soldier->isPlayerDie);
+  const double diedAt = game.Time().unscaledTime;
+  while (victories == 0 && game.Time().unscaledTime < diedAt + 10) session->StepFrames(1);
+  EXPECT_EQ(victories, 1);
+  EXPECT_EQ(defeats, 0) << "no defeat panel over a won level";
+  EXPECT_EQ(DataController::GetEnvironmentProgress("Desert Mission 1", "Desert"), 1);
+  EXPECT_EQ(game.Time().timeScale, 1.0f);
+}
+
 // The lines the game has added to its events file since the last call (complete lines only).
 class EventsFollower {
  public:

@@ -553,6 +553,52 @@ TEST_F(GameManagerTest, DefeatPausesShowsTheLosePanelAndPaysNothing) {
   EXPECT_FALSE(Called("LevelComplete Desert Mission 1_Desert 3"));
 }
 
+// The soldier falls near the last kill. The player reports its death to the level flow at once and
+// calls LevelLose 2 s later; the first of the last kill and the death decides the level.
+struct OutcomeCase {
+  const char* name;
+  bool diesFirst;
+};
+
+class GameManagerOutcomeTest : public GameManagerTest, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(GameManagerOutcomeTest, FirstOfTheLastKillAndTheDeathDecidesTheLevel) {
+  const bool diesFirst = GetParam().diesFirst;
+  Begin();
+  game.StepSeconds(0.6);
+  ASSERT_TRUE(level->Patches[0].enemyPatch->ActiveSelf());
+  auto lastKill = [&] {
+    enemy->health = 0;
+    level->OnEnemyDeath();
+  };
+  diesFirst ? level->OnPlayerDeath() : lastKill();
+  game.StepSeconds(1.0);
+  diesFirst ? lastKill() : level->OnPlayerDeath();
+  game.StepSeconds(diesFirst ? 1.0 : 2.0);
+  gm->LevelLose();
+  game.StepSeconds(5.0);
+
+  EXPECT_EQ(Count("victory_panel"), diesFirst ? 0 : 1);
+  EXPECT_EQ(Count("defeat_panel"), diesFirst ? 1 : 0);
+  EXPECT_EQ(Shown(gm->WinPanel), !diesFirst);
+  EXPECT_EQ(Shown(gm->LosePanel), diesFirst);
+  EXPECT_EQ(Count("victory_sequence"), diesFirst ? 0 : 1) << "no banner for a lost level";
+  EXPECT_EQ(game.Time().timeScale, diesFirst ? 0.0f : 1.0f);
+  EXPECT_EQ(DataController::Cash(), diesFirst ? 0 : 120);
+  EXPECT_EQ(Progress(), diesFirst ? 0 : 1);
+
+  // However the other panel is reached later, it does not open over the first (nor pay).
+  diesFirst ? gm->VictoryPanel() : gm->LevelLose();
+  EXPECT_EQ(Count("victory_panel"), diesFirst ? 0 : 1);
+  EXPECT_EQ(Count("defeat_panel"), diesFirst ? 1 : 0);
+  EXPECT_EQ(DataController::Cash(), diesFirst ? 0 : 120);
+}
+
+INSTANTIATE_TEST_SUITE_P(GameManagerTest, GameManagerOutcomeTest,
+                         ::testing::Values(OutcomeCase{"diesAfterTheLastKill", false},
+                                           OutcomeCase{"diesBeforeTheLastKill", true}),
+                         CaseName);
+
 // ---- reward reveal ----
 
 TEST_F(GameManagerTest, RevealSkipsEmptyLinesWithoutWaitingForThem) {
@@ -718,6 +764,39 @@ TEST_F(GameManagerTest, RestoreTimeScaleWaitsOneSecondOfRealTime) {
   EXPECT_EQ(game.Time().timeScale, 1.0f);
   EXPECT_EQ(game.Time().fixedDeltaTime, 0.02f);
 }
+
+// A slow motion's end falls while time is held still: it keeps still until the player resumes or
+// the scene changes; the physics step is restored all the same.
+struct HeldTimeCase {
+  const char* name;
+  void (GameManager::*hold)();
+};
+
+class GameManagerHeldTimeTest : public GameManagerTest, public ::testing::WithParamInterface<HeldTimeCase> {};
+
+TEST_P(GameManagerHeldTimeTest, RestoreTimeScaleDoesNotRestartAHeldGame) {
+  Begin();
+  game.Time().timeScale = 0.2f;
+  game.Time().fixedDeltaTime = 0.004f;
+  gm->RestoreTimeScale();
+  game.StepSeconds(0.5);
+  (gm->*GetParam().hold)();
+  game.StepSeconds(1.0);
+  EXPECT_EQ(game.Time().timeScale, 0.0f);
+  EXPECT_EQ(game.Time().fixedDeltaTime, 0.02f);
+  if (GetParam().hold == &GameManager::pause) {
+    gm->Resume();
+    game.Time().timeScale = 0.2f;  // the next slow motion
+    gm->RestoreTimeScale();
+    game.StepSeconds(1.1);
+    EXPECT_EQ(game.Time().timeScale, 1.0f) << "after the resume it restores as before";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(GameManagerTest, GameManagerHeldTimeTest,
+                         ::testing::Values(HeldTimeCase{"paused", &GameManager::pause},
+                                           HeldTimeCase{"defeatPanel", &GameManager::LevelLose}),
+                         CaseName);
 
 TEST_F(GameManagerTest, ReloadAsksTheGunInTheHands) {
   Begin();

@@ -5,8 +5,8 @@
 #include "game/core/LevelManagerBrasshold.h"
 #include "platform/EngineServices.h"
 #include "platform/camera/CutscenePlayer.h"
-#include "platform/ui/Button.h"
 #include "platform/core/Game.h"
+#include "platform/ui/Button.h"
 
 namespace bh::test {
 namespace {
@@ -198,6 +198,31 @@ TEST_F(LevelFlowTest, DeathReportWhileTheGroupIsHiddenDoesNotClearTheWave) {
   EXPECT_EQ(level->currentPatchIndex, 1);
 }
 
+// The wave's group stands in the scene already (authored shown); its one enemy goes during the
+// wave's delay, so no report follows once the group is shown. Parameter: the enemy's object is
+// removed rather than left dead.
+class LevelFlowEarlyLossTest : public LevelFlowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LevelFlowEarlyLossTest, EnemyLostBeforeItsGroupAppearedIsCountedWhenTheGroupShows) {
+  BuildLevel(2, 1);
+  groups[0]->SetActive(true);
+  StartLevel();
+  if (GetParam()) {
+    game.Destroy(Enemy(0, 0)->GetGameObject());
+    game.Frame();
+    level->OnEnemyDeath();
+  } else {
+    Kill(Enemy(0, 0));
+  }
+  EXPECT_EQ(level->currentPatchIndex, 0) << "not before the group is shown";
+  game.StepSeconds(1.1);
+  EXPECT_EQ(level->currentPatchIndex, 1) << "re-tested when the group was shown";
+  EXPECT_EQ(Count("wave_cleared"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelFlowTest, LevelFlowEarlyLossTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "removed" : "killed"; });
+
 TEST_F(LevelFlowTest, ChildrenWithoutEnemyComponentsAreIgnoredAndDeadOnesCount) {
   BuildLevel(1, 2);
   GameObject* scenery = game.CreateGameObject("Crate", groups[0]->GetTransform());
@@ -351,6 +376,32 @@ TEST_F(LevelCutsceneTest, ClosingCutsceneRunsBeforeTheVictory) {
   EXPECT_TRUE(hud->VictoryAnim->ActiveSelf());
   EXPECT_FALSE(cutscene->GetGameObject()->ActiveSelf());
 }
+
+// A cutscene shorter than its skip delay ends on its own: the skip button must not come up over
+// what follows. Parameter: the closing cutscene (5 s delay) rather than the opening one (8 s).
+class LevelCutsceneSkipTest : public LevelCutsceneTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LevelCutsceneSkipTest, SkipButtonStaysHiddenAfterTheCutsceneEndedOnItsOwn) {
+  const bool closing = GetParam();
+  BuildLevel(1, 1);
+  AddSkipButton();
+  CutscenePlayer* cutscene = AddCutscene(closing ? level->EndCutscene : level->StartCutscene, 2.0f);
+  StartLevel();
+  if (closing) {
+    game.StepSeconds(1.1);
+    Kill(Enemy(0, 0));
+    game.StepSeconds(1.6);
+    ASSERT_TRUE(cutscene->IsPlaying());
+  }
+  game.StepSeconds(2.1);
+  ASSERT_FALSE(cutscene->GetGameObject()->ActiveSelf()) << "ended on its own";
+  EXPECT_EQ(Count(closing ? "victory_sequence" : "wave_activated"), 1);
+  game.StepSeconds(9.0);
+  EXPECT_FALSE(hud->SkipBtn->ActiveSelf()) << "the skip timer went with the cutscene";
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelCutsceneTest, LevelCutsceneSkipTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "closing" : "opening"; });
 
 }  // namespace
 }  // namespace bh::test

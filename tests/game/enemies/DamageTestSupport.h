@@ -27,10 +27,11 @@ inline constexpr float kPhysicsStep = 0.02f;
 
 // ---- recording actors, one per role ----
 
-class RecPlayer : public LevelPlayer {
+class RecPlayer : public LevelPlayer, public DamageReceiver {
   BH_COMPONENT(RecPlayer, LevelPlayer)
  public:
   std::vector<float> damages;
+  void ReceiveDamage(const DamageInfo& info) override { TakeDamage(info.amount); }
   void MoveToCover(Transform*) override {}
   void StopShootingAndTakeShelter() override {}
   void ShowWeapon() override {}

@@ -2,8 +2,11 @@
 // removal 5 s later) and the report to the level flow when its object goes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "game/core/LevelManagerBrasshold.h"
 #include "game/enemies/DamageTestSupport.h"
+#include "game/enemies/ECExplodingProjectile.h"
 #include "game/enemies/EnemyIdleDeathAI.h"
 #include "game/player/CrosshairDragController.h"
 #include "game/progression/AchievementProgress.h"
@@ -136,6 +139,52 @@ TEST_F(IdleEnemyWorld, LevelTornDownWithItsEnemiesHearsNoDeaths) {
   game.Destroy(levelObject);
   game.Frame();
   EXPECT_TRUE(EventsNamed("enemy_died").empty());
+}
+
+// Shots land on a gunner's hit box: a living gunner's show the body effect and count as enemy
+// hits; once it is dead its parts (inactive ones too) are untagged, and a shot on the body is a
+// shot on scenery.
+TEST_F(IdleEnemyWorld, DeadBodyIsNoLongerAnEnemyHitBox) {
+  AddLevel();
+  EnemyIdleDeathAI* enemy = Gunner(true);
+  Box("Hit Box", {0, 1, 5}, {1, 2, 1}, enemy->GetTransform())->SetTag("HitBox");
+  GameObject* spare = Object("Spare Hit Box", {0, 1, 5}, enemy->GetTransform());
+  spare->SetTag("HitBox");
+  spare->SetActive(false);
+  GameObject* bodyEffect = Template("BodyImpact");
+  GameObject* hardEffect = Template("HardImpact");
+  game.Frame();
+  auto shoot = [&] {
+    GameObject* bullet = Object("Bullet", {0, 1, 0});
+    bullet->AddComponent<SphereCollider>()->radius = 0.05f;
+    auto* body = bullet->AddComponent<Rigidbody>();
+    body->useGravity = false;
+    body->collisionDetectionMode = CollisionDetectionMode::ContinuousDynamic;
+    auto* projectile = bullet->AddComponent<ECExplodingProjectile>();
+    projectile->layer = kAllLayers;
+    projectile->damage = 60.0f;
+    projectile->impactBody = bodyEffect;
+    projectile->impactNormal = hardEffect;
+    body->AddForce({0, 0, 20}, ForceMode::VelocityChange);
+    ASSERT_TRUE(StepUntilGone(bullet, 60));
+  };
+
+  shoot();
+  shoot();
+  ASSERT_TRUE(enemy->isDead);
+  std::function<void(Transform&)> expectUntagged = [&](Transform& part) {
+    EXPECT_EQ(part.GetGameObject()->GetTag(), "Untagged") << part.GetName();
+    for (Transform* child : part.Children()) expectUntagged(*child);
+  };
+  expectUntagged(*enemy->GetTransform());
+  shoot();
+
+  EXPECT_EQ(Spawned("BodyImpact").size(), 2u);
+  EXPECT_EQ(Spawned("HardImpact").size(), 1u) << "the body looks like a wall";
+  std::vector<std::string> receivers;
+  for (const auto& e : EventsNamed("projectile_hit")) receivers.push_back(e.fields["receiver"]);
+  EXPECT_EQ(receivers, (std::vector<std::string>{"idle_enemy", "idle_enemy", "none"}));
+  EXPECT_EQ(EventsNamed("enemy_killed").size(), 1u);
 }
 
 TEST_F(DamageWorld, EnemyHealthRemovesItsObjectWhenItRunsOut) {

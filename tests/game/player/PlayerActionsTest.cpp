@@ -212,6 +212,7 @@ TEST(PlayerActionsTest, DeathEndsTheFightAndReportsTheDefeatTwoSecondsLater) {
   ASSERT_TRUE(w.IsFiring());
   const double diedAt = w.game.Time().time;
   w.player->TakeDamage(600.0f);
+  EXPECT_EQ(w.level->GetOutcome(), LevelManagerBrasshold::Outcome::Lost) << "the level flow hears of the death at once";
   EXPECT_FALSE(w.player->isAiStartFire);
   EXPECT_FALSE(w.player->IsEnabled());
   EXPECT_FALSE(w.gun->IsEnabled());
