@@ -35,9 +35,10 @@ fs::path FreshDir(const std::string& name) {
 int RunWindowed(const fs::path& dir, const std::string& arguments) {
   // The system's GL, D-Bus and sound libraries keep allocations for the life of the process; a
   // sanitizer build would report them as leaks of ours.
-  const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s \"-screen 0 1280x720x24\" " +
-                          std::string(BRASSHOLD_GAME_EXE) + " --data-dir " + dir.string() + " " + arguments + " > " +
-                          (dir / "out.txt").string() + " 2>&1";
+  const std::string cmd =
+      "ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s \"-screen 0 1280x720x24\" " +
+      std::string(BRASSHOLD_GAME_EXE) + " --data-dir " + dir.string() + " " + arguments + " > " +
+      (dir / "out.txt").string() + " 2>&1";
   const int status = std::system(cmd.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -159,9 +160,9 @@ TEST(WindowFight, HoldingTheMouseOnTheTrackpadLeansOutAndFiresAtTheEnemy) {
   const fs::path events = dir / "events.jsonl";
   // The right part of the window is the trackpad: pressed once the soldier is in cover, held for
   // 2.5 s of the game's clock, then let go.
-  ASSERT_EQ(
-      RunWindowed(dir, "--window 640x360 --quit-after 8 --click 480,200@shelter_reached+2.5 --events " + events.string()),
-      0)
+  ASSERT_EQ(RunWindowed(
+                dir, "--window 640x360 --quit-after 8 --click 480,200@shelter_reached+2.5 --events " + events.string()),
+            0)
       << ReadAll(dir / "out.txt");
   double firstShot = -1, lastShot = -1;
   int shots = 0, hits = 0;
