@@ -1,5 +1,7 @@
 // Brasshold's command line: plays the game in a window (or headless), or checks the content files.
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -26,7 +28,7 @@ struct Options {
   std::string contentDir;
   std::string eventsFile;
   uint32_t seed = 1;
-  /// Seconds to run: game time headless (60 when not given), real time in the window (until closed).
+  /// Seconds of the game's clock to run (headless: 60 when not given; the window: until closed).
   double quitAfter = -1.0;
   bool headless = false;
   int scene = 2;
@@ -54,22 +56,36 @@ bool ParseWindowSize(const std::string& text, int& width, int& height) {
          width > 0 && height > 0;
 }
 
-// "X,Y@SECONDS": window pixels from the top-left, real seconds after the window opened.
-// "X,Y@S" or "X,Y@S+HOLD" (held for HOLD seconds).
+// "X,Y@WHEN" or "X,Y@WHEN+HOLD": window pixels from the top-left; WHEN is seconds of the game's
+// clock after the window opened, or the name of a game event (the click waits for the first one);
+// the button is held for HOLD seconds of the game's clock.
 bool ParseClick(const std::string& text, bh::ScriptedClick& click) {
-  double at = 0, hold = 0;
   float x = 0, y = 0;
   int used = 0;
-  if (std::sscanf(text.c_str(), "%f,%f@%lf%n", &x, &y, &at, &used) != 3 || at < 0) return false;
-  const std::string rest = text.substr(used);
-  if (!rest.empty()) {
-    int heldUsed = 0;
-    if (std::sscanf(rest.c_str(), "+%lf%n", &hold, &heldUsed) != 1 || hold < 0 ||
-        heldUsed != static_cast<int>(rest.size()))
+  if (std::sscanf(text.c_str(), "%f,%f@%n", &x, &y, &used) != 2 || used == 0) return false;
+  std::string rest = text.substr(used);
+  const size_t plus = rest.find('+');
+  const std::string when = rest.substr(0, plus), hold = plus == std::string::npos ? "" : rest.substr(plus + 1);
+  click = {};
+  click.x = x;
+  click.y = y;
+  auto number = [](const std::string& part, double& value) {
+    size_t end = 0;
+    try {
+      value = std::stod(part, &end);
+    } catch (const std::exception&) {
       return false;
-  }
-  click = {at, x, y, hold};
-  return true;
+    }
+    return end == part.size() && value >= 0;
+  };
+  const bool eventName = !when.empty() && std::all_of(when.begin(), when.end(), [](char c) {
+    return std::islower(static_cast<unsigned char>(c)) || c == '_';
+  });
+  if (eventName)
+    click.afterEvent = when;
+  else if (!number(when, click.atSeconds))
+    return false;
+  return plus == std::string::npos || number(hold, click.holdSeconds);
 }
 
 // Opens the player's save; a damaged one is moved aside and reported; a busy one, or one that
@@ -138,7 +154,9 @@ int Play(const Options& options) {
   for (const std::string& text : options.clicks) {
     bh::ScriptedClick click;
     if (!ParseClick(text, click)) {
-      std::fprintf(stderr, "brasshold: --click wants X,Y@SECONDS or X,Y@SECONDS+HOLD, e.g. 640,420@1.5 (got '%s')\n",
+      std::fprintf(stderr,
+                   "brasshold: --click wants X,Y@SECONDS or X,Y@EVENT, optionally +HOLD seconds, e.g. 640,420@1.5 or "
+                   "480,200@shelter_reached+2 (got '%s')\n",
                    text.c_str());
       return 1;
     }
@@ -257,8 +275,8 @@ int main(int argc, char** argv) {
     a->add_option("--content", options.contentDir, "Content folder to play (default: the shipped one)");
     a->add_option("--seed", options.seed, "Seed of the game's random numbers (same seed, same game)");
     a->add_option("--quit-after", options.quitAfter,
-                  "Seconds to run before quitting: game time headless (default 60), real time in the window "
-                  "(default: until closed)")
+                  "Seconds of the game's clock to run before quitting (headless default 60; the window: until "
+                  "closed)")
         ->check(CLI::NonNegativeNumber);
     a->add_option("--events", options.eventsFile, "Write one JSON line per game event to FILE");
     a->add_flag("--headless", options.headless, "Run without a window, on the fixed-step clock");
@@ -267,11 +285,13 @@ int main(int argc, char** argv) {
     a->add_flag("--fullscreen", options.fullscreen, "Fill the screen instead of a window");
     a->add_option("--window", options.windowSize, "Window size WIDTHxHEIGHT (default 1280x720)");
     a->add_option("--screenshot", options.screenshotFile, "Save a PNG of the window to FILE, then quit");
-    a->add_option("--screenshot-after", options.screenshotAfter, "Real seconds before the screenshot (default 2)")
+    a->add_option("--screenshot-after", options.screenshotAfter,
+                  "Seconds of the game's clock before the screenshot (default 2)")
         ->check(CLI::NonNegativeNumber);
     a->add_option("--click", options.clicks,
-                  "Click at X,Y@SECONDS, or press and hold with X,Y@SECONDS+HOLD (window pixels from the top-left, "
-                  "real seconds); repeatable")
+                  "Click at X,Y@SECONDS or X,Y@EVENT (after the game first logs EVENT, e.g. scene_loaded); "
+                  "X,Y@...+HOLD holds the button HOLD seconds (window pixels from the top-left, seconds of the "
+                  "game's clock); repeatable")
         ->allow_extra_args(false);
     a->add_flag("--verbose", options.verbose, "Also print the game's information lines (default: warnings and errors)");
     a->add_flag("--autoplay", options.autoplay,

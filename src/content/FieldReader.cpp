@@ -67,9 +67,10 @@ static bool ReadFloats(const json& j, float* out, int n) {
   }
   if (j.is_object()) {
     static const char* names[] = {"x", "y", "z", "w"};
-    for (auto& [k, v] : j.items()) {
-      auto it = std::find_if(names, names + n, [&](const char* nm) { return k == nm; });
-      if (it == names + n || !JsonToFloat(v, out[it - names])) return false;
+    for (auto& item : j.items()) {
+      const std::string& key = item.key();
+      auto it = std::find_if(names, names + n, [&](const char* nm) { return key == nm; });
+      if (it == names + n || !JsonToFloat(item.value(), out[it - names])) return false;
     }
     for (int i = 0; i < n; ++i)
       if (!j.contains(names[i])) out[i] = 0.0f;

@@ -181,8 +181,10 @@ TEST_P(WindowClick, AClickThroughTheWindowPressesTheButtonUnderIt) {
   const ClickCase& c = GetParam();
   const fs::path dir = FreshDir(c.name);
   const fs::path events = dir / "events.jsonl";
+  // Pressed on the first frame after the menu has loaded; the game's clock then runs 4 s (a slow
+  // machine stretches those with the game), enough for the gameplay scene to load.
   char click[64];
-  std::snprintf(click, sizeof(click), "%g,%g@1.5", c.x, c.y);
+  std::snprintf(click, sizeof(click), "%g,%g@scene_loaded", c.x, c.y);
   ASSERT_EQ(RunWindowed(dir, std::string("--window 640x360 --scene 1 --quit-after 4 --click ") + click + " --events " +
                                  events.string()),
             0)
@@ -204,9 +206,11 @@ TEST(WindowFight, HoldingTheMouseOnTheTrackpadLeansOutAndFiresAtTheEnemy) {
   if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   const fs::path dir = FreshDir("fight");
   const fs::path events = dir / "events.jsonl";
-  // The soldier is in cover about 2.3 s into the tutorial level; the right part of the window is
-  // the trackpad. Held for 2.5 s from 4.5 s (a slow start leaves time to get there), then let go.
-  ASSERT_EQ(RunWindowed(dir, "--window 640x360 --quit-after 8 --click 480,200@4.5+2.5 --events " + events.string()), 0)
+  // The right part of the window is the trackpad: pressed once the soldier is in cover, held for
+  // 2.5 s of the game's clock, then let go.
+  ASSERT_EQ(RunWindowed(
+                dir, "--window 640x360 --quit-after 8 --click 480,200@shelter_reached+2.5 --events " + events.string()),
+            0)
       << ReadAll(dir / "out.txt");
   double firstShot = -1, lastShot = -1;
   int shots = 0, hits = 0;

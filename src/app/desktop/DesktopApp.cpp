@@ -58,29 +58,6 @@ bool StartVideo(std::string* whyNot) {
   return true;
 }
 
-// Pushes a mouse event as SDL would deliver it for the window.
-void PushMouse(Uint32 type, Uint32 windowId, float x, float y) {
-  SDL_Event e{};
-  e.type = type;
-  const int ix = static_cast<int>(x), iy = static_cast<int>(y);
-  if (type == SDL_MOUSEMOTION) {
-    e.motion.windowID = windowId;
-    e.motion.which = 0;
-    e.motion.x = ix;
-    e.motion.y = iy;
-  } else {
-    e.button.windowID = windowId;
-    e.button.which = 0;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = ix;
-    e.button.y = iy;
-  }
-  e.common.timestamp = SDL_GetTicks();
-  SDL_PushEvent(&e);
-}
-
 void PrintFrameStats(std::vector<double> frameMs) {
   if (frameMs.empty()) {
     std::printf("frame time: no frames\n");
@@ -161,11 +138,14 @@ void RunDesktop(DesktopWindow& window, GameSession& session, const DesktopOption
     session.LoadScene(options.startScene);
 
   const Uint32 windowId = SDL_GetWindowID(w.window);
-  // Each click: 0 waiting, 1 pressed (released on a later frame once held long enough), 2 done.
-  std::vector<int> clickState(options.clicks.size(), 0);
+  ScriptedClicks clicks(game, options.clicks);
   std::vector<double> frameMs;
   const SteadyClock::time_point start = SteadyClock::now();
   SteadyClock::time_point last = start;
+  // The game's own clock (a stalled frame counts at most the game's longest step), which scripted
+  // clicks, the screenshot and the quit time follow, so a busy machine delays them instead of
+  // skipping past them.
+  double clockSeconds = 0.0;
   float lastFrameMs = 0.0f;
   bool running = true;
   bool backgrounded = false;
@@ -174,18 +154,7 @@ void RunDesktop(DesktopWindow& window, GameSession& session, const DesktopOption
   int errorFrames = 0;
   if (screenshotError) screenshotError->clear();
   while (running) {
-    const double elapsed = std::chrono::duration<double>(SteadyClock::now() - start).count();
-    for (size_t i = 0; i < options.clicks.size() && failedAt < 0; ++i) {
-      const ScriptedClick& click = options.clicks[i];
-      if (clickState[i] == 1 && elapsed >= click.atSeconds + click.holdSeconds) {
-        PushMouse(SDL_MOUSEBUTTONUP, windowId, click.x, click.y);
-        clickState[i] = 2;
-      } else if (clickState[i] == 0 && elapsed >= click.atSeconds) {
-        PushMouse(SDL_MOUSEMOTION, windowId, click.x, click.y);
-        PushMouse(SDL_MOUSEBUTTONDOWN, windowId, click.x, click.y);
-        clickState[i] = 1;
-      }
-    }
+    if (failedAt < 0) clicks.Update(clockSeconds, windowId);
 
     int drawableW = 0, drawableH = 0, windowW = 0, windowH = 0;
     SDL_GL_GetDrawableSize(w.window, &drawableW, &drawableH);
@@ -228,6 +197,7 @@ void RunDesktop(DesktopWindow& window, GameSession& session, const DesktopOption
     bool takeScreenshot = false;
     if (failedAt < 0) {
       game.Frame();
+      clockSeconds += std::min(game.Time().unscaledDeltaTime, game.Time().maximumDeltaTime);
       renderer.Render(game, drawableW, drawableH);
       ui.BeginFrame();
       ui.Draw(game);
@@ -237,8 +207,7 @@ void RunDesktop(DesktopWindow& window, GameSession& session, const DesktopOption
         failedAt = std::chrono::duration<double>(SteadyClock::now() - start).count();
         audio.Close();
       }
-      const double now = std::chrono::duration<double>(SteadyClock::now() - start).count();
-      takeScreenshot = failedAt < 0 && now >= options.screenshotAfter;
+      takeScreenshot = failedAt < 0 && clockSeconds >= options.screenshotAfter;
     } else {
       const double shown = std::chrono::duration<double>(SteadyClock::now() - start).count() - failedAt;
       DrawErrorScreen(ui, session.LoadFailure()->ToString(), kErrorScreenSeconds - shown, drawableW, drawableH);
@@ -248,7 +217,6 @@ void RunDesktop(DesktopWindow& window, GameSession& session, const DesktopOption
       if (shown >= kErrorScreenSeconds) running = false;
     }
 
-    const double now = std::chrono::duration<double>(SteadyClock::now() - start).count();
     if (!options.screenshotFile.empty() && takeScreenshot) {
       std::string error;
       if (SaveScreenshot(options.screenshotFile, drawableW, drawableH, &error)) {
@@ -264,7 +232,7 @@ void RunDesktop(DesktopWindow& window, GameSession& session, const DesktopOption
     lastFrameMs = static_cast<float>(std::chrono::duration<double, std::milli>(frameEnd - last).count());
     last = frameEnd;
     frameMs.push_back(lastFrameMs);
-    if (options.quitAfter > 0 && now >= options.quitAfter) running = false;
+    if (options.quitAfter > 0 && clockSeconds >= options.quitAfter) running = false;
   }
 
   if (options.frameStats) PrintFrameStats(frameMs);

@@ -6,32 +6,27 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/ScriptedClicks.h"
+
 namespace bh {
 
 class GameSession;
-
-/// A click made by the app itself, through the window's event queue like a person's.
-struct ScriptedClick {
-  /// Real seconds after the window opened.
-  double atSeconds = 0.0;
-  /// Window pixels from the top-left.
-  float x = 0.0f, y = 0.0f;
-  /// Real seconds the button stays down; 0 releases it on the next frame.
-  double holdSeconds = 0.0;
-};
 
 struct DesktopOptions {
   /// Window size in window pixels [Limits: > 0].
   int width = 1280, height = 720;
   /// Fills the desktop instead.
   bool fullscreen = false;
-  /// PNG file to save after 'screenshotAfter' real seconds, then quit; empty: none.
+  // Times below are seconds of the game's clock since the window opened: real time, except that a
+  // stalled frame counts at most the game's longest step (a third of a second), so a busy machine
+  // delays these moments with the game instead of skipping past them.
+  /// PNG file to save after 'screenshotAfter' seconds, then quit; empty: none.
   std::string screenshotFile;
   double screenshotAfter = 2.0;
   /// Build index of the first scene; 2 starts from the save (gameplay with the saved selection).
   int startScene = 2;
   std::vector<ScriptedClick> clicks;
-  /// Real seconds until the window closes itself; 0 runs until it is closed.
+  /// Seconds until the window closes itself; 0 runs until it is closed.
   double quitAfter = 0;
   /// Prints "frame time: mean X ms, p95 Y ms over N frames" on quit.
   bool frameStats = false;

@@ -1,15 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -19,8 +13,7 @@
 #include "game/core/GameplayEvents.h"
 #include "game/player/PlayerControllerBrasshold.h"
 #include "platform/save/SqlitePreferenceStore.h"
-
-extern char** environ;
+#include "support/TracedProcess.h"
 
 namespace bh::test {
 namespace {
@@ -171,92 +164,131 @@ TEST(CampaignScenarioTest, SoldierKilledRightAfterTheLastKillStillWinsTheLevel) 
   EXPECT_EQ(game.Time().timeScale, 1.0f);
 }
 
-// The headless game with the bot, as a separate process on a data folder, its events in a file.
-pid_t StartGame(const std::string& dataDir, const std::string& eventsFile) {
-  std::vector<std::string> args = {BRASSHOLD_GAME_EXE, "play", "--headless", "--autoplay", "--data-dir", dataDir, "--events", eventsFile};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&quiet);
-  return pid;
-}
-
-std::vector<nlohmann::json> ReadEvents(const std::string& file) {
-  std::vector<nlohmann::json> lines;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) {
-    auto j = nlohmann::json::parse(line, nullptr, false);
-    if (!j.is_discarded()) lines.push_back(j);  // the kill may cut the last line short
-  }
-  return lines;
-}
-
-bool Contains(const std::string& file, const std::string& text) {
-  std::ifstream in(file);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return all.find(text) != std::string::npos;
-}
-
-// Waits until the events file names the event, or the deadline passes; true when it did.
-bool WaitForEvent(const std::string& file, const std::string& event, std::chrono::steady_clock::time_point deadline) {
-  const std::string quoted = "\"" + event + "\"";
-  while (!Contains(file, quoted))
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    else std::this_thread::sleep_for(std::chrono::microseconds(100));
-  return true;
-}
-
-TEST(CampaignScenarioTest, KilledDuringAVictoryTheSaveOpensCleanlyWithEverythingWrittenBeforeTheKill) {
-  using Clock = std::chrono::steady_clock;
-  const std::string dir = TempDir("kill");
-  int loggedCash = 0;
-  int loggedProgress = 0;
-  // The first run measures how long the victory takes from its banner to the panel's payout on
-  // this machine (builds and machines differ a lot); each later run is killed at its own share of
-  // that gap, before, during and after the payout is written, and starts again on the same save.
-  Clock::duration gap{};
-  for (double share : {-1.0, 0.0, 0.5, 0.8, 0.9, 0.95, 1.0, 1.05, 1.2, 2.0}) {
-    const std::string events = dir + "/events-" + std::to_string(loggedCash) + "-" + std::to_string(share) + ".jsonl";
-    const pid_t pid = StartGame(dir, events);
-    ASSERT_GT(pid, 0);
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(120);
-    ASSERT_TRUE(WaitForEvent(events, "victory_sequence", deadline));
-    const Clock::time_point banner = Clock::now();
-    if (share < 0) {
-      ASSERT_TRUE(WaitForEvent(events, "victory_panel", deadline));
-      gap = Clock::now() - banner;
-    } else {
-      std::this_thread::sleep_until(banner + std::chrono::duration_cast<Clock::duration>(gap * share));
+// The lines the game has added to its events file since the last call (complete lines only).
+class EventsFollower {
+ public:
+  explicit EventsFollower(std::string path) : path_(std::move(path)) {}
+  std::vector<nlohmann::json> NewEvents() {
+    std::vector<nlohmann::json> events;
+    std::ifstream in(path_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset_));
+    for (std::string line; std::getline(in, line) && !in.eof(); offset_ += line.size() + 1) {
+      nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
+      if (e.is_object()) events.push_back(std::move(e));
     }
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended before the kill (share " << share << ")";
+    return events;
+  }
 
-    for (const auto& e : ReadEvents(events))
-      if (e["event"] == "victory_panel") {
+ private:
+  std::string path_;
+  size_t offset_ = 0;
+};
+
+// Where a run of the game is killed: right after it logs 'afterEvent' (saveWrites 0), or right
+// after its saveWrites-th write to the save file that follows that event; in any case right after
+// it logs 'lastEvent' (by then the moment has passed).
+struct KillPoint {
+  std::string afterEvent;
+  int saveWrites = 0;
+  std::string lastEvent;
+};
+
+struct KilledRun {
+  bool killed = false;
+  bool reachedLastEvent = false;
+  std::vector<nlohmann::json> events;
+};
+
+// Runs the headless game with the bot on the data folder as a traced process and kills it at
+// 'point', which the game reaches by its own progress alone, however busy the machine is.
+KilledRun RunAndKill(const std::string& dataDir, const std::string& eventsFile, const KillPoint& point) {
+  KilledRun run;
+  TracedProcess game;
+  std::string error;
+  if (!game.Start(
+          {BRASSHOLD_GAME_EXE, "play", "--headless", "--autoplay", "--data-dir", dataDir, "--events", eventsFile},
+          &error)) {
+    ADD_FAILURE() << error;
+    return run;
+  }
+  const std::string events = fs::weakly_canonical(eventsFile).string();
+  const std::string save = fs::weakly_canonical(dataDir + "/save.db").string();
+  EventsFollower follower(eventsFile);
+  bool afterEvent = false;
+  int saveWrites = 0;
+  const TracedProcess::End end = game.RunUntil([&](const TracedProcess::FileWrite& write) {
+    if (afterEvent && write.path.rfind(save, 0) == 0) return ++saveWrites == point.saveWrites;
+    if (write.path != events) return false;
+    for (const nlohmann::json& e : follower.NewEvents()) {
+      run.events.push_back(e);
+      if (afterEvent && e.value("event", "") == point.lastEvent) return run.reachedLastEvent = true;
+      if (!afterEvent && e.value("event", "") == point.afterEvent) afterEvent = true;
+    }
+    return afterEvent && point.saveWrites == 0;
+  });
+  run.killed = end == TracedProcess::End::KilledByUs;
+  for (const nlohmann::json& e : follower.NewEvents()) run.events.push_back(e);
+  return run;
+}
+
+// Kills runs of the game one after another on the same save, and after each kill checks the save
+// against what the runs logged so far.
+class KillSeries {
+ public:
+  explicit KillSeries(std::string dir) : dir_(std::move(dir)) {}
+
+  // Runs and kills the game at 'point', then checks its save; 'out' tells how far the run got.
+  void Run(const KillPoint& point, KilledRun& out) {
+    const std::string where = point.afterEvent + " + " + std::to_string(point.saveWrites) + " save writes";
+    out = RunAndKill(dir_, dir_ + "/events-" + std::to_string(runs_++) + ".jsonl", point);
+    ASSERT_TRUE(out.killed) << "the game ended before the kill at " << where;
+    const int cashBefore = loggedCash;
+    for (const auto& e : out.events)
+      if (e.value("event", "") == "victory_panel") {
         loggedCash += e["cash"].get<int>();
         loggedProgress = e["progress"].get<int>();
       }
-    auto opened = SqlitePreferenceStore::Open(dir + "/save.db");
+    auto opened = SqlitePreferenceStore::Open(dir_ + "/save.db");
     ASSERT_NE(opened.store, nullptr) << opened.error;
-    EXPECT_TRUE(opened.warnings.empty()) << "killed at share " << share << ": " << opened.warnings.front();
+    EXPECT_TRUE(opened.warnings.empty()) << "killed at " << where << ": " << opened.warnings.front();
     const SavedProgress saved = ReadSave(*opened.store);
     // What the log reports was written before it was logged; at most one payout more may have
     // reached the disk before its log line did.
-    EXPECT_GE(saved.cash, loggedCash) << "share " << share;
-    EXPECT_LE(saved.cash, loggedCash + 200) << "share " << share;
-    EXPECT_GE(saved.progress, loggedProgress) << "share " << share;
+    EXPECT_GE(saved.cash, loggedCash) << where;
+    EXPECT_LE(saved.cash, loggedCash + 200) << where;
+    EXPECT_GE(saved.progress, loggedProgress) << where;
+    if (loggedCash == cashBefore) ++(saved.cash == loggedCash ? killedBeforeThePayout : killedInsideThePayout);
     loggedCash = saved.cash;
     loggedProgress = saved.progress;
   }
-  EXPECT_GT(loggedCash, 0) << "some victories were paid";
+
+  int loggedCash = 0;
+  int loggedProgress = 0;
+  // Kills after which no payout was logged, with nothing of it on disk / with some of it on disk.
+  int killedBeforeThePayout = 0;
+  int killedInsideThePayout = 0;
+
+ private:
+  std::string dir_;
+  int runs_ = 0;
+};
+
+TEST(CampaignScenarioTest, KilledDuringAVictoryTheSaveOpensCleanlyWithEverythingWrittenBeforeTheKill) {
+  const std::string dir = TempDir("kill");
+  KillSeries series(dir);
+  // Each run starts again on the save the last one left. The kill moves one save write further
+  // into the victory each run: right after the banner, then after each of the writes that follow
+  // it (the payout, the flags), until a run gets as far as the bot's NEXT; then one run is killed
+  // right after the panel reports its payout.
+  KilledRun run;
+  for (int writes = 0; writes < 200 && !run.reachedLastEvent; ++writes) {
+    ASSERT_NO_FATAL_FAILURE(series.Run({"victory_sequence", writes, "scene_change"}, run));
+  }
+  EXPECT_TRUE(run.reachedLastEvent) << "the victories ended within the writes tried";
+  ASSERT_NO_FATAL_FAILURE(series.Run({"victory_panel", 0, "scene_change"}, run));
+  EXPECT_GT(series.killedBeforeThePayout, 0) << "some kills came after the banner, before anything was paid";
+  EXPECT_GT(series.killedInsideThePayout, 0) << "some kills came inside a payout: written, not yet logged";
+  EXPECT_GT(series.loggedCash, 0) << "some victories were paid";
   fs::remove_all(dir);
 }
 

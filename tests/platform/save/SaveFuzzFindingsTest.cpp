@@ -1,0 +1,44 @@
+// Save files the save fuzz target found mishandled by the store, kept so each fault stays fixed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/save/SaveTestSupport.h"
+#include "platform/save/SqlitePreferenceStore.h"
+
+namespace bh::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Files under tests/fixtures/save/.
+constexpr const char* kFindings[] = {
+    // The header's write-format version is 217: SQLite reads the file but treats it as read-only.
+    "write-version-217.db",
+};
+
+// FIXME: the store opens a save whose header makes it read-only without a warning; every write
+// then fails (logged) and is lost at the next start. Enable once Open refuses such a file or
+// moves it aside.
+TEST(SaveFuzzFindings, DISABLED_ASaveTheStoreAcceptsKeepsAWriteAcrossReopening) {
+  for (const char* name : kFindings) {
+    SCOPED_TRACE(name);
+    TempDirectory dir;
+    const std::string save = dir.File("save.db");
+    fs::copy_file(fs::path(BRASSHOLD_SOURCE_DIR) / "tests/fixtures/save" / name, save);
+    {
+      auto opened = SqlitePreferenceStore::Open(save);
+      if (!opened.store) {
+        EXPECT_FALSE(opened.error.empty()) << "a refused save says why";
+        continue;
+      }
+      opened.store->SetInt("Cash", 1234);
+    }
+    auto reopened = SqlitePreferenceStore::Open(save);
+    ASSERT_NE(reopened.store, nullptr) << reopened.error;
+    EXPECT_EQ(reopened.store->GetInt("Cash", 0), 1234);
+  }
+}
+
+}  // namespace
+}  // namespace bh::test
