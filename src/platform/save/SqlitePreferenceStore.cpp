@@ -258,6 +258,18 @@ bool UsesRollbackJournal(int fd) {
   return header[18] == 1 && header[19] == 1;
 }
 
+// The file format version SQLite needs to write the file (header byte 18), or 0 when the file has
+// no sound header (none yet, or a damaged one, which the inspection reports). Above 2 the file
+// comes from a newer SQLite, which this one opens read-only.
+int WriteFormatVersion(int fd) {
+  unsigned char header[24];
+  if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return 0;
+  if (std::memcmp(header, "SQLite format 3", 16) != 0) return 0;
+  // A readable format, and the payload fractions every SQLite writes as 64, 32, 32.
+  const bool sound = (header[19] == 1 || header[19] == 2) && header[21] == 64 && header[22] == 32 && header[23] == 32;
+  return sound ? header[18] : 0;
+}
+
 // Lets SQLite finish what an interrupted commit left: it rolls the journal back into the file.
 std::optional<std::string> RecoverJournal(const std::string& path, const std::string& vfs) {
   int rc = SQLITE_OK;
@@ -478,6 +490,13 @@ SqlitePreferenceStore::OpenResult SqlitePreferenceStore::Open(const std::string&
   std::optional<OpenCleanup> cleanup;
   cleanup.emplace(path);
   cleanup->CreatedFile(created);
+
+  if (const int format = WriteFormatVersion(lock.Get()); format > 2) {
+    refuse(fmt::format("save file '{}' cannot be used: it was written in a newer SQLite file format ({}) than this "
+                       "game can write; play it with the version that wrote it",
+                       path, format));
+    return result;
+  }
 
   Inspection inspection = Inspect(path, options.vfs);
   // SQLite wants a journal beside the file settled before it reads any of it, even when the file

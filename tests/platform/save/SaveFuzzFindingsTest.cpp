@@ -17,10 +17,9 @@ constexpr const char* kFindings[] = {
     "write-version-217.db",
 };
 
-// FIXME: the store opens a save whose header makes it read-only without a warning; every write
-// then fails (logged) and is lost at the next start. Enable once Open refuses such a file or
-// moves it aside.
-TEST(SaveFuzzFindings, DISABLED_ASaveTheStoreAcceptsKeepsAWriteAcrossReopening) {
+// A save whose header asks for a newer SQLite file format opens read-only: it must be refused, not
+// played with every write lost.
+TEST(SaveFuzzFindings, ASaveTheStoreAcceptsKeepsAWriteAcrossReopening) {
   for (const char* name : kFindings) {
     SCOPED_TRACE(name);
     TempDirectory dir;
@@ -29,7 +28,8 @@ TEST(SaveFuzzFindings, DISABLED_ASaveTheStoreAcceptsKeepsAWriteAcrossReopening) 
     {
       auto opened = SqlitePreferenceStore::Open(save);
       if (!opened.store) {
-        EXPECT_FALSE(opened.error.empty()) << "a refused save says why";
+        EXPECT_NE(opened.error.find("newer SQLite file format"), std::string::npos) << opened.error;
+        EXPECT_TRUE(fs::exists(save)) << "the refused save is left where it is";
         continue;
       }
       opened.store->SetInt("Cash", 1234);
