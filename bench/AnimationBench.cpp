@@ -20,7 +20,8 @@ namespace {
 
 // The test fixture, found from this file's place in the source tree.
 std::string SoldierText() {
-  std::ifstream in(std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/fixtures/animation/soldier.json");
+  std::ifstream in(std::filesystem::path(__FILE__).parent_path().parent_path() /
+                   "tests/fixtures/animation/soldier.json");
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();

@@ -41,7 +41,8 @@ BENCHMARK(BM_FrameWithPlayingSources)->Arg(32)->Arg(256)->Unit(benchmark::kMicro
 
 void BM_MixerMix512Frames(benchmark::State& state) {
   MixingAudioBackend mixer(48000, 2);
-  auto clip = std::make_shared<const AudioClip>(AudioClip::FromSamples("tone", std::vector<float>(44100, 0.01f), 1, 44100));
+  auto clip =
+      std::make_shared<const AudioClip>(AudioClip::FromSamples("tone", std::vector<float>(44100, 0.01f), 1, 44100));
   for (int i = 0; i < state.range(0); ++i) {
     VoiceStart v;
     v.id = static_cast<VoiceId>(i + 1);

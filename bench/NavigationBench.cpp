@@ -88,7 +88,8 @@ void BM_Move50AgentsOneFrame(benchmark::State& state) {
   // include path planning at the rate the agents arrive.
   for (auto _ : state) {
     for (NavMeshAgent* a : agents)
-      if (!a->PathPending() && (!a->HasPath() || a->RemainingDistance() <= a->stoppingDistance)) a->SetDestination(anywhere());
+      if (!a->PathPending() && (!a->HasPath() || a->RemainingDistance() <= a->stoppingDistance))
+        a->SetDestination(anywhere());
     nav->Animate(1.0f / 60.0f);
   }
   state.SetItemsProcessed(state.iterations() * 50);

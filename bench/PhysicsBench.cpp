@@ -45,9 +45,15 @@ struct Scene {
       go->GetTransform()->SetPosition({static_cast<float>(i % 20) * 1.5f - 15.0f, random.Range(0.5f, 4.0f),
                                        static_cast<float>(i / 20) * 1.5f - 11.0f});
       switch (i % 3) {
-        case 0: go->AddComponent<BoxCollider>()->size = {0.8f, 0.8f, 0.8f}; break;
-        case 1: go->AddComponent<SphereCollider>()->radius = 0.4f; break;
-        default: go->AddComponent<CapsuleCollider>()->radius = 0.3f; break;
+        case 0:
+          go->AddComponent<BoxCollider>()->size = {0.8f, 0.8f, 0.8f};
+          break;
+        case 1:
+          go->AddComponent<SphereCollider>()->radius = 0.4f;
+          break;
+        default:
+          go->AddComponent<CapsuleCollider>()->radius = 0.3f;
+          break;
       }
       bodies.push_back(go->AddComponent<Rigidbody>());
     }
@@ -138,14 +144,16 @@ void BM_PhysicsStepWith1000StaticColliders(benchmark::State& state) {
     GameObject* group = game.CreateGameObject("block", level->GetTransform());
     for (int i = 0; i < 100; ++i) {
       GameObject* prop = game.CreateGameObject("prop", group->GetTransform());
-      prop->GetTransform()->SetPosition({random.Range(-90.0f, 90.0f), random.Range(0.5f, 3.0f), random.Range(-90.0f, 90.0f)});
+      prop->GetTransform()->SetPosition(
+          {random.Range(-90.0f, 90.0f), random.Range(0.5f, 3.0f), random.Range(-90.0f, 90.0f)});
       prop->AddComponent<BoxCollider>()->size = {random.Range(0.5f, 3.0f), 1, random.Range(0.5f, 3.0f)};
     }
   }
   std::vector<Rigidbody*> bodies;
   for (int i = 0; i < 50; ++i) {
     GameObject* go = game.CreateGameObject("body");
-    go->GetTransform()->SetPosition({random.Range(-20.0f, 20.0f), random.Range(5.0f, 10.0f), random.Range(-20.0f, 20.0f)});
+    go->GetTransform()->SetPosition(
+        {random.Range(-20.0f, 20.0f), random.Range(5.0f, 10.0f), random.Range(-20.0f, 20.0f)});
     go->AddComponent<SphereCollider>()->radius = 0.4f;
     bodies.push_back(go->AddComponent<Rigidbody>());
   }

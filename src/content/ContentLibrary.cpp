@@ -16,11 +16,16 @@ std::string ContentLibrary::DefaultRoot() { return BRASSHOLD_CONTENT_DIR; }
 
 const char* ContentLibrary::FolderOf(ContentKind kind) {
   switch (kind) {
-    case ContentKind::Scene: return "scenes";
-    case ContentKind::Prefab: return "prefabs";
-    case ContentKind::Animator: return "animators";
-    case ContentKind::Settings: return "settings";
-    case ContentKind::Catalogue: return "catalogues";
+    case ContentKind::Scene:
+      return "scenes";
+    case ContentKind::Prefab:
+      return "prefabs";
+    case ContentKind::Animator:
+      return "animators";
+    case ContentKind::Settings:
+      return "settings";
+    case ContentKind::Catalogue:
+      return "catalogues";
   }
   return "";
 }
@@ -28,7 +33,8 @@ const char* ContentLibrary::FolderOf(ContentKind kind) {
 bool ContentLibrary::IsValidName(std::string_view name) {
   if (name.empty() || name.size() > 64) return false;
   for (char c : name) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '_' || c == '-';
+    bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '_' || c == '-';
     if (!ok) return false;
   }
   return true;
@@ -50,7 +56,9 @@ bool ContentLibrary::Open(const std::string& root, ContentError* error) {
       if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
       std::string name = entry.path().stem().string();
       if (!IsValidName(name)) {
-        if (error) *error = {entry.path().string(), "", "file name is not a valid content name (letters, digits, spaces, '_', '-')"};
+        if (error)
+          *error = {entry.path().string(), "",
+                    "file name is not a valid content name (letters, digits, spaces, '_', '-')"};
         return false;
       }
       items_[kind][name] = entry.path().string();

@@ -84,15 +84,19 @@ TEST(ContentCheckTest, FixtureIsCleanAndABrokenCopyIsReportedPerFile) {
   fs::path copy = fs::temp_directory_path() / ("bh-check-" + std::to_string(::getpid()));
   fs::remove_all(copy);
   fs::copy(kFixture, copy, fs::copy_options::recursive);
-  std::ofstream(copy / "scenes" / "Menu.json") << R"({"objects": [{"name": "X", "components": [{"component": "Buton"}]}]})";
-  std::ofstream(copy / "prefabs" / "Ball.json") << R"({"name": "Ball", "components": [{"component": "Rigidbody", "mass": "heavy"}]})";
+  std::ofstream(copy / "scenes" / "Menu.json")
+      << R"({"objects": [{"name": "X", "components": [{"component": "Buton"}]}]})";
+  std::ofstream(copy / "prefabs" / "Ball.json")
+      << R"({"name": "Ball", "components": [{"component": "Rigidbody", "mass": "heavy"}]})";
   o.contentRoot = copy.string();
   problems = CheckContent(o, &checked);
   fs::remove_all(copy);
   ASSERT_GE(problems.size(), 2u);
   std::string all;
   for (auto& p : problems) all += p.ToString() + "\n";
-  EXPECT_NE(all.find("Menu.json: objects[0].components[0].component: unknown component type 'Buton'"), std::string::npos) << all;
+  EXPECT_NE(all.find("Menu.json: objects[0].components[0].component: unknown component type 'Buton'"),
+            std::string::npos)
+      << all;
   EXPECT_NE(all.find("Ball.json: Ball.components[0].mass: expected a number"), std::string::npos) << all;
 }
 

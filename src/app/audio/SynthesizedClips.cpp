@@ -166,15 +166,14 @@ std::vector<Recipe> Recipes() {
   r.push_back({"Click", [] { return Click(1400.0f, 1, 0.0f, 1.0f, 0.2f, 0.010f, 101); }});
   r.push_back({"Typing", [] { return Click(3200.0f, 1, 0.0f, 1.0f, 0.6f, 0.004f, 102); }});
   r.push_back({"Number", [] { return Click(1900.0f, 1, 0.0f, 1.0f, 0.05f, 0.025f, 103); }});
-  r.push_back({"Dialogues", [] {
-                 return Tune(480.0f, Timbre::Square, {{0, 0.5f, 72, 0.7f}, {0.6f, 0.5f, 76, 0.6f}, {1.2f, 0.6f, 79, 0.7f}});
-               }});
+  r.push_back(
+      {"Dialogues", [] {
+         return Tune(480.0f, Timbre::Square, {{0, 0.5f, 72, 0.7f}, {0.6f, 0.5f, 76, 0.6f}, {1.2f, 0.6f, 79, 0.7f}});
+       }});
   r.push_back({"UI_Claim", [] {
                  return Tune(360.0f, Timbre::Pluck, {{0, 1, 76, 0.8f}, {1, 1, 79, 0.8f}, {2, 2, 84, 1}}, 0.35f);
                }});
-  r.push_back({"UI_Reward", [] {
-                 return Tune(300.0f, Timbre::Soft, {{0, 1, 79, 0.7f}, {1, 2, 84, 0.9f}}, 0.3f);
-               }});
+  r.push_back({"UI_Reward", [] { return Tune(300.0f, Timbre::Soft, {{0, 1, 79, 0.7f}, {1, 2, 84, 0.9f}}, 0.3f); }});
   r.push_back({"UI_GunPurchase", [] {
                  Samples cash = Tune(400.0f, Timbre::Square, {{0, 0.6f, 84, 0.7f}, {0.7f, 2.0f, 91, 0.9f}}, 0.3f);
                  return Layered(std::move(cash), Reload(1.0f, 104), 0.7f, 0.0f, 0.85f);
@@ -186,14 +185,23 @@ std::vector<Recipe> Recipes() {
                }});
   r.push_back({"Win", [] {
                  return Tune(150.0f, Timbre::Soft,
-                             {{0, 0.5f, 67, 0.7f}, {0.5f, 0.5f, 72, 0.7f}, {1, 0.5f, 76, 0.8f}, {1.5f, 2.5f, 79, 1},
-                              {1.5f, 2.5f, 72, 0.6f}, {1.5f, 2.5f, 64, 0.6f}, {1.5f, 2.5f, 48, 0.7f}},
+                             {{0, 0.5f, 67, 0.7f},
+                              {0.5f, 0.5f, 72, 0.7f},
+                              {1, 0.5f, 76, 0.8f},
+                              {1.5f, 2.5f, 79, 1},
+                              {1.5f, 2.5f, 72, 0.6f},
+                              {1.5f, 2.5f, 64, 0.6f},
+                              {1.5f, 2.5f, 48, 0.7f}},
                              0.2f, 0.5f);
                }});
   r.push_back({"Lose", [] {
                  return Tune(90.0f, Timbre::Soft,
-                             {{0, 0.9f, 67, 0.8f}, {1, 0.9f, 63, 0.8f}, {2, 0.9f, 62, 0.8f}, {3, 3, 55, 0.9f},
-                              {3, 3, 58, 0.6f}, {3, 3, 43, 0.7f}},
+                             {{0, 0.9f, 67, 0.8f},
+                              {1, 0.9f, 63, 0.8f},
+                              {2, 0.9f, 62, 0.8f},
+                              {3, 3, 55, 0.9f},
+                              {3, 3, 58, 0.6f},
+                              {3, 3, 43, 0.7f}},
                              0.0f, 0.6f);
                }});
   r.push_back({"HeadShot", [] {
@@ -205,10 +213,10 @@ std::vector<Recipe> Recipes() {
                  return Layered(Hit(0.25f, 900.0f, 0.02f, 0.0f, 110.0f, 106),
                                 Tune(600.0f, Timbre::Square, {{0, 1, 81, 0.5f}}), 0.5f, 0.02f, 0.9f);
                }});
-  r.push_back({"Health Pickup", [] {
-                 return Tune(420.0f, Timbre::Sine, {{0, 1, 72, 0.6f}, {1, 1, 76, 0.7f}, {2, 1, 79, 0.8f}, {3, 2, 84, 1}},
-                             0.4f);
-               }});
+  r.push_back(
+      {"Health Pickup", [] {
+         return Tune(420.0f, Timbre::Sine, {{0, 1, 72, 0.6f}, {1, 1, 76, 0.7f}, {2, 1, 79, 0.8f}, {3, 2, 84, 1}}, 0.4f);
+       }});
 
   // The player.
   r.push_back({"Player GunChange", [] { return Click(1700.0f, 2, 0.11f, 1.3f, 0.7f, 0.008f, 201); }});
@@ -310,8 +318,8 @@ std::vector<Recipe> Recipes() {
   // Scenery and explosives.
   r.push_back({"Bullet Hit Concrete", [] { return Hit(0.25f, 3000.0f, 0.012f, 0.0f, 0.0f, 401); }});
   r.push_back({"DoorKick", [] {
-                 return Layered(Hit(0.45f, 600.0f, 0.04f, 180.0f, 70.0f, 402), Hit(0.3f, 2200.0f, 0.02f, 0.0f, 0.0f, 403),
-                                0.5f, 0.015f, 0.9f);
+                 return Layered(Hit(0.45f, 600.0f, 0.04f, 180.0f, 70.0f, 402),
+                                Hit(0.3f, 2200.0f, 0.02f, 0.0f, 0.0f, 403), 0.5f, 0.015f, 0.9f);
                }});
   r.push_back({"Grenade", [] { return Blast(1.8f, 55.0f, 0.45f, 10, 404); }});
   r.push_back({"BarrelBlast", [] {
@@ -362,11 +370,12 @@ void RegisterSynthesizedClips(Game& game, ClipSynthesis when) {
   AudioClipLibrary& library = AudioClips(game);
   int registered = 0;
   for (size_t i = 0; i < recipes.size(); ++i) {
-    if (library.Register(AudioClip::FromSamples(recipes[i].name, std::move(made[i]), 1, synth::kSampleRate))) ++registered;
+    if (library.Register(AudioClip::FromSamples(recipes[i].name, std::move(made[i]), 1, synth::kSampleRate)))
+      ++registered;
   }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
-  LogInfo("Synthesised " + std::to_string(registered) + " sound clips in " + std::to_string(static_cast<int>(ms + 0.5)) +
-          " ms");
+  LogInfo("Synthesised " + std::to_string(registered) + " sound clips in " +
+          std::to_string(static_cast<int>(ms + 0.5)) + " ms");
 }
 
 }  // namespace bh

@@ -50,7 +50,8 @@ void DebugOverlay::Draw(Game& game, float frameMilliseconds) {
     if (const CameraBrain* brain = CameraBrain::Active(game)) {
       if (const VirtualCamera* live = brain->ActiveVirtualCamera()) {
         cameraName = live->GetGameObject() ? live->GetGameObject()->GetName() : "(unnamed)";
-        if (brain->IsBlending()) cameraName += " (blending " + std::to_string(static_cast<int>(brain->BlendProgress() * 100)) + "%)";
+        if (brain->IsBlending())
+          cameraName += " (blending " + std::to_string(static_cast<int>(brain->BlendProgress() * 100)) + "%)";
       }
     }
     ImGui::Text("camera    %s", cameraName.c_str());

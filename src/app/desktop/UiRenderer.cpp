@@ -84,7 +84,8 @@ void LoadFonts(ImGuiIO& io) {
       ImFontConfig config;
       config.OversampleH = 2;
       config.OversampleV = 1;
-      g_fonts.faces[style][i] = io.Fonts->AddFontFromFileTTF(path.c_str(), UiFonts::kBakedPixels[i], &config, kGlyphRanges);
+      g_fonts.faces[style][i] =
+          io.Fonts->AddFontFromFileTTF(path.c_str(), UiFonts::kBakedPixels[i], &config, kGlyphRanges);
     }
   }
   g_fonts.trueType = true;
@@ -128,11 +129,11 @@ bool ParseMarkupColor(std::string_view s, Color& out) {
     uint32_t rgb;
   };
   static const Named kNames[] = {
-      {"aqua", 0x00ffff},    {"black", 0x000000},     {"blue", 0x0000ff},   {"brown", 0xa52a2a},  {"cyan", 0x00ffff},
-      {"darkblue", 0x0000a0}, {"fuchsia", 0xff00ff},  {"green", 0x008000},  {"grey", 0x808080},   {"gray", 0x808080},
+      {"aqua", 0x00ffff},      {"black", 0x000000},   {"blue", 0x0000ff},    {"brown", 0xa52a2a},  {"cyan", 0x00ffff},
+      {"darkblue", 0x0000a0},  {"fuchsia", 0xff00ff}, {"green", 0x008000},   {"grey", 0x808080},   {"gray", 0x808080},
       {"lightblue", 0xadd8e6}, {"lime", 0x00ff00},    {"magenta", 0xff00ff}, {"maroon", 0x800000}, {"navy", 0x000080},
-      {"olive", 0x808000},   {"orange", 0xffa500},    {"purple", 0x800080}, {"red", 0xff0000},    {"silver", 0xc0c0c0},
-      {"teal", 0x008080},    {"white", 0xffffff},     {"yellow", 0xffff00},
+      {"olive", 0x808000},     {"orange", 0xffa500},  {"purple", 0x800080},  {"red", 0xff0000},    {"silver", 0xc0c0c0},
+      {"teal", 0x008080},      {"white", 0xffffff},   {"yellow", 0xffff00},
   };
   for (const Named& n : kNames) {
     if (s.size() != std::char_traits<char>::length(n.name)) continue;
@@ -280,8 +281,8 @@ size_t NextUtf8(std::string_view s, size_t i) {
 
 // Lays runs out in lines no wider than 'maxWidth' pixels (breaking at spaces, and inside a word
 // only when the word alone is too wide), 'basePixels' being the text's own size in pixels.
-Layout LayOut(const std::vector<TextRun>& runs, float basePixels, float pixelsPerFontUnit, float maxWidth, float lineSpacing,
-              std::vector<SizedRun>& sized) {
+Layout LayOut(const std::vector<TextRun>& runs, float basePixels, float pixelsPerFontUnit, float maxWidth,
+              float lineSpacing, std::vector<SizedRun>& sized) {
   sized.resize(runs.size());
   for (size_t r = 0; r < runs.size(); ++r) {
     const float px = runs[r].fontSize > 0 ? runs[r].fontSize * pixelsPerFontUnit : basePixels;
@@ -421,7 +422,8 @@ void Triangulate(const std::vector<Vector2>& poly, std::vector<int>& triangles) 
     bool clipped = false;
     for (size_t i = 0; i < left.size(); ++i) {
       const int ip = left[(i + left.size() - 1) % left.size()], ic = left[i], in = left[(i + 1) % left.size()];
-      const Vector2 a = poly[static_cast<size_t>(ip)], b = poly[static_cast<size_t>(ic)], c = poly[static_cast<size_t>(in)];
+      const Vector2 a = poly[static_cast<size_t>(ip)], b = poly[static_cast<size_t>(ic)],
+                    c = poly[static_cast<size_t>(in)];
       const float turn = Cross(a, b, c);
       if (turn < -1e-7f) continue;  // a reflex corner is no ear
       bool empty = true;
@@ -575,7 +577,8 @@ void UiRenderer::Draw(Game& game) {
       // Simple, sliced and tiled images and plain rectangles: without sprite art, the tinted quad.
       const bool axisAligned = std::fabs(k[0].x - k[1].x) < 1e-3f && std::fabs(k[0].y - k[3].y) < 1e-3f;
       if (axisAligned)
-        dl->AddRectFilled(toIm({item.bounds.xMin(), item.bounds.yMax()}), toIm({item.bounds.xMax(), item.bounds.yMin()}), color);
+        dl->AddRectFilled(toIm({item.bounds.xMin(), item.bounds.yMax()}),
+                          toIm({item.bounds.xMax(), item.bounds.yMin()}), color);
       else
         dl->AddQuadFilled(toIm(k[0]), toIm(k[1]), toIm(k[2]), toIm(k[3]), color);
     }

@@ -136,10 +136,18 @@ void AutoplayBot::EndFrame() {
     return;
   }
   switch (phase_) {
-    case Phase::Idle: Idle(v); break;
-    case Phase::Holding: Hold(v); break;
-    case Phase::DragStart: DragStart(v); break;
-    case Phase::DragMove: DragMove(v); break;
+    case Phase::Idle:
+      Idle(v);
+      break;
+    case Phase::Holding:
+      Hold(v);
+      break;
+    case Phase::DragStart:
+      DragStart(v);
+      break;
+    case Phase::DragMove:
+      DragMove(v);
+      break;
     case Phase::Released:
       Release();
       lastDamageTime_ = v.now;
@@ -194,7 +202,8 @@ void AutoplayBot::StartDrag(Transform* to, const View& v) {
 std::vector<Transform*> AutoplayBot::LivingAimPoints(const View& v) const {
   std::vector<Transform*> living;
   for (const Handle<Transform>& h : v.crosshair->nearByEnemies)
-    if (Transform* t = h.Get(); t && t->GetGameObject()->ActiveInHierarchy() && EnemyHealthOf(t) > 0) living.push_back(t);
+    if (Transform* t = h.Get(); t && t->GetGameObject()->ActiveInHierarchy() && EnemyHealthOf(t) > 0)
+      living.push_back(t);
   return living;
 }
 

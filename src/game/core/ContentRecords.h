@@ -17,7 +17,15 @@ enum class ShelterDirection { Right = 0, Left = 1 };
 enum class EnvironmentScene { Desert = 0, City = 1, ArabianDesert = 2, Forest = 3, Forest_Train = 4 };
 enum class WeaponType { None = -1, Rifle = 0, Shotgun = 1, RPG = 2, Sniper = 3, StrikerShotgun = 4 };
 enum class WeaponCategory { Assault = 0, Shotgun = 1, Sniper = 2 };
-enum class WeaponLockType { none = 0, Cash = 1, Gold = 2, Ads = 3, Cash_And_Ads = 4, Gold_And_Ads = 5, Cash_And_Gold = 6 };
+enum class WeaponLockType {
+  none = 0,
+  Cash = 1,
+  Gold = 2,
+  Ads = 3,
+  Cash_And_Ads = 4,
+  Gold_And_Ads = 5,
+  Cash_And_Gold = 6
+};
 enum class WeaponSlot { Slot1 = 1, Slot2 = 2 };
 
 /// One wave of a level.
@@ -54,7 +62,9 @@ struct EnemyPatch {
 struct Missions {
   std::string MissionName;
   std::vector<Handle<GameObject>> Levels;
-  static void DescribeFields(FieldBuilder<Missions>& f) { f("MissionName", &Missions::MissionName)("Levels", &Missions::Levels); }
+  static void DescribeFields(FieldBuilder<Missions>& f) {
+    f("MissionName", &Missions::MissionName)("Levels", &Missions::Levels);
+  }
 };
 
 /// Levels of a chapter (mode) after whose victory an interstitial is shown (1-based numbers).
@@ -103,7 +113,8 @@ struct WeaponData {
   std::string icon;
   static void DescribeFields(FieldBuilder<WeaponData>& f) {
     f("weaponName", &WeaponData::weaponName)("weaponType", &WeaponData::weaponType)(
-        "weaponObject", &WeaponData::weaponObject)("dummyBackObject", &WeaponData::dummyBackObject)("icon", &WeaponData::icon);
+        "weaponObject", &WeaponData::weaponObject)("dummyBackObject", &WeaponData::dummyBackObject)("icon",
+                                                                                                    &WeaponData::icon);
   }
 };
 
@@ -111,9 +122,11 @@ struct WeaponData {
 
 BH_ENUM_NAMES(bh::ShelterType, {"Standing", 0}, {"Sitting", 1}, {"none", -1});
 BH_ENUM_NAMES(bh::ShelterDirection, {"Right", 0}, {"Left", 1});
-BH_ENUM_NAMES(bh::EnvironmentScene, {"Desert", 0}, {"City", 1}, {"ArabianDesert", 2}, {"Forest", 3}, {"Forest_Train", 4});
-BH_ENUM_NAMES(bh::WeaponType, {"None", -1}, {"Rifle", 0}, {"Shotgun", 1}, {"RPG", 2}, {"Sniper", 3}, {"StrikerShotgun", 4});
+BH_ENUM_NAMES(bh::EnvironmentScene, {"Desert", 0}, {"City", 1}, {"ArabianDesert", 2}, {"Forest", 3},
+              {"Forest_Train", 4});
+BH_ENUM_NAMES(bh::WeaponType, {"None", -1}, {"Rifle", 0}, {"Shotgun", 1}, {"RPG", 2}, {"Sniper", 3},
+              {"StrikerShotgun", 4});
 BH_ENUM_NAMES(bh::WeaponCategory, {"Assault", 0}, {"Shotgun", 1}, {"Sniper", 2});
-BH_ENUM_NAMES(bh::WeaponLockType, {"none", 0}, {"Cash", 1}, {"Gold", 2}, {"Ads", 3}, {"Cash_And_Ads", 4}, {"Gold_And_Ads", 5},
-              {"Cash_And_Gold", 6});
+BH_ENUM_NAMES(bh::WeaponLockType, {"none", 0}, {"Cash", 1}, {"Gold", 2}, {"Ads", 3}, {"Cash_And_Ads", 4},
+              {"Gold_And_Ads", 5}, {"Cash_And_Gold", 6});
 BH_ENUM_NAMES(bh::WeaponSlot, {"Slot1", 1}, {"Slot2", 2});

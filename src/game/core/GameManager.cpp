@@ -63,8 +63,8 @@ void GameManager::DescribeFields(FieldBuilder<GameManager>& f) {
       "TotalCashRewardText", &GameManager::TotalCashRewardText);
   f("LosePanel", &GameManager::LosePanel)("LoseCashReward", &GameManager::LoseCashReward)(
       "LoseHeadshot", &GameManager::LoseHeadshot)("pausePanel", &GameManager::pausePanel)(
-      "LoadingPanel", &GameManager::LoadingPanel)("fillImage", &GameManager::fillImage)(
-      "fillDuration", &GameManager::fillDuration);
+      "LoadingPanel", &GameManager::LoadingPanel)("fillImage", &GameManager::fillImage)("fillDuration",
+                                                                                        &GameManager::fillDuration);
   // The two flags live on the HUD role, which the player and the gun read.
   f("isGamePause", static_cast<bool GameManager::*>(&GameManager::isGamePause))(
       "isRpgAbility", static_cast<bool GameManager::*>(&GameManager::isRpgAbility));
@@ -91,7 +91,9 @@ GameManager* GameManager::Instance() { return Singleton::SearchEvery<GameManager
 
 // ---- small helpers ----
 
-void GameManager::WriteStock(const Handle<Text>& text, int stock) { SetText(text, stock > 0 ? std::to_string(stock) : "AD"); }
+void GameManager::WriteStock(const Handle<Text>& text, int stock) {
+  SetText(text, stock > 0 ? std::to_string(stock) : "AD");
+}
 
 void GameManager::ShowInterstitial() {
   if (LevelAds* ads = RoleActor<LevelAds>(GetGame())) ads->Show_InterstitialAd();
@@ -195,8 +197,8 @@ void GameManager::VictoryPanel() {
   if (SoundManager* sound = SoundManager::Instance()) sound->StopMusic();
   PlaySfx(game, "Win");
 
-  for (const Handle<GameObject>* line :
-       {&HeadshotCash, &EnemiesKillCash, &StageCompleteCash, &GoldReward, &TotalCashRewardObj, &DoubleRewardObj, &ClaimButtonObj})
+  for (const Handle<GameObject>* line : {&HeadshotCash, &EnemiesKillCash, &StageCompleteCash, &GoldReward,
+                                         &TotalCashRewardObj, &DoubleRewardObj, &ClaimButtonObj})
     SetShown(*line, false);
   SetShown(WinPanel, true);
 
@@ -250,7 +252,8 @@ void GameManager::PayOut(LevelManagerBrasshold* level) {
     if (DataController::Tutorial())
       analytics->LevelComplete("Tutorial", completedLevel);
     else
-      analytics->LevelComplete(DataController::SelectedMode() + "_" + DataController::SelectedEnvironment(), completedLevel);
+      analytics->LevelComplete(DataController::SelectedMode() + "_" + DataController::SelectedEnvironment(),
+                               completedLevel);
   }
   // The tutorial level is played outside the mode's levels: it advances nothing.
   if (!DataController::TutorialMission()) {
@@ -271,7 +274,8 @@ bool GameManager::ShouldShowVictoryInterstitial() const {
     case 2: {
       const std::string mode = DataController::SelectedMode();
       return std::any_of(adConfigs.begin(), adConfigs.end(), [&](const ChapterAdConfig& c) {
-        return c.ChapterName == mode && std::find(c.AdLevels.begin(), c.AdLevels.end(), completedLevel) != c.AdLevels.end();
+        return c.ChapterName == mode &&
+               std::find(c.AdLevels.begin(), c.AdLevels.end(), completedLevel) != c.AdLevels.end();
       });
     }
     default:
@@ -405,8 +409,8 @@ void GameManager::RestoreTimeScale() {
 
 // ---- reward reveal ----
 
-Routine GameManager::PlayAllRewardEffects(Handle<Text> EnemiesKillText, Handle<Text> HeadshotsText, Handle<Text> GoldTextLine,
-                                          Handle<Text> LevelRewardText) {
+Routine GameManager::PlayAllRewardEffects(Handle<Text> EnemiesKillText, Handle<Text> HeadshotsText,
+                                          Handle<Text> GoldTextLine, Handle<Text> LevelRewardText) {
   co_await WaitForSecondsRealtime(2.0f);
   LevelManagerBrasshold* level = LevelManagerBrasshold::Instance();
   const int levelCash = level ? level->LevelCashReward : 0;
@@ -441,7 +445,8 @@ Routine GameManager::PlayRewardEffect(Handle<Text> rewardText, int targetReward)
   float elapsed = 0.0f;
   int lastWritten = -1;
   while (elapsed < kCountSeconds) {
-    const int v = static_cast<int>(std::floor(Mathf::Clamp01(elapsed / kCountSeconds) * static_cast<float>(targetReward)));
+    const int v =
+        static_cast<int>(std::floor(Mathf::Clamp01(elapsed / kCountSeconds) * static_cast<float>(targetReward)));
     if (v != lastWritten) {
       SetText(rewardText, FormatThousands(v));
       PlaySfx(GetGame(), "Number");

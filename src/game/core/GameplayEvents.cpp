@@ -21,7 +21,8 @@ namespace bh {
 
 std::string ObjectPath(const GameObject& object) {
   std::string path = object.GetName();
-  for (Transform* t = object.GetTransform()->GetParent(); t; t = t->GetParent()) path = t->GetGameObject()->GetName() + "/" + path;
+  for (Transform* t = object.GetTransform()->GetParent(); t; t = t->GetParent())
+    path = t->GetGameObject()->GetName() + "/" + path;
   return path;
 }
 

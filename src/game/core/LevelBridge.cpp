@@ -35,7 +35,8 @@ void LevelBridge::SelectLevel() {
     LogWarning("No levels found in selected mission/environment");
     return;
   }
-  const int p = DataController::GetEnvironmentProgress(DataController::SelectedMode(), DataController::SelectedEnvironment());
+  const int p =
+      DataController::GetEnvironmentProgress(DataController::SelectedMode(), DataController::SelectedEnvironment());
   const int index = std::clamp(p, 0, static_cast<int>(levels.size()) - 1);
   if (GameObject* level = levels[index].Get()) {
     level->SetActive(true);

@@ -47,13 +47,15 @@ GameObject* MemberOf(GameObject& group, GameObject* object) {
 
 void LevelManagerBrasshold::DescribeFields(FieldBuilder<LevelManagerBrasshold>& f) {
   f("Patches", &LevelManagerBrasshold::Patches)("LevelCashReward", &LevelManagerBrasshold::LevelCashReward)(
-      "LevelGoldReward", &LevelManagerBrasshold::LevelGoldReward)("currentPatchIndex", &LevelManagerBrasshold::currentPatchIndex)(
-      "enemiesTarget", &LevelManagerBrasshold::enemiesTarget)(
-      "playerPositionAndRotation", &LevelManagerBrasshold::playerPositionAndRotation)(
+      "LevelGoldReward", &LevelManagerBrasshold::LevelGoldReward)("currentPatchIndex",
+                                                                  &LevelManagerBrasshold::currentPatchIndex)(
+      "enemiesTarget", &LevelManagerBrasshold::enemiesTarget)("playerPositionAndRotation",
+                                                              &LevelManagerBrasshold::playerPositionAndRotation)(
       "StartCutscene", &LevelManagerBrasshold::StartCutscene)("EndCutscene", &LevelManagerBrasshold::EndCutscene)(
-      "requireWeaponUnlock", &LevelManagerBrasshold::requireWeaponUnlock)(
-      "requiredWeaponIndex", &LevelManagerBrasshold::requiredWeaponIndex)(
-      "weaponUITutorialID", &LevelManagerBrasshold::weaponUITutorialID)("weaponSlot", &LevelManagerBrasshold::weaponSlot);
+      "requireWeaponUnlock", &LevelManagerBrasshold::requireWeaponUnlock)("requiredWeaponIndex",
+                                                                          &LevelManagerBrasshold::requiredWeaponIndex)(
+      "weaponUITutorialID", &LevelManagerBrasshold::weaponUITutorialID)("weaponSlot",
+                                                                        &LevelManagerBrasshold::weaponSlot);
 }
 
 void LevelManagerBrasshold::RegisterMethods(MethodTableBuilder<LevelManagerBrasshold>& m) {
@@ -202,9 +204,11 @@ void LevelManagerBrasshold::ActivateNextPatch() {
   }
   if (LevelSupportDrone* drone = RoleActor<LevelSupportDrone>(game))
     if (LevelPlayer* player = playerControllerBrasshold.Get())
-      drone->playerShootPoint = w->shelterDirection == ShelterDirection::Left ? player->droneShootPoint_L : player->droneShootPoint_R;
+      drone->playerShootPoint =
+          w->shelterDirection == ShelterDirection::Left ? player->droneShootPoint_L : player->droneShootPoint_R;
   if (WaveEnemy* special = SpecialSoldier.Get())
-    if (Transform* target = FindShootTarget(*special->GetGameObject()); target && crosshair) crosshair->nearByEnemies.emplace_back(target);
+    if (Transform* target = FindShootTarget(*special->GetGameObject()); target && crosshair)
+      crosshair->nearByEnemies.emplace_back(target);
   if (crosshair) {
     crosshair->isLerping = false;
     crosshair->StickToTarget();

@@ -21,9 +21,10 @@ void ECExplodingProjectile::DescribeFields(FieldBuilder<ECExplodingProjectile>& 
       "impactNormal", &ECExplodingProjectile::impactNormal)("impactBody", &ECExplodingProjectile::impactBody)(
       "hitEffectTag", &ECExplodingProjectile::hitEffectTag)("explosion", &ECExplodingProjectile::explosion)(
       "LookRotation", &ECExplodingProjectile::LookRotation)("Missile", &ECExplodingProjectile::Missile)(
-      "ignorePrevRotation", &ECExplodingProjectile::ignorePrevRotation)(
-      "explodeOnTimer", &ECExplodingProjectile::explodeOnTimer)("explosionTimer", &ECExplodingProjectile::explosionTimer)(
-      "layer", &ECExplodingProjectile::layer)("impulseSource", &ECExplodingProjectile::impulseSource);
+      "ignorePrevRotation", &ECExplodingProjectile::ignorePrevRotation)("explodeOnTimer",
+                                                                        &ECExplodingProjectile::explodeOnTimer)(
+      "explosionTimer", &ECExplodingProjectile::explosionTimer)("layer", &ECExplodingProjectile::layer)(
+      "impulseSource", &ECExplodingProjectile::impulseSource);
 }
 
 void ECExplodingProjectile::Awake() {
@@ -39,7 +40,8 @@ void ECExplodingProjectile::Update() {
 void ECExplodingProjectile::Explode() {
   spent_ = true;
   if (Missile)
-    if (GameObject* effect = explosion.Get()) GetGame().Instantiate(*effect, GetTransform()->GetPosition(), Quaternion::identity());
+    if (GameObject* effect = explosion.Get())
+      GetGame().Instantiate(*effect, GetTransform()->GetPosition(), Quaternion::identity());
   GetGame().Destroy(GetGameObject());
 }
 
@@ -70,7 +72,8 @@ void ECExplodingProjectile::SweepTest() {
   // impact and vanishes without dealing damage.
   spent_ = true;
   GetTransform()->SetPosition(nearest->point);
-  SpawnImpact(nearest->GetGameObject(), nearest->point, Quaternion::FromToRotation(Vector3::forward(), nearest->normal));
+  SpawnImpact(nearest->GetGameObject(), nearest->point,
+              Quaternion::FromToRotation(Vector3::forward(), nearest->normal));
   ShakeCamera();
   GetGame().Destroy(GetGameObject());
 }

@@ -56,7 +56,8 @@ void EnemyIdleDeathAI::Die() {
   if (LevelManagerBrasshold* level = LevelManagerBrasshold::Instance()) level->EnemyCount();
   UntagBody(*GetTransform());
   AchievementProgress::CountKill();
-  Events(game).Emit(game, "enemy_killed", {{"object", GetName()}, {"kind", "idle_enemy"}, {"enemy", ObjectPath(*GetGameObject())}});
+  Events(game).Emit(game, "enemy_killed",
+                    {{"object", GetName()}, {"kind", "idle_enemy"}, {"enemy", ObjectPath(*GetGameObject())}});
   game.Destroy(GetGameObject(), kCorpseSeconds);
 }
 

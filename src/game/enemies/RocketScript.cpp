@@ -35,7 +35,8 @@ void RocketScript::Update() {
 
 void RocketScript::Explode() {
   Game& game = GetGame();
-  if (GameObject* effect = explosionEffect.Get()) game.Instantiate(*effect, GetTransform()->GetPosition(), Quaternion::identity());
+  if (GameObject* effect = explosionEffect.Get())
+    game.Instantiate(*effect, GetTransform()->GetPosition(), Quaternion::identity());
   game.Destroy(GetGameObject());
 }
 

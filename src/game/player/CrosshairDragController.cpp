@@ -26,14 +26,14 @@ void CrosshairDragController::DescribeFields(FieldBuilder<CrosshairDragControlle
   f("cam", &CrosshairDragController::cam)("crosshairImage", &CrosshairDragController::crosshairImage)(
       "nearByEnemies", Own(&LevelCrosshair::nearByEnemies))("dragLimitPanel", &CrosshairDragController::dragLimitPanel)(
       "maxPickScreenDistance", &CrosshairDragController::maxPickScreenDistance)(
-      "CrossHairDuration", &CrosshairDragController::CrossHairDuration)(
-      "hysteresisPixels", &CrosshairDragController::hysteresisPixels)("currentTarget", &CrosshairDragController::currentTarget)(
-      "currentIndex", &CrosshairDragController::currentIndex)("lockedOn", &CrosshairDragController::lockedOn)(
-      "isDragging", &CrosshairDragController::isDragging)("isDeactive", &CrosshairDragController::isDeactive)(
-      "dragOffset", &CrosshairDragController::dragOffset)("crosshairRect", &CrosshairDragController::crosshairRect)(
-      "canvasRect", &CrosshairDragController::canvasRect)("dragStartPos", &CrosshairDragController::dragStartPos)(
-      "dragThreshold", &CrosshairDragController::dragThreshold)("isLerping", Own(&LevelCrosshair::isLerping))(
-      "trackpadChecker", &CrosshairDragController::trackpadChecker);
+      "CrossHairDuration", &CrosshairDragController::CrossHairDuration)("hysteresisPixels",
+                                                                        &CrosshairDragController::hysteresisPixels)(
+      "currentTarget", &CrosshairDragController::currentTarget)("currentIndex", &CrosshairDragController::currentIndex)(
+      "lockedOn", &CrosshairDragController::lockedOn)("isDragging", &CrosshairDragController::isDragging)(
+      "isDeactive", &CrosshairDragController::isDeactive)("dragOffset", &CrosshairDragController::dragOffset)(
+      "crosshairRect", &CrosshairDragController::crosshairRect)("canvasRect", &CrosshairDragController::canvasRect)(
+      "dragStartPos", &CrosshairDragController::dragStartPos)("dragThreshold", &CrosshairDragController::dragThreshold)(
+      "isLerping", Own(&LevelCrosshair::isLerping))("trackpadChecker", &CrosshairDragController::trackpadChecker);
 }
 
 void CrosshairDragController::RegisterMethods(MethodTableBuilder<CrosshairDragController>& m) {
@@ -80,7 +80,8 @@ Vector2 CrosshairDragController::ScreenPosition() const {
 Vector2 CrosshairDragController::PointerOnCanvas() const {
   Vector2 local;
   if (RectTransform* canvas = canvasRect.Get())
-    RectTransformUtility::ScreenPointToLocalPointInRectangle(*canvas, Input::Of(GetGame()).MousePosition(), nullptr, local);
+    RectTransformUtility::ScreenPointToLocalPointInRectangle(*canvas, Input::Of(GetGame()).MousePosition(), nullptr,
+                                                             local);
   return local;
 }
 

@@ -8,17 +8,20 @@
 namespace bh {
 
 void CrosshairShakeAnimator::DescribeFields(FieldBuilder<CrosshairShakeAnimator>& f) {
-  f("top", &CrosshairShakeAnimator::top)("bottom", &CrosshairShakeAnimator::bottom)("left", &CrosshairShakeAnimator::left)(
-      "right", &CrosshairShakeAnimator::right)("hitmark", &CrosshairShakeAnimator::hitmark)(
-      "spacing", &CrosshairShakeAnimator::spacing)("shakeMagnitude", &CrosshairShakeAnimator::shakeMagnitude)(
-      "expandTime", &CrosshairShakeAnimator::expandTime)("returnTime", &CrosshairShakeAnimator::returnTime);
+  f("top", &CrosshairShakeAnimator::top)("bottom", &CrosshairShakeAnimator::bottom)(
+      "left", &CrosshairShakeAnimator::left)("right", &CrosshairShakeAnimator::right)(
+      "hitmark", &CrosshairShakeAnimator::hitmark)("spacing", &CrosshairShakeAnimator::spacing)(
+      "shakeMagnitude", &CrosshairShakeAnimator::shakeMagnitude)("expandTime", &CrosshairShakeAnimator::expandTime)(
+      "returnTime", &CrosshairShakeAnimator::returnTime);
 }
 
 void CrosshairShakeAnimator::RegisterMethods(MethodTableBuilder<CrosshairShakeAnimator>& m) {
   m.Add("PlayRecoilShake", &CrosshairShakeAnimator::PlayRecoilShake);
 }
 
-CrosshairShakeAnimator* CrosshairShakeAnimator::instance() { return Singleton::Registered<CrosshairShakeAnimator>(Game::Current()); }
+CrosshairShakeAnimator* CrosshairShakeAnimator::instance() {
+  return Singleton::Registered<CrosshairShakeAnimator>(Game::Current());
+}
 
 void CrosshairShakeAnimator::Start() {
   Singleton::RegisterLast(*this);
@@ -37,16 +40,21 @@ void CrosshairShakeAnimator::PlayRecoilShake() {
     Vector2 rest;
     Vector2 outward;
   };
-  const Line lines[] = {{top.Get(), top0, {0, 1}}, {bottom.Get(), bottom0, {0, -1}}, {left.Get(), left0, {-1, 0}},
+  const Line lines[] = {{top.Get(), top0, {0, 1}},
+                        {bottom.Get(), bottom0, {0, -1}},
+                        {left.Get(), left0, {-1, 0}},
                         {right.Get(), right0, {1, 0}}};
   Random& random = GetGame().GetRandom();
   for (const Line& line : lines) {
     if (!line.rect) continue;
     const Vector2 kick = line.outward * spacing + random.InsideUnitCircle() * shakeMagnitude;
     DOAnchorPos(line.rect, line.rest + kick, expandTime).SetEase(Ease::OutQuad);
-    DOAnchorPos(line.rect, line.rest, returnTime).SetDelay(expandTime).SetEase(Ease::InSine).OnComplete([mark = hitmark] {
-      if (GameObject* g = mark.Get()) g->SetActive(false);
-    });
+    DOAnchorPos(line.rect, line.rest, returnTime)
+        .SetDelay(expandTime)
+        .SetEase(Ease::InSine)
+        .OnComplete([mark = hitmark] {
+          if (GameObject* g = mark.Get()) g->SetActive(false);
+        });
   }
 }
 

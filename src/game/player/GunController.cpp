@@ -31,17 +31,17 @@ std::string WeaponTypeName(WeaponType type) {
 }  // namespace
 
 void GunController::DescribeFields(FieldBuilder<GunController>& f) {
-  f("AmmoText", &GunController::AmmoText)("weaponType", &GunController::weaponType)("fireRate", &GunController::fireRate)(
-      "damage", &GunController::damage)("maxAmmo", &GunController::maxAmmo)("isAutomatic", &GunController::isAutomatic)(
-      "pelletsPerShot", &GunController::pelletsPerShot)("pelletsSpreadRange", &GunController::pelletsSpreadRange)(
-      "RpgDeactive", &GunController::RpgDeactive)("playerControllerBrasshold", &GunController::playerControllerBrasshold)(
-      "firePoint", &GunController::firePoint)("muzzleFlash", &GunController::muzzleFlash)(
-      "BulletDrop", &GunController::BulletDrop)("bulletPrefab", &GunController::bulletPrefab)(
-      "WeaponMagRenderer", &GunController::WeaponMagRenderer)("WeaponMag", &GunController::WeaponMag)(
-      "WeaponMagPos", &GunController::WeaponMagPos)("audioSource", &GunController::audioSource)(
-      "shootSound", &GunController::shootSound)("reloadSound", &GunController::reloadSound)(
-      "dynamicAimBone", &GunController::dynamicAimBone)("aimIK", &GunController::aimIK)(
-      "LeftArmIk", &GunController::LeftArmIk)("RightArmIk", &GunController::RightArmIk)(
+  f("AmmoText", &GunController::AmmoText)("weaponType", &GunController::weaponType)(
+      "fireRate", &GunController::fireRate)("damage", &GunController::damage)("maxAmmo", &GunController::maxAmmo)(
+      "isAutomatic", &GunController::isAutomatic)("pelletsPerShot", &GunController::pelletsPerShot)(
+      "pelletsSpreadRange", &GunController::pelletsSpreadRange)("RpgDeactive", &GunController::RpgDeactive)(
+      "playerControllerBrasshold", &GunController::playerControllerBrasshold)("firePoint", &GunController::firePoint)(
+      "muzzleFlash", &GunController::muzzleFlash)("BulletDrop", &GunController::BulletDrop)(
+      "bulletPrefab", &GunController::bulletPrefab)("WeaponMagRenderer", &GunController::WeaponMagRenderer)(
+      "WeaponMag", &GunController::WeaponMag)("WeaponMagPos", &GunController::WeaponMagPos)(
+      "audioSource", &GunController::audioSource)("shootSound", &GunController::shootSound)(
+      "reloadSound", &GunController::reloadSound)("dynamicAimBone", &GunController::dynamicAimBone)(
+      "aimIK", &GunController::aimIK)("LeftArmIk", &GunController::LeftArmIk)("RightArmIk", &GunController::RightArmIk)(
       "impulseSource", &GunController::impulseSource)("isBulletCam", &GunController::isBulletCam)(
       "shotgunLocator", &GunController::shotgunLocator)("animator", &GunController::animator);
 }
@@ -116,11 +116,13 @@ void GunController::HandleTouch() {
   bool& isFiring = Shared(GetGame()).isFiring;
   switch (touch.phase) {
     case TouchPhase::Began:
-      if (TrackpadChecker* pad = TrackpadChecker::Instance(); pad && pad->isPointerDown) mouseDownTracking = fireButtonHeld = true;
+      if (TrackpadChecker* pad = TrackpadChecker::Instance(); pad && pad->isPointerDown)
+        mouseDownTracking = fireButtonHeld = true;
       break;
     case TouchPhase::Moved:
     case TouchPhase::Stationary:
-      if (mouseDownTracking && isFiring && (isAutomatic || !FiresOnRelease(weaponType)) && now >= nextFireTime && !isReload) {
+      if (mouseDownTracking && isFiring && (isAutomatic || !FiresOnRelease(weaponType)) && now >= nextFireTime &&
+          !isReload) {
         nextFireTime = now + fireRate;
         Shoot();
       }
@@ -187,7 +189,8 @@ void GunController::OneShot() {
       break;
   }
   if (currentAmmo <= 0 && !isReload) isReload = true;
-  Events(game).Emit(game, "shot", {{"weapon", WeaponTypeName(weaponType)}, {"ammo", currentAmmo}, {"pellets", launched}});
+  Events(game).Emit(game, "shot",
+                    {{"weapon", WeaponTypeName(weaponType)}, {"ammo", currentAmmo}, {"pellets", launched}});
 }
 
 int GunController::PlannedProjectiles() const {
@@ -240,7 +243,8 @@ Routine GunController::ProjectileStep() {
   } else if (weaponType == WeaponType::Shotgun) {
     PlayRandomShootSound();
     // Every pellet flies the same deviated direction from its own locator, with its own push.
-    for (Transform* locator : PelletLocators()) SpawnProjectile(locator->GetPosition(), locator->GetRotation(), d, 3700, 4100);
+    for (Transform* locator : PelletLocators())
+      SpawnProjectile(locator->GetPosition(), locator->GetRotation(), d, 3700, 4100);
     co_return;
   } else {
     PlayRandomShootSound();
@@ -255,7 +259,8 @@ void GunController::PlayRandomShootSound() {
   source->PlayOneShot(shootSound[pick]);
 }
 
-void GunController::SpawnProjectile(Vector3 position, Quaternion rotation, Vector3 direction, int forceLow, int forceHigh) {
+void GunController::SpawnProjectile(Vector3 position, Quaternion rotation, Vector3 direction, int forceLow,
+                                    int forceHigh) {
   Game& game = GetGame();
   GameObject* projectile = game.Instantiate(*bulletPrefab.Get(), position, rotation);
   if (auto* p = projectile->GetComponent<Projectile>()) p->SetDamage(damage);

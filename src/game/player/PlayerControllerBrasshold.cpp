@@ -50,8 +50,8 @@ void PlayerControllerBrasshold::DescribeFields(FieldBuilder<PlayerControllerBras
   f("shelterType", &P::shelterType)("shelterDirection", &P::shelterDirection)("cameraSetting", &P::cameraSetting)(
       "runSound", &P::runSound)("minPitch", &P::minPitch)("maxPitch", &P::maxPitch)(
       "NormalVirtualCamera", &P::NormalVirtualCamera)("ShootSitLeftVirtualCamera", &P::ShootSitLeftVirtualCamera)(
-      "ShootStandLeftVirtualCamera", &P::ShootStandLeftVirtualCamera)(
-      "ShootStandRightVirtualCamera", &P::ShootStandRightVirtualCamera)(
+      "ShootStandLeftVirtualCamera", &P::ShootStandLeftVirtualCamera)("ShootStandRightVirtualCamera",
+                                                                      &P::ShootStandRightVirtualCamera)(
       "ShootSitRightVirtualCamera", &P::ShootSitRightVirtualCamera)("canvas", &P::canvas);
   f("allWeapons", &P::allWeapons)("isShotDelayAssault", &P::isShotDelayAssault)(
       "isShotDelayShotgun", &P::isShotDelayShotgun)("health", &P::health)("maxHealth", &P::maxHealth)(
@@ -81,7 +81,9 @@ void PlayerControllerBrasshold::RegisterMethods(MethodTableBuilder<PlayerControl
   m.Add("RegeneratePlayerHealth", &P::RegeneratePlayerHealth);
 }
 
-PlayerControllerBrasshold* PlayerControllerBrasshold::Instance() { return Singleton::FindAndKeep<PlayerControllerBrasshold>(); }
+PlayerControllerBrasshold* PlayerControllerBrasshold::Instance() {
+  return Singleton::FindAndKeep<PlayerControllerBrasshold>();
+}
 
 LevelGun* PlayerControllerBrasshold::SlotGun() const { return gunController.Get(); }
 
@@ -265,7 +267,8 @@ void PlayerControllerBrasshold::RunWeaponSlotTutorial() {
 
 // ---- cameras ----
 
-Vector3 PlayerControllerBrasshold::GetSelectedShelterShoulderOffset(ShelterDirection direction, ShelterType type) const {
+Vector3 PlayerControllerBrasshold::GetSelectedShelterShoulderOffset(ShelterDirection direction,
+                                                                    ShelterType type) const {
   const CameraSetting& c = cameraSetting;
   if (type == ShelterType::Standing)
     return direction == ShelterDirection::Right ? c.RightStandingShoulderOffset : c.LeftStandingShoulderOffset;
@@ -274,10 +277,12 @@ Vector3 PlayerControllerBrasshold::GetSelectedShelterShoulderOffset(ShelterDirec
   return c.DefaultVectorShoulderOffset;
 }
 
-Vector3 PlayerControllerBrasshold::GetSelectedShelterTrackedObjectOffset(ShelterDirection direction, ShelterType type) const {
+Vector3 PlayerControllerBrasshold::GetSelectedShelterTrackedObjectOffset(ShelterDirection direction,
+                                                                         ShelterType type) const {
   const CameraSetting& c = cameraSetting;
   if (type == ShelterType::Standing)
-    return direction == ShelterDirection::Right ? c.RightStandingTrackedObjectOffset : c.LeftStandingTrackedObjectOffset;
+    return direction == ShelterDirection::Right ? c.RightStandingTrackedObjectOffset
+                                                : c.LeftStandingTrackedObjectOffset;
   if (type == ShelterType::Sitting)
     return direction == ShelterDirection::Right ? c.RightSittingTrackedObjectOffset : c.LeftSittingTrackedObjectOffset;
   return c.DefaultVectorTrackedObjectOffset;
@@ -313,7 +318,8 @@ Routine PlayerControllerBrasshold::CameraTransition(ShelterDirection direction, 
     co_await NextFrame();
   }
   SetCameraOffsets(shoulder, tracked);
-  if (CrosshairDragController* crosshair = CrosshairDragController::Instance(); crosshair && !crosshair->nearByEnemies.empty())
+  if (CrosshairDragController* crosshair = CrosshairDragController::Instance();
+      crosshair && !crosshair->nearByEnemies.empty())
     crosshair->MoveCrosshairToTarget(0.15f);
 }
 
@@ -335,7 +341,8 @@ Routine PlayerControllerBrasshold::WaitForCameraBlend() {
 }
 
 void PlayerControllerBrasshold::BackToNormalCam() {
-  if (VirtualCamera* aiming = AimingCamera(shelterDirection, shelterType)) SmoothFOVChange(aiming, NormalVirtualCamera.Get());
+  if (VirtualCamera* aiming = AimingCamera(shelterDirection, shelterType))
+    SmoothFOVChange(aiming, NormalVirtualCamera.Get());
 }
 
 void PlayerControllerBrasshold::TakeShelter() {
@@ -428,7 +435,8 @@ void PlayerControllerBrasshold::HandleFirePress(const Touch& touch) {
 
 void PlayerControllerBrasshold::LeanOut() {
   hasHeldLongEnough = true;
-  if (VirtualCamera* aiming = AimingCamera(shelterDirection, shelterType)) SmoothFOVChange(NormalVirtualCamera.Get(), aiming);
+  if (VirtualCamera* aiming = AimingCamera(shelterDirection, shelterType))
+    SmoothFOVChange(NormalVirtualCamera.Get(), aiming);
   SetBool("LookOut", true);
   DelayedShoot(EquippedWeaponType() == WeaponType::Shotgun ? isShotDelayShotgun : isShotDelayAssault);
   if (AudioSource* source = audioSource.Get(); source && source->IsPlaying()) source->Stop();
@@ -507,7 +515,8 @@ void PlayerControllerBrasshold::StopShootingAndTakeShelter() {
   trackingFingerId.reset();
   hasHeldLongEnough = false;
   isTrackingShoot = false;
-  if (TrackpadChecker* pad = trackpadChecker ? trackpadChecker.Get() : TrackpadChecker::Instance()) pad->isPointerDown = false;
+  if (TrackpadChecker* pad = trackpadChecker ? trackpadChecker.Get() : TrackpadChecker::Instance())
+    pad->isPointerDown = false;
 }
 
 void PlayerControllerBrasshold::LateUpdate() {
@@ -690,7 +699,8 @@ void PlayerControllerBrasshold::ActivateRagdoll() {
     body->useGravity = true;
   }
   for (Collider* c : GetComponentsInChildren<Collider>(true)) c->SetEnabled(true);
-  if (VirtualCamera* cam = NormalVirtualCamera.Get(); cam && !bodies.empty()) cam->lookAt = bodies.front()->GetTransform();
+  if (VirtualCamera* cam = NormalVirtualCamera.Get(); cam && !bodies.empty())
+    cam->lookAt = bodies.front()->GetTransform();
 }
 
 void PlayerControllerBrasshold::DropWeaponOnPlayer(Vector3 playerPosition) {

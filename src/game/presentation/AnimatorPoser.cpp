@@ -25,9 +25,12 @@ float AnimatorPoser::ParameterValue(const std::string& name) {
   for (const AnimatorControllerParameter& p : a->GetParameters()) {
     if (p.name != name) continue;
     switch (p.type) {
-      case AnimatorControllerParameterType::Float: return a->GetFloat(name);
-      case AnimatorControllerParameterType::Int: return static_cast<float>(a->GetInteger(name));
-      default: return a->GetBool(name) ? 1.0f : 0.0f;
+      case AnimatorControllerParameterType::Float:
+        return a->GetFloat(name);
+      case AnimatorControllerParameterType::Int:
+        return static_cast<float>(a->GetInteger(name));
+      default:
+        return a->GetBool(name) ? 1.0f : 0.0f;
     }
   }
   return 0.0f;

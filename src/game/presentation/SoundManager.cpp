@@ -14,10 +14,10 @@ std::string PercentText(float value) { return std::to_string(Mathf::RoundToInt(v
 
 void SoundManager::DescribeFields(FieldBuilder<SoundManager>& f) {
   f("musicSource", &SoundManager::musicSource)("GameplaymusicSource", &SoundManager::GameplaymusicSource)(
-      "sfxSource", &SoundManager::sfxSource)("isGameplay", &SoundManager::isGameplay)("musicSlider", &SoundManager::musicSlider)(
-      "sfxSlider", &SoundManager::sfxSlider)("MusicVolumeText", &SoundManager::MusicVolumeText)(
-      "SFXVolumeText", &SoundManager::SFXVolumeText)("soundEffects", &SoundManager::soundEffects)(
-      "defaultClickSFX", &SoundManager::defaultClickSFX);
+      "sfxSource", &SoundManager::sfxSource)("isGameplay", &SoundManager::isGameplay)(
+      "musicSlider", &SoundManager::musicSlider)("sfxSlider", &SoundManager::sfxSlider)(
+      "MusicVolumeText", &SoundManager::MusicVolumeText)("SFXVolumeText", &SoundManager::SFXVolumeText)(
+      "soundEffects", &SoundManager::soundEffects)("defaultClickSFX", &SoundManager::defaultClickSFX);
 }
 
 void SoundManager::RegisterMethods(MethodTableBuilder<SoundManager>& m) {
@@ -134,7 +134,8 @@ void SoundManager::RegisterAllSceneSources() {
     for (AudioSource* s : root->GetComponentsInChildren<AudioSource>(true)) sources.push_back(s);
   for (AudioSource* s : sources) {
     if (IsManagerSource(s)) continue;
-    if (std::find(AllGameAudioSource.begin(), AllGameAudioSource.end(), Handle<AudioSource>(s)) != AllGameAudioSource.end())
+    if (std::find(AllGameAudioSource.begin(), AllGameAudioSource.end(), Handle<AudioSource>(s)) !=
+        AllGameAudioSource.end())
       continue;
     AllGameAudioSource.emplace_back(s);
     BaseVolume(*s);  // a source seen before keeps its recorded base
@@ -162,7 +163,8 @@ void SoundManager::ApplySfxVolume() {
 void SoundManager::RegisterAudioSource(AudioSource* source) {
   if (!source || IsManagerSource(source)) return;
   Handle<AudioSource> h(source);
-  if (std::find(AllGameAudioSource.begin(), AllGameAudioSource.end(), h) == AllGameAudioSource.end()) AllGameAudioSource.push_back(h);
+  if (std::find(AllGameAudioSource.begin(), AllGameAudioSource.end(), h) == AllGameAudioSource.end())
+    AllGameAudioSource.push_back(h);
   const float v = DataController::SfxVolume();
   source->mute = v <= kOffVolume;
   source->volume = BaseVolume(*source) * v;
@@ -171,7 +173,8 @@ void SoundManager::RegisterAudioSource(AudioSource* source) {
 void SoundManager::UnregisterAudioSource(AudioSource* source) {
   if (!source) return;
   Handle<AudioSource> h(source);
-  AllGameAudioSource.erase(std::remove(AllGameAudioSource.begin(), AllGameAudioSource.end(), h), AllGameAudioSource.end());
+  AllGameAudioSource.erase(std::remove(AllGameAudioSource.begin(), AllGameAudioSource.end(), h),
+                           AllGameAudioSource.end());
   sceneAudioBaseVolumes.erase(source->GetInstanceID());
 }
 

@@ -43,7 +43,8 @@ void AimIK::Solve() {
     Transform* t = b.transform.Get();
     if (!t) continue;
     if (!aimed->IsChildOf(*t)) {
-      Warn(fmt::format("bone '{}' is not '{}' or one of its ancestors; it is left out", t->GetName(), aimed->GetName()));
+      Warn(
+          fmt::format("bone '{}' is not '{}' or one of its ancestors; it is left out", t->GetName(), aimed->GetName()));
       continue;
     }
     rt.chain.push_back(t);

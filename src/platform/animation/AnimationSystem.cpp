@@ -12,9 +12,14 @@ void AnimationSystem::Animate(float dt) {
   animators_.ForEach([&](Animator& a) {
     if (!a.IsActiveAndEnabled()) return;
     switch (a.updateMode) {
-      case AnimatorUpdateMode::Normal: a.Step(dt); break;
-      case AnimatorUpdateMode::UnscaledTime: a.Step(unscaled); break;
-      case AnimatorUpdateMode::AnimatePhysics: break;
+      case AnimatorUpdateMode::Normal:
+        a.Step(dt);
+        break;
+      case AnimatorUpdateMode::UnscaledTime:
+        a.Step(unscaled);
+        break;
+      case AnimatorUpdateMode::AnimatePhysics:
+        break;
     }
   });
 }

@@ -25,10 +25,13 @@ enum Kinds : int {
 
 int KindBit(Type t) {
   switch (t) {
-    case Type::Float: return kFloat;
-    case Type::Int: return kInt;
+    case Type::Float:
+      return kFloat;
+    case Type::Int:
+      return kInt;
     case Type::Bool:
-    case Type::Trigger: return kBoolOrTrigger;
+    case Type::Trigger:
+      return kBoolOrTrigger;
   }
   return 0;
 }
@@ -45,11 +48,13 @@ std::string WithArticle(Type t) { return std::string(t == Type::Int ? "an " : "a
 constexpr double kMaxLoopsPerStep = 1000.0;
 
 constexpr std::string Animator::*kBoneNames[] = {
-    &Animator::hipsBone,         &Animator::spineBone,         &Animator::chestBone,        &Animator::upperChestBone,
-    &Animator::neckBone,         &Animator::headBone,          &Animator::leftShoulderBone, &Animator::leftUpperArmBone,
-    &Animator::leftLowerArmBone, &Animator::leftHandBone,      &Animator::rightShoulderBone, &Animator::rightUpperArmBone,
-    &Animator::rightLowerArmBone, &Animator::rightHandBone,    &Animator::leftUpperLegBone, &Animator::leftLowerLegBone,
-    &Animator::leftFootBone,     &Animator::rightUpperLegBone, &Animator::rightLowerLegBone, &Animator::rightFootBone,
+    &Animator::hipsBone,          &Animator::spineBone,         &Animator::chestBone,
+    &Animator::upperChestBone,    &Animator::neckBone,          &Animator::headBone,
+    &Animator::leftShoulderBone,  &Animator::leftUpperArmBone,  &Animator::leftLowerArmBone,
+    &Animator::leftHandBone,      &Animator::rightShoulderBone, &Animator::rightUpperArmBone,
+    &Animator::rightLowerArmBone, &Animator::rightHandBone,     &Animator::leftUpperLegBone,
+    &Animator::leftLowerLegBone,  &Animator::leftFootBone,      &Animator::rightUpperLegBone,
+    &Animator::rightLowerLegBone, &Animator::rightFootBone,
 };
 static_assert(std::size(kBoneNames) == static_cast<size_t>(HumanBodyBones::LastBone));
 
@@ -139,9 +144,11 @@ bool Animator::EnsureBound() {
   if (!found) {
     if (!rt.warnedNoController) {
       rt.warnedNoController = true;
-      GetGame().GetLog().Warning(controller.empty() ? fmt::format("Animator on '{}' has no controller.", GetName())
-                                                    : fmt::format("Animator on '{}': no animator controller named '{}' is loaded.", GetName(), controller),
-                                 GetName());
+      GetGame().GetLog().Warning(
+          controller.empty()
+              ? fmt::format("Animator on '{}' has no controller.", GetName())
+              : fmt::format("Animator on '{}': no animator controller named '{}' is loaded.", GetName(), controller),
+          GetName());
     }
     if (rt.bound) Rebind();
     return false;
@@ -195,8 +202,8 @@ int Animator::ParameterFor(int id, std::string_view nameForMessage, int wantedKi
   const auto& p = ctl.parameters[index];
   if (!(KindBit(p.type) & wantedKinds)) {
     if (rt.warnedParameters.insert(id).second)
-      GetGame().GetLog().Warning(fmt::format("Parameter '{}' is {}, not {}.", p.name, WithArticle(p.type), KindsName(wantedKinds)),
-                                 GetName());
+      GetGame().GetLog().Warning(
+          fmt::format("Parameter '{}' is {}, not {}.", p.name, WithArticle(p.type), KindsName(wantedKinds)), GetName());
     return -1;
   }
   return index;
@@ -383,9 +390,13 @@ std::vector<AnimatorClipInfo> Animator::GetNextAnimatorClipInfo(int layer) {
 
 int Animator::GetLayerCount() { return EnsureBound() ? static_cast<int>(rt_->layers.size()) : 0; }
 
-int Animator::GetLayerIndex(std::string_view layerName) { return EnsureBound() ? rt_->bound->FindLayer(layerName) : -1; }
+int Animator::GetLayerIndex(std::string_view layerName) {
+  return EnsureBound() ? rt_->bound->FindLayer(layerName) : -1;
+}
 
-std::string Animator::GetLayerName(int layer) { return ValidLayer(layer) ? rt_->bound->layers[layer].name : std::string(); }
+std::string Animator::GetLayerName(int layer) {
+  return ValidLayer(layer) ? rt_->bound->layers[layer].name : std::string();
+}
 
 float Animator::GetLayerWeight(int layer) { return ValidLayer(layer) ? rt_->layers[layer].weight : 0.0f; }
 
@@ -544,12 +555,24 @@ bool Animator::ConditionsHold(const AnimatorStateTransition& t) const {
     const bool isInt = ctl.parameters[c.parameterIndex].type == Type::Int;
     bool ok = false;
     switch (c.mode) {
-      case AnimatorConditionMode::If: ok = v.b; break;
-      case AnimatorConditionMode::IfNot: ok = !v.b; break;
-      case AnimatorConditionMode::Greater: ok = (isInt ? static_cast<float>(v.i) : v.f) > c.threshold; break;
-      case AnimatorConditionMode::Less: ok = (isInt ? static_cast<float>(v.i) : v.f) < c.threshold; break;
-      case AnimatorConditionMode::Equals: ok = v.i == static_cast<int>(c.threshold); break;
-      case AnimatorConditionMode::NotEqual: ok = v.i != static_cast<int>(c.threshold); break;
+      case AnimatorConditionMode::If:
+        ok = v.b;
+        break;
+      case AnimatorConditionMode::IfNot:
+        ok = !v.b;
+        break;
+      case AnimatorConditionMode::Greater:
+        ok = (isInt ? static_cast<float>(v.i) : v.f) > c.threshold;
+        break;
+      case AnimatorConditionMode::Less:
+        ok = (isInt ? static_cast<float>(v.i) : v.f) < c.threshold;
+        break;
+      case AnimatorConditionMode::Equals:
+        ok = v.i == static_cast<int>(c.threshold);
+        break;
+      case AnimatorConditionMode::NotEqual:
+        ok = v.i != static_cast<int>(c.threshold);
+        break;
     }
     if (!ok) return false;
   }

@@ -31,11 +31,26 @@ enum class AnimatorUpdateMode {
 
 /// The bones GetBoneTransform can name; each maps to a child object by an authored name.
 enum class HumanBodyBones {
-  Hips, Spine, Chest, UpperChest, Neck, Head,
-  LeftShoulder, LeftUpperArm, LeftLowerArm, LeftHand,
-  RightShoulder, RightUpperArm, RightLowerArm, RightHand,
-  LeftUpperLeg, LeftLowerLeg, LeftFoot,
-  RightUpperLeg, RightLowerLeg, RightFoot,
+  Hips,
+  Spine,
+  Chest,
+  UpperChest,
+  Neck,
+  Head,
+  LeftShoulder,
+  LeftUpperArm,
+  LeftLowerArm,
+  LeftHand,
+  RightShoulder,
+  RightUpperArm,
+  RightLowerArm,
+  RightHand,
+  LeftUpperLeg,
+  LeftLowerLeg,
+  LeftFoot,
+  RightUpperLeg,
+  RightLowerLeg,
+  RightFoot,
   LastBone
 };
 
@@ -163,9 +178,11 @@ class Animator final : public Component {
   /// default kKeepTime restarts only when the state is not already playing.
   void Play(std::string_view stateName, int layer = -1, float normalizedTime = kKeepTime);
   /// Blends to a state over 'seconds'.
-  void CrossFadeInFixedTime(std::string_view stateName, float seconds, int layer = -1, float normalizedTimeOffset = 0.0f);
+  void CrossFadeInFixedTime(std::string_view stateName, float seconds, int layer = -1,
+                            float normalizedTimeOffset = 0.0f);
   /// Blends to a state over a fraction of the current state's length.
-  void CrossFade(std::string_view stateName, float normalizedDuration, int layer = -1, float normalizedTimeOffset = 0.0f);
+  void CrossFade(std::string_view stateName, float normalizedDuration, int layer = -1,
+                 float normalizedTimeOffset = 0.0f);
 
   /// The state a layer plays (during a transition: the one it leaves).
   AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer);

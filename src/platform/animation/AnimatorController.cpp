@@ -22,22 +22,32 @@ int AnimatorStringToHash(std::string_view name) {
 
 const char* AnimatorParameterTypeName(AnimatorControllerParameterType type) {
   switch (type) {
-    case AnimatorControllerParameterType::Float: return "Float";
-    case AnimatorControllerParameterType::Int: return "Int";
-    case AnimatorControllerParameterType::Bool: return "Bool";
-    case AnimatorControllerParameterType::Trigger: return "Trigger";
+    case AnimatorControllerParameterType::Float:
+      return "Float";
+    case AnimatorControllerParameterType::Int:
+      return "Int";
+    case AnimatorControllerParameterType::Bool:
+      return "Bool";
+    case AnimatorControllerParameterType::Trigger:
+      return "Trigger";
   }
   return "?";
 }
 
 const char* AnimatorConditionModeName(AnimatorConditionMode mode) {
   switch (mode) {
-    case AnimatorConditionMode::If: return "If";
-    case AnimatorConditionMode::IfNot: return "IfNot";
-    case AnimatorConditionMode::Greater: return "Greater";
-    case AnimatorConditionMode::Less: return "Less";
-    case AnimatorConditionMode::Equals: return "Equals";
-    case AnimatorConditionMode::NotEqual: return "NotEqual";
+    case AnimatorConditionMode::If:
+      return "If";
+    case AnimatorConditionMode::IfNot:
+      return "IfNot";
+    case AnimatorConditionMode::Greater:
+      return "Greater";
+    case AnimatorConditionMode::Less:
+      return "Less";
+    case AnimatorConditionMode::Equals:
+      return "Equals";
+    case AnimatorConditionMode::NotEqual:
+      return "NotEqual";
   }
   return "?";
 }
@@ -81,11 +91,14 @@ struct Checker {
 bool ModeFits(Mode mode, Type type) {
   switch (mode) {
     case Mode::If:
-    case Mode::IfNot: return type == Type::Bool || type == Type::Trigger;
+    case Mode::IfNot:
+      return type == Type::Bool || type == Type::Trigger;
     case Mode::Greater:
-    case Mode::Less: return type == Type::Float || type == Type::Int;
+    case Mode::Less:
+      return type == Type::Float || type == Type::Int;
     case Mode::Equals:
-    case Mode::NotEqual: return type == Type::Int;
+    case Mode::NotEqual:
+      return type == Type::Int;
   }
   return false;
 }
@@ -97,11 +110,14 @@ std::string WithArticle(Type type) {
 const char* ModeNeeds(Mode mode) {
   switch (mode) {
     case Mode::If:
-    case Mode::IfNot: return "a Bool or Trigger";
+    case Mode::IfNot:
+      return "a Bool or Trigger";
     case Mode::Greater:
-    case Mode::Less: return "a Float or Int";
+    case Mode::Less:
+      return "a Float or Int";
     case Mode::Equals:
-    case Mode::NotEqual: return "an Int";
+    case Mode::NotEqual:
+      return "an Int";
   }
   return "?";
 }
@@ -115,8 +131,7 @@ void CheckTransition(Checker& c, AnimatorController& ctl, AnimatorControllerLaye
     c.Fail(path + ".to", fmt::format("unknown state '{}' in layer '{}'", t.destination, layer.name));
   if (fromAnyState && t.hasExitTime)
     c.Fail(path + ".hasExitTime", "Any State transitions cannot wait for an exit time");
-  if (!t.hasExitTime && t.conditions.empty())
-    c.Fail(path, "a transition needs at least one condition or an exit time");
+  if (!t.hasExitTime && t.conditions.empty()) c.Fail(path, "a transition needs at least one condition or an exit time");
   if (!(t.exitTime >= 0.0f) || !std::isfinite(t.exitTime)) c.Fail(path + ".exitTime", "must be a number >= 0");
   if (!(t.duration >= 0.0f) || !std::isfinite(t.duration)) c.Fail(path + ".duration", "must be a number >= 0");
   if (!(t.offset >= 0.0f && t.offset <= 1.0f)) c.Fail(path + ".offset", "must be between 0 and 1");
@@ -161,8 +176,9 @@ std::vector<AnimatorControllerError> AnimatorController::Resolve(std::string_vie
     auto [it, inserted] = parameterByHash_.emplace(p.nameHash, static_cast<int>(i));
     if (!inserted) {
       const std::string& other = parameters[it->second].name;
-      c.Fail(path + ".name", other == p.name ? fmt::format("duplicate parameter '{}'", p.name)
-                                             : fmt::format("parameter '{}' clashes with '{}'; rename one", p.name, other));
+      c.Fail(path + ".name", other == p.name
+                                 ? fmt::format("duplicate parameter '{}'", p.name)
+                                 : fmt::format("parameter '{}' clashes with '{}'; rename one", p.name, other));
     }
     if (!std::isfinite(p.defaultFloat)) c.Fail(path + ".default", "must be a finite number");
   }
@@ -177,7 +193,8 @@ std::vector<AnimatorControllerError> AnimatorController::Resolve(std::string_vie
       c.Fail(lpath + ".name", "a layer needs a name");
     else if (!layerNames.insert(layer.name).second)
       c.Fail(lpath + ".name", fmt::format("duplicate layer '{}'", layer.name));
-    if (!(layer.defaultWeight >= 0.0f && layer.defaultWeight <= 1.0f)) c.Fail(lpath + ".weight", "must be between 0 and 1");
+    if (!(layer.defaultWeight >= 0.0f && layer.defaultWeight <= 1.0f))
+      c.Fail(lpath + ".weight", "must be between 0 and 1");
     if (layer.states.empty()) c.Fail(lpath + ".states", "a layer needs at least one state");
 
     std::unordered_set<std::string> stateNames;
@@ -199,8 +216,8 @@ std::vector<AnimatorControllerError> AnimatorController::Resolve(std::string_vie
         if (pi < 0 || parameters[pi].name != s.speedParameter)
           c.Fail(spath + ".speedParameter", fmt::format("unknown parameter '{}'", s.speedParameter));
         else if (parameters[pi].type != Type::Float)
-          c.Fail(spath + ".speedParameter",
-                 fmt::format("'{}' is {}; a speed multiplier needs a Float", s.speedParameter, WithArticle(parameters[pi].type)));
+          c.Fail(spath + ".speedParameter", fmt::format("'{}' is {}; a speed multiplier needs a Float",
+                                                        s.speedParameter, WithArticle(parameters[pi].type)));
         else
           s.speedParameterIndex = pi;
       }
@@ -218,7 +235,8 @@ std::vector<AnimatorControllerError> AnimatorController::Resolve(std::string_vie
     for (size_t si = 0; si < layer.states.size(); ++si) {
       AnimatorState& s = layer.states[si];
       for (size_t ti = 0; ti < s.transitions.size(); ++ti)
-        CheckTransition(c, *this, layer, s.transitions[ti], fmt::format("{}.states[{}].transitions[{}]", lpath, si, ti), false);
+        CheckTransition(c, *this, layer, s.transitions[ti], fmt::format("{}.states[{}].transitions[{}]", lpath, si, ti),
+                        false);
     }
     for (size_t ti = 0; ti < layer.anyStateTransitions.size(); ++ti)
       CheckTransition(c, *this, layer, layer.anyStateTransitions[ti], fmt::format("{}.anyState[{}]", lpath, ti), true);
@@ -227,7 +245,8 @@ std::vector<AnimatorControllerError> AnimatorController::Resolve(std::string_vie
     if (!layer.defaultState.empty()) {
       int di = layer.FindState(layer.defaultState);
       if (di < 0)
-        c.Fail(lpath + ".defaultState", fmt::format("unknown state '{}' in layer '{}'", layer.defaultState, layer.name));
+        c.Fail(lpath + ".defaultState",
+               fmt::format("unknown state '{}' in layer '{}'", layer.defaultState, layer.name));
       else
         layer.defaultStateIndex = di;
     }

@@ -20,11 +20,14 @@ float ClampVolume(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f)
 }  // namespace
 
 void AudioSource::DescribeFields(FieldBuilder<AudioSource>& f) {
-  f("clip", &AudioSource::clip)("loop", &AudioSource::loop)("volume", &AudioSource::volume)("pitch", &AudioSource::pitch);
+  f("clip", &AudioSource::clip)("loop", &AudioSource::loop)("volume", &AudioSource::volume)("pitch",
+                                                                                            &AudioSource::pitch);
   f("mute", &AudioSource::mute)("playOnAwake", &AudioSource::playOnAwake)("spatialBlend", &AudioSource::spatialBlend);
-  f("minDistance", &AudioSource::minDistance)("maxDistance", &AudioSource::maxDistance)("rolloffMode", &AudioSource::rolloffMode);
+  f("minDistance", &AudioSource::minDistance)("maxDistance", &AudioSource::maxDistance)("rolloffMode",
+                                                                                        &AudioSource::rolloffMode);
   f("dopplerLevel", &AudioSource::dopplerLevel)("ignoreListenerPause", &AudioSource::ignoreListenerPause);
-  f("ignoreListenerVolume", &AudioSource::ignoreListenerVolume)("outputAudioMixerGroup", &AudioSource::outputAudioMixerGroup);
+  f("ignoreListenerVolume", &AudioSource::ignoreListenerVolume)("outputAudioMixerGroup",
+                                                                &AudioSource::outputAudioMixerGroup);
 }
 
 void AudioSource::RegisterMethods(MethodTableBuilder<AudioSource>& m) {
@@ -179,8 +182,9 @@ bool AudioSource::Advance(double realSeconds, bool listenerPaused) {
     v.position += step;
     if (v.position >= v.clip->length - kEndTolerance) finish(v);
   }
-  play_.oneShots.erase(std::remove_if(play_.oneShots.begin(), play_.oneShots.end(), [](const Voice& v) { return v.id == 0; }),
-                       play_.oneShots.end());
+  play_.oneShots.erase(
+      std::remove_if(play_.oneShots.begin(), play_.oneShots.end(), [](const Voice& v) { return v.id == 0; }),
+      play_.oneShots.end());
   return HasVoices();
 }
 

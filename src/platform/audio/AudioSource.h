@@ -114,7 +114,8 @@ class AudioSource : public Component {
   /// Sends changed volume, pitch, pan and pause to the back end.
   void Sync(AudioBackend* backend, const AudioSystem& system);
   bool IsHeld(bool listenerPaused) const { return play_.paused || (listenerPaused && !ignoreListenerPause); }
-  void StartVoice(AudioSystem& system, Voice& v, std::shared_ptr<const AudioClip> clipData, bool oneShot, float volumeScale);
+  void StartVoice(AudioSystem& system, Voice& v, std::shared_ptr<const AudioClip> clipData, bool oneShot,
+                  float volumeScale);
   void StopVoice(Voice& v);
   VoiceStart Describe(const Voice& v) const;
   /// Starts every voice of this source on a back end that does not know them yet.

@@ -20,7 +20,8 @@ struct OnePole {
   float y = 0.0f;
   OnePole(float cutoff, int rate) { SetCutoff(cutoff, rate); }
   void SetCutoff(float cutoff, int rate) {
-    a = 1.0f - std::exp(-kTwoPi * std::clamp(cutoff, 1.0f, 0.45f * static_cast<float>(rate)) / static_cast<float>(rate));
+    a = 1.0f -
+        std::exp(-kTwoPi * std::clamp(cutoff, 1.0f, 0.45f * static_cast<float>(rate)) / static_cast<float>(rate));
   }
   float Low(float x) { return y += a * (x - y); }
   float High(float x) { return x - Low(x); }
@@ -81,9 +82,15 @@ using Table = std::array<float, kTableSize + 1>;  // one guard sample for interp
 Table BuildTable(Timbre timbre) {
   std::vector<float> amps;
   switch (timbre) {
-    case Timbre::Sine: amps = {1.0f}; break;
-    case Timbre::Soft: amps = {1.0f, 0.35f, 0.15f, 0.06f}; break;
-    case Timbre::Bass: amps = {1.0f, 0.3f, 0.12f}; break;
+    case Timbre::Sine:
+      amps = {1.0f};
+      break;
+    case Timbre::Soft:
+      amps = {1.0f, 0.35f, 0.15f, 0.06f};
+      break;
+    case Timbre::Bass:
+      amps = {1.0f, 0.3f, 0.12f};
+      break;
     case Timbre::Bright:
     case Timbre::Pluck:
       for (int h = 1; h <= 12; ++h) amps.push_back(1.0f / static_cast<float>(h));
@@ -107,9 +114,9 @@ Table BuildTable(Timbre timbre) {
 }
 
 const Table& TableOf(Timbre timbre) {
-  static const std::array<Table, 6> tables = {BuildTable(Timbre::Sine), BuildTable(Timbre::Soft),
+  static const std::array<Table, 6> tables = {BuildTable(Timbre::Sine),   BuildTable(Timbre::Soft),
                                               BuildTable(Timbre::Bright), BuildTable(Timbre::Pluck),
-                                              BuildTable(Timbre::Bass), BuildTable(Timbre::Square)};
+                                              BuildTable(Timbre::Bass),   BuildTable(Timbre::Square)};
   return tables[static_cast<size_t>(timbre)];
 }
 
@@ -175,7 +182,8 @@ void RenderKick(std::vector<float>& out, size_t start, float gain, int rate) {
   for (size_t i = 0; i < n; ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(rate);
     const float hz = 45.0f + 75.0f * drop.Next();
-    const float env = std::min(1.0f, t / 0.002f) * decay.Next() * (1.0f - static_cast<float>(i) / static_cast<float>(n));
+    const float env =
+        std::min(1.0f, t / 0.002f) * decay.Next() * (1.0f - static_cast<float>(i) / static_cast<float>(n));
     Put(out, start + i, SineAt(phase.Advance(static_cast<double>(hz) / rate)) * env * gain, true);
   }
 }
@@ -299,8 +307,8 @@ std::vector<float> Explosion(const ExplosionRecipe& recipe, int rate) {
   for (int c = 0; c < recipe.crackles; ++c) {
     const float at = 0.03f + noise.Unit() * recipe.crackleWindow;
     const float gain = 0.15f + 0.35f * noise.Unit() * std::exp(-at / recipe.crackleWindow);
-    RenderNoiseHit(out, SamplesFor(at, rate), 0.04f, 0.006f, 1500.0f + 3000.0f * noise.Unit(), 1.0f, gain, noise,
-                   false, rate);
+    RenderNoiseHit(out, SamplesFor(at, rate), 0.04f, 0.006f, 1500.0f + 3000.0f * noise.Unit(), 1.0f, gain, noise, false,
+                   rate);
   }
   NormalizePeak(out, 0.95f);
   FadeOut(out, std::min(0.3f, recipe.seconds * 0.2f), rate);
@@ -410,11 +418,13 @@ std::vector<float> MusicLoop(const MusicLoopRecipe& recipe, int rate) {
     const size_t barStart = b * bar;
     // Pad: the whole chord, its release overlapping the next bar (wrapping past the last one).
     ToneShape pad{SamplesFor(0.12f, rate), bar, SamplesFor(0.35f, rate)};
-    for (int m : chord) RenderTone(out, barStart, pad, MidiToHz(static_cast<float>(m)), Timbre::Soft, recipe.padLevel, true, rate);
+    for (int m : chord)
+      RenderTone(out, barStart, pad, MidiToHz(static_cast<float>(m)), Timbre::Soft, recipe.padLevel, true, rate);
     // Bass: the root an octave down on the bar's strong beats.
     const int bassEvery = std::max(1, beatsPerBar / 2);
     for (int k = 0; k < beatsPerBar; k += bassEvery) {
-      ToneShape bass{SamplesFor(0.01f, rate), beat * static_cast<size_t>(bassEvery) - SamplesFor(0.06f, rate), SamplesFor(0.08f, rate)};
+      ToneShape bass{SamplesFor(0.01f, rate), beat * static_cast<size_t>(bassEvery) - SamplesFor(0.06f, rate),
+                     SamplesFor(0.08f, rate)};
       RenderTone(out, barStart + static_cast<size_t>(k) * beat, bass, MidiToHz(static_cast<float>(chord.front() - 12)),
                  Timbre::Bass, recipe.bassLevel, true, rate);
     }
@@ -427,14 +437,16 @@ std::vector<float> MusicLoop(const MusicLoopRecipe& recipe, int rate) {
         const int octaveUp = (s / 4) % 2 == 1 && idx == 0 ? 24 : 12;
         ToneShape note{SamplesFor(0.003f, rate), step / 2, SamplesFor(0.15f, rate)};
         RenderTone(out, barStart + static_cast<size_t>(s) * step, note,
-                   MidiToHz(static_cast<float>(chord[idx] + octaveUp)), Timbre::Pluck, recipe.arpeggioLevel, true, rate);
+                   MidiToHz(static_cast<float>(chord[idx] + octaveUp)), Timbre::Pluck, recipe.arpeggioLevel, true,
+                   rate);
       }
     }
     if (recipe.drums) {
       for (int k = 0; k < beatsPerBar; ++k) {
         const size_t at = barStart + static_cast<size_t>(k) * beat;
         RenderKick(out, at, recipe.drumLevel, rate);
-        if (k % 2 == 1) RenderNoiseHit(out, at, 0.18f, 0.06f, 1800.0f, 0.7f, recipe.drumLevel * 0.9f, noise, true, rate);
+        if (k % 2 == 1)
+          RenderNoiseHit(out, at, 0.18f, 0.06f, 1800.0f, 0.7f, recipe.drumLevel * 0.9f, noise, true, rate);
         const float hat = recipe.drumLevel * (0.2f + 0.1f * noise.Unit());
         RenderNoiseHit(out, at + beat / 2, 0.05f, 0.012f, 8000.0f, 1.5f, hat, noise, true, rate);
       }
@@ -491,7 +503,8 @@ std::vector<float> EngineLoop(const EngineLoopRecipe& recipe, int rate) {
     Decay fall(0.025f, rate);
     for (size_t i = 0; i < n; ++i) {
       const float t = static_cast<float>(i) / static_cast<float>(rate);
-      const float env = std::min(1.0f, t / 0.002f) * fall.Next() * (1.0f - static_cast<float>(i) / static_cast<float>(n));
+      const float env =
+          std::min(1.0f, t / 0.002f) * fall.Next() * (1.0f - static_cast<float>(i) / static_cast<float>(n));
       Put(out, k * period + i, lp.Low(noise.Next()) * 4.0f * env * velocity, true);
     }
   }

@@ -29,8 +29,8 @@ class NoiseSource {
 /// quiet reverberant tail.
 struct GunshotRecipe {
   float seconds = 0.6f;
-  float crackDecay = 0.010f;   // seconds for the crack to fall to 1/e
-  float crackCutoff = 2500.0f; // high-pass of the crack, Hz
+  float crackDecay = 0.010f;    // seconds for the crack to fall to 1/e
+  float crackCutoff = 2500.0f;  // high-pass of the crack, Hz
   float bodyDecay = 0.05f;
   float bodyCutoff = 1800.0f;  // low-pass of the body, Hz
   float thumpHz = 70.0f;       // the thump drops to this pitch from twice it
@@ -75,9 +75,9 @@ struct ClickRecipe {
   float decay = 0.012f;
   float noiseLevel = 0.3f;
   int repeats = 1;
-  float gap = 0.09f;           // seconds between repeats
-  float pitchStep = 1.0f;      // each repeat's pitch is the previous one's times this
-  float tail = 0.05f;          // silence after the last click
+  float gap = 0.09f;       // seconds between repeats
+  float pitchStep = 1.0f;  // each repeat's pitch is the previous one's times this
+  float tail = 0.05f;      // silence after the last click
   uint32_t seed = 5;
 };
 
@@ -92,9 +92,9 @@ enum class Timbre {
 };
 
 struct Note {
-  float beat = 0.0f;    // start, in beats
-  float beats = 1.0f;   // held length, in beats
-  int midi = 69;        // 69 = A4 (440 Hz)
+  float beat = 0.0f;   // start, in beats
+  float beats = 1.0f;  // held length, in beats
+  int midi = 69;       // 69 = A4 (440 Hz)
   float velocity = 1.0f;
 };
 

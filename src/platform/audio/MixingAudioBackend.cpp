@@ -31,7 +31,8 @@ void MixingAudioBackend::StartVoice(const VoiceStart& start) {
 
 void MixingAudioBackend::StopVoice(VoiceId id) {
   std::lock_guard lock(mutex_);
-  voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [id](const Voice& v) { return v.id == id; }), voices_.end());
+  voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [id](const Voice& v) { return v.id == id; }),
+                voices_.end());
 }
 
 void MixingAudioBackend::SetVoiceVolume(VoiceId id, float volume) {
@@ -68,7 +69,8 @@ bool MixingAudioBackend::MixVoice(Voice& v, float* out, size_t frames) const {
   const AudioClip& clip = *v.clip;
   const double step = static_cast<double>(std::max(0.0f, v.pitch)) * clip.frequency / sampleRate_;
   const size_t clipFrames = clip.Samples();
-  const double total = clipFrames > 0 ? static_cast<double>(clipFrames) : static_cast<double>(clip.length) * clip.frequency;
+  const double total =
+      clipFrames > 0 ? static_cast<double>(clipFrames) : static_cast<double>(clip.length) * clip.frequency;
   if (total <= 0.0) return v.loop;
   if (clipFrames == 0) {  // known by length only: silent, but it still runs out
     v.frame += step * static_cast<double>(frames);

@@ -8,15 +8,24 @@ namespace bh {
 
 const char* AudioEventKindName(AudioEventKind kind) {
   switch (kind) {
-    case AudioEventKind::Start: return "Start";
-    case AudioEventKind::Stop: return "Stop";
-    case AudioEventKind::End: return "End";
-    case AudioEventKind::Volume: return "Volume";
-    case AudioEventKind::Pitch: return "Pitch";
-    case AudioEventKind::Pause: return "Pause";
-    case AudioEventKind::Resume: return "Resume";
-    case AudioEventKind::Pan: return "Pan";
-    case AudioEventKind::Seek: return "Seek";
+    case AudioEventKind::Start:
+      return "Start";
+    case AudioEventKind::Stop:
+      return "Stop";
+    case AudioEventKind::End:
+      return "End";
+    case AudioEventKind::Volume:
+      return "Volume";
+    case AudioEventKind::Pitch:
+      return "Pitch";
+    case AudioEventKind::Pause:
+      return "Pause";
+    case AudioEventKind::Resume:
+      return "Resume";
+    case AudioEventKind::Pan:
+      return "Pan";
+    case AudioEventKind::Seek:
+      return "Seek";
   }
   return "?";
 }
@@ -103,8 +112,9 @@ std::vector<AudioEvent> RecordingAudioBackend::EventsOf(AudioEventKind kind, std
 }
 
 int RecordingAudioBackend::CountStarts(std::string_view clip) const {
-  return static_cast<int>(std::count_if(events_.begin(), events_.end(),
-                                        [&](const AudioEvent& e) { return e.kind == AudioEventKind::Start && e.clip == clip; }));
+  return static_cast<int>(std::count_if(events_.begin(), events_.end(), [&](const AudioEvent& e) {
+    return e.kind == AudioEventKind::Start && e.clip == clip;
+  }));
 }
 
 const RecordedVoice* RecordingAudioBackend::Voice(VoiceId id) const {

@@ -39,7 +39,9 @@ bool Component::CallMethod(std::string_view name, const MethodArg& arg) {
   return true;
 }
 
-void Component::Invoke(std::string method, float delay) { GetGame().GetScheduler().Invoke(*this, std::move(method), delay); }
+void Component::Invoke(std::string method, float delay) {
+  GetGame().GetScheduler().Invoke(*this, std::move(method), delay);
+}
 
 void Component::InvokeRepeating(std::string method, float delay, float rate) {
   GetGame().GetScheduler().InvokeRepeating(*this, std::move(method), delay, rate);

@@ -164,14 +164,14 @@ const std::vector<RoleId>& RolesOf() {
 
 /// Declares a component class: its name, base, method table, fields and copy for spawning.
 ///   class Gun : public bh::Component { BH_COMPONENT(Gun, bh::Component) ... };
-#define BH_COMPONENT(Type, Base)                                                                  \
- public:                                                                                          \
-  using Super = Base;                                                                             \
-  static constexpr const char* TypeName() { return #Type; }                                       \
-  const char* GetTypeName() const override { return #Type; }                                      \
-  const bh::MethodTable& GetMethodTable() const override { return bh::MethodTableOf<Type>(); }    \
-  const bh::TypeInfo& GetTypeInfo() const override { return bh::TypeOf<Type>(); }                 \
-  const std::vector<bh::RoleId>& GetRoles() const override { return bh::RolesOf<Type>(); }        \
+#define BH_COMPONENT(Type, Base)                                                                           \
+ public:                                                                                                   \
+  using Super = Base;                                                                                      \
+  static constexpr const char* TypeName() { return #Type; }                                                \
+  const char* GetTypeName() const override { return #Type; }                                               \
+  const bh::MethodTable& GetMethodTable() const override { return bh::MethodTableOf<Type>(); }             \
+  const bh::TypeInfo& GetTypeInfo() const override { return bh::TypeOf<Type>(); }                          \
+  const std::vector<bh::RoleId>& GetRoles() const override { return bh::RolesOf<Type>(); }                 \
   std::unique_ptr<bh::Component> CloneComponent() const override { return std::make_unique<Type>(*this); } \
-                                                                                                  \
+                                                                                                           \
  private:

@@ -163,9 +163,15 @@ void Game::RunPhase(Phase phase) {
     Component* c = list[i];
     if (!c || !c->started_) continue;
     switch (phase) {
-      case kUpdate: c->Update(); break;
-      case kLateUpdate: c->LateUpdate(); break;
-      case kFixedUpdate: c->FixedUpdate(); break;
+      case kUpdate:
+        c->Update();
+        break;
+      case kLateUpdate:
+        c->LateUpdate();
+        break;
+      case kFixedUpdate:
+        c->FixedUpdate();
+        break;
     }
   }
   if (phaseHasHoles_[phase]) Compact(phase);
@@ -384,7 +390,8 @@ void Game::UnloadScene(Scene& scene) {
         break;
       }
   }
-  scenes_.erase(std::remove_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() == &scene; }), scenes_.end());
+  scenes_.erase(std::remove_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() == &scene; }),
+                scenes_.end());
 }
 
 Scene* Game::FindScene(std::string_view name) const {
@@ -503,11 +510,13 @@ static void RemapValue(void* value, const TypeInfo& type, const std::unordered_m
       for (size_t i = 0; i < n; ++i) RemapValue(type.listAt(value, i), *type.element, map);
       return;
     }
-    default: return;
+    default:
+      return;
   }
 }
 
-void Game::RemapReferences(const std::unordered_map<const Object*, Object*>& map, const std::vector<Component*>& clones) {
+void Game::RemapReferences(const std::unordered_map<const Object*, Object*>& map,
+                           const std::vector<Component*>& clones) {
   for (Component* c : clones) RemapValue(dynamic_cast<void*>(c), c->GetTypeInfo(), map);
 }
 
@@ -554,7 +563,8 @@ void Game::Destroy(GameObject* object, float delay) {
 void Game::Destroy(Component* component, float delay) {
   if (!component) return;
   if (dynamic_cast<Transform*>(component)) {
-    log_.Warning(fmt::format("Destroying the Transform of '{}' is not allowed; destroy the object instead", component->GetName()));
+    log_.Warning(fmt::format("Destroying the Transform of '{}' is not allowed; destroy the object instead",
+                             component->GetName()));
     return;
   }
   if (delay > 0.0f) {

@@ -129,7 +129,8 @@ class Game {
   /// A deep copy of 'original' (children, components, fields; references inside the copied tree
   /// point into the copy) placed under 'parent' (null: scene root) with the given local pose.
   GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
-  GameObject* Instantiate(const GameObject& original, Vector3 position, Quaternion rotation, Transform* parent = nullptr);
+  GameObject* Instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
+                          Transform* parent = nullptr);
   /// As Instantiate, keeping the name and without running any lifecycle: finish with ActivateBuilt.
   GameObject* CloneForBuild(const GameObject& original, Transform* parent, Scene* scene);
 

@@ -61,9 +61,8 @@ class MethodTableBuilder {
   template <class A>
   void Add(std::string name, void (T::*method)(A)) {
     using Arg = std::remove_cvref_t<A>;
-    table_.Add(std::move(name), [method](Component& c, const MethodArg& arg) {
-      (static_cast<T&>(c).*method)(MethodArgAs<Arg>(arg));
-    });
+    table_.Add(std::move(name),
+               [method](Component& c, const MethodArg& arg) { (static_cast<T&>(c).*method)(MethodArgAs<Arg>(arg)); });
   }
 
  private:
@@ -71,7 +70,9 @@ class MethodTableBuilder {
 };
 
 template <class T>
-concept HasRegisterMethods = requires(MethodTableBuilder<T>& b) { T::RegisterMethods(b); };
+concept HasRegisterMethods = requires(MethodTableBuilder<T>& b) {
+  T::RegisterMethods(b);
+};
 
 /// The one method table of class T, built on first use and never changed after.
 template <class T>

@@ -75,7 +75,9 @@ class Handle {
   T* operator->() const { return Get(); }
   T& operator*() const { return *Get(); }
   explicit operator bool() const { return Get() != nullptr; }
-  bool operator==(const Handle& o) const { return table_ == o.table_ && index_ == o.index_ && generation_ == o.generation_; }
+  bool operator==(const Handle& o) const {
+    return table_ == o.table_ && index_ == o.index_ && generation_ == o.generation_;
+  }
   bool operator==(const T* p) const { return Get() == p; }
   /// True when the handle was set to an object that has since been destroyed.
   bool IsDestroyed() const { return table_ != nullptr && Get() == nullptr; }

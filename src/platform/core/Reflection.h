@@ -22,7 +22,22 @@ namespace bh {
 class GameObject;
 class Component;
 
-enum class FieldKind { Bool, Int, Float, String, Vector2, Vector3, Vector4, Quaternion, Color, Enum, ObjectRef, ComponentRef, Record, List };
+enum class FieldKind {
+  Bool,
+  Int,
+  Float,
+  String,
+  Vector2,
+  Vector3,
+  Vector4,
+  Quaternion,
+  Color,
+  Enum,
+  ObjectRef,
+  ComponentRef,
+  Record,
+  List
+};
 
 struct TypeInfo;
 
@@ -77,7 +92,9 @@ template <class T>
 struct EnumNames;  // specialise with BH_ENUM_NAMES
 
 template <class T>
-concept HasEnumNames = requires { EnumNames<T>::entries; };
+concept HasEnumNames = requires {
+  EnumNames<T>::entries;
+};
 
 /// The authored name of an enumeration value, or null for a value without one.
 template <HasEnumNames T>
@@ -101,7 +118,9 @@ template <class T>
 class FieldBuilder;
 
 template <class T>
-concept HasDescribeFields = requires(FieldBuilder<T>& b) { T::DescribeFields(b); };
+concept HasDescribeFields = requires(FieldBuilder<T>& b) {
+  T::DescribeFields(b);
+};
 
 template <class T>
 const TypeInfo& TypeOf();
@@ -137,15 +156,24 @@ template <class T>
 const TypeInfo& TypeOf() {
   static const TypeInfo info = [] {
     TypeInfo t;
-    if constexpr (std::is_same_v<T, bool>) t.kind = FieldKind::Bool, t.name = "bool";
-    else if constexpr (std::is_same_v<T, int>) t.kind = FieldKind::Int, t.name = "int";
-    else if constexpr (std::is_same_v<T, float>) t.kind = FieldKind::Float, t.name = "float";
-    else if constexpr (std::is_same_v<T, std::string>) t.kind = FieldKind::String, t.name = "string";
-    else if constexpr (std::is_same_v<T, Vector2>) t.kind = FieldKind::Vector2, t.name = "Vector2";
-    else if constexpr (std::is_same_v<T, Vector3>) t.kind = FieldKind::Vector3, t.name = "Vector3";
-    else if constexpr (std::is_same_v<T, Vector4>) t.kind = FieldKind::Vector4, t.name = "Vector4";
-    else if constexpr (std::is_same_v<T, Quaternion>) t.kind = FieldKind::Quaternion, t.name = "Quaternion";
-    else if constexpr (std::is_same_v<T, Color>) t.kind = FieldKind::Color, t.name = "Color";
+    if constexpr (std::is_same_v<T, bool>)
+      t.kind = FieldKind::Bool, t.name = "bool";
+    else if constexpr (std::is_same_v<T, int>)
+      t.kind = FieldKind::Int, t.name = "int";
+    else if constexpr (std::is_same_v<T, float>)
+      t.kind = FieldKind::Float, t.name = "float";
+    else if constexpr (std::is_same_v<T, std::string>)
+      t.kind = FieldKind::String, t.name = "string";
+    else if constexpr (std::is_same_v<T, Vector2>)
+      t.kind = FieldKind::Vector2, t.name = "Vector2";
+    else if constexpr (std::is_same_v<T, Vector3>)
+      t.kind = FieldKind::Vector3, t.name = "Vector3";
+    else if constexpr (std::is_same_v<T, Vector4>)
+      t.kind = FieldKind::Vector4, t.name = "Vector4";
+    else if constexpr (std::is_same_v<T, Quaternion>)
+      t.kind = FieldKind::Quaternion, t.name = "Quaternion";
+    else if constexpr (std::is_same_v<T, Color>)
+      t.kind = FieldKind::Color, t.name = "Color";
     else if constexpr (std::is_enum_v<T>) {
       static_assert(HasEnumNames<T>, "enum fields need BH_ENUM_NAMES");
       t.kind = FieldKind::Enum;
@@ -166,8 +194,10 @@ const TypeInfo& TypeOf() {
     } else if constexpr (IsHandle<T>::value) {
       using Target = std::remove_cvref_t<decltype(*std::declval<T>().Get())>;
       t.kind = std::is_same_v<Target, GameObject> ? FieldKind::ObjectRef : FieldKind::ComponentRef;
-      if constexpr (std::is_same_v<Target, GameObject>) t.name = "GameObject";
-      else t.name = Target::TypeName();
+      if constexpr (std::is_same_v<Target, GameObject>)
+        t.name = "GameObject";
+      else
+        t.name = Target::TypeName();
       t.refGet = [](const void* p) -> Object* { return static_cast<const T*>(p)->Get(); };
       t.refSet = [](void* p, Object* o) {
         auto* typed = dynamic_cast<Target*>(o);
@@ -179,8 +209,10 @@ const TypeInfo& TypeOf() {
         t.refAccepts = [](const Component* c) { return dynamic_cast<const Target*>(c) != nullptr; };
     } else if constexpr (HasDescribeFields<T> || std::is_base_of_v<Component, T>) {
       t.kind = FieldKind::Record;
-      if constexpr (requires { T::TypeName(); }) t.name = T::TypeName();
-      else t.name = "record";
+      if constexpr (requires { T::TypeName(); })
+        t.name = T::TypeName();
+      else
+        t.name = "record";
       FieldBuilder<T> b(t);
       if constexpr (requires { typename T::Super; }) {
         if constexpr (!std::is_same_v<typename T::Super, T>) b.template Base<typename T::Super>();
@@ -197,9 +229,9 @@ const TypeInfo& TypeOf() {
 }  // namespace bh
 
 /// Names an enum's values for content files: BH_ENUM_NAMES(WeaponType, {"Rifle", 0}, {"Shotgun", 1})
-#define BH_ENUM_NAMES(EnumType, ...)                        \
-  template <>                                               \
-  struct bh::EnumNames<EnumType> {                          \
-    static constexpr const char* name = #EnumType;          \
+#define BH_ENUM_NAMES(EnumType, ...)                          \
+  template <>                                                 \
+  struct bh::EnumNames<EnumType> {                            \
+    static constexpr const char* name = #EnumType;            \
     static constexpr bh::EnumEntry entries[] = {__VA_ARGS__}; \
   }

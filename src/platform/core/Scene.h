@@ -9,7 +9,8 @@ class GameObject;
 
 class Scene {
  public:
-  Scene(std::string name, int buildIndex, int handle) : name_(std::move(name)), buildIndex_(buildIndex), handle_(handle) {}
+  Scene(std::string name, int buildIndex, int handle)
+      : name_(std::move(name)), buildIndex_(buildIndex), handle_(handle) {}
 
   const std::string& GetName() const { return name_; }
   int GetBuildIndex() const { return buildIndex_; }

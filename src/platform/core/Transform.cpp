@@ -153,7 +153,9 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
   return false;
 }
 
-std::vector<GameObject*>* Transform::RootList(GameObject& go) { return go.GetScene() ? &go.GetScene()->roots_ : nullptr; }
+std::vector<GameObject*>* Transform::RootList(GameObject& go) {
+  return go.GetScene() ? &go.GetScene()->roots_ : nullptr;
+}
 
 int Transform::GetSiblingIndex() const {
   if (parent_) {
@@ -233,7 +235,8 @@ void Transform::AttachTo(Transform* parent) {
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent == parent_) return;
   if (parent && parent->IsChildOf(*this)) {
-    GetGame().GetLog().Warning(fmt::format("Cannot make '{}' a child of its own descendant '{}'", GetName(), parent->GetName()));
+    GetGame().GetLog().Warning(
+        fmt::format("Cannot make '{}' a child of its own descendant '{}'", GetName(), parent->GetName()));
     return;
   }
   GameObject* go = GetGameObject();

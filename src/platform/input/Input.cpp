@@ -26,7 +26,8 @@ Input& Input::Get() { return Of(Game::Current()); }
 const Touch& Input::GetTouch(int index) const {
   static const Touch kNone{};
   if (index < 0 || index >= TouchCount()) {
-    game_.GetLog().Error(fmt::format("Input.GetTouch({}): index out of range, {} touches this frame", index, TouchCount()));
+    game_.GetLog().Error(
+        fmt::format("Input.GetTouch({}): index out of range, {} touches this frame", index, TouchCount()));
     return kNone;
   }
   return touches_[static_cast<size_t>(index)];
@@ -145,7 +146,8 @@ bool Input::Apply(const RawPointerEvent& e) {
       }
       // While the primary touch is being released this frame, a new press waits a frame so the
       // pointer never reads "up" and "down" in one frame.
-      if (const Touch* p = primaryFinger_ >= 0 ? FindTouch(primaryFinger_) : nullptr; p && IsOver(p->phase)) return false;
+      if (const Touch* p = primaryFinger_ >= 0 ? FindTouch(primaryFinger_) : nullptr; p && IsOver(p->phase))
+        return false;
       Touch n;
       n.fingerId = e.fingerId;
       n.position = n.rawPosition = e.position;
@@ -188,7 +190,8 @@ bool Input::Apply(const RawPointerEvent& e) {
       if (e.fingerId == primaryFinger_) mouseUp_ = true;
       return true;
     }
-    case Kind::Hover: break;
+    case Kind::Hover:
+      break;
   }
   return true;
 }

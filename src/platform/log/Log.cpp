@@ -9,11 +9,16 @@ namespace bh {
 
 const char* LogTypeName(LogType type) {
   switch (type) {
-    case LogType::Debug: return "debug";
-    case LogType::Info: return "info";
-    case LogType::Warning: return "warning";
-    case LogType::Error: return "error";
-    case LogType::Exception: return "exception";
+    case LogType::Debug:
+      return "debug";
+    case LogType::Info:
+      return "info";
+    case LogType::Warning:
+      return "warning";
+    case LogType::Error:
+      return "error";
+    case LogType::Exception:
+      return "exception";
   }
   return "?";
 }
@@ -45,8 +50,9 @@ Log::SubscriptionId Log::Subscribe(Listener listener) {
 }
 
 void Log::Unsubscribe(SubscriptionId id) {
-  subscribers_.erase(std::remove_if(subscribers_.begin(), subscribers_.end(), [id](const Subscriber& s) { return s.id == id; }),
-                     subscribers_.end());
+  subscribers_.erase(
+      std::remove_if(subscribers_.begin(), subscribers_.end(), [id](const Subscriber& s) { return s.id == id; }),
+      subscribers_.end());
 }
 
 static Log* CurrentLog() {

@@ -31,9 +31,15 @@ class Log {
   using SubscriptionId = uint64_t;
 
   void Write(LogType type, std::string message, std::string context = {});
-  void Info(std::string message, std::string context = {}) { Write(LogType::Info, std::move(message), std::move(context)); }
-  void Warning(std::string message, std::string context = {}) { Write(LogType::Warning, std::move(message), std::move(context)); }
-  void Error(std::string message, std::string context = {}) { Write(LogType::Error, std::move(message), std::move(context)); }
+  void Info(std::string message, std::string context = {}) {
+    Write(LogType::Info, std::move(message), std::move(context));
+  }
+  void Warning(std::string message, std::string context = {}) {
+    Write(LogType::Warning, std::move(message), std::move(context));
+  }
+  void Error(std::string message, std::string context = {}) {
+    Write(LogType::Error, std::move(message), std::move(context));
+  }
   /// Debug lines are written only when the caller's showDebugs switch is on.
   void Debug(bool showDebugs, std::string message, std::string context = {}) {
     if (showDebugs) Write(LogType::Debug, std::move(message), std::move(context));

@@ -4,5 +4,5 @@
 #include "platform/math/Mathf.h"
 #include "platform/math/Matrix4x4.h"
 #include "platform/math/Quaternion.h"
-#include "platform/math/Vector.h"
 #include "platform/math/Ray.h"
+#include "platform/math/Vector.h"

@@ -39,12 +39,12 @@ inline int Abs(int v) { return v < 0 ? -v : v; }
 inline float Min(float a, float b) { return a < b ? a : b; }
 inline int Min(int a, int b) { return a < b ? a : b; }
 template <typename A, typename B>
-  requires detail::MixedFloatArgs<A, B>
+requires detail::MixedFloatArgs<A, B>
 inline float Min(A a, B b) { return Min(static_cast<float>(a), static_cast<float>(b)); }
 inline float Max(float a, float b) { return a > b ? a : b; }
 inline int Max(int a, int b) { return a > b ? a : b; }
 template <typename A, typename B>
-  requires detail::MixedFloatArgs<A, B>
+requires detail::MixedFloatArgs<A, B>
 inline float Max(A a, B b) { return Max(static_cast<float>(a), static_cast<float>(b)); }
 inline float Sqrt(float v) { return std::sqrt(v); }
 inline float Pow(float v, float p) { return std::pow(v, p); }
@@ -64,7 +64,7 @@ inline float Ceil(float v) { return std::ceil(v); }
 inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 template <typename V, typename L, typename H>
-  requires detail::MixedFloatArgs<V, L, H>
+requires detail::MixedFloatArgs<V, L, H>
 inline float Clamp(V v, L lo, H hi) {
   return Clamp(static_cast<float>(v), static_cast<float>(lo), static_cast<float>(hi));
 }

@@ -24,10 +24,26 @@ struct Vector2 {
   /// Component-wise product and quotient (screen sizes, UI scaling).
   constexpr Vector2 operator*(Vector2 o) const { return {x * o.x, y * o.y}; }
   constexpr Vector2 operator/(Vector2 o) const { return {x / o.x, y / o.y}; }
-  Vector2& operator+=(Vector2 o) { x += o.x; y += o.y; return *this; }
-  Vector2& operator-=(Vector2 o) { x -= o.x; y -= o.y; return *this; }
-  Vector2& operator*=(float s) { x *= s; y *= s; return *this; }
-  Vector2& operator/=(float s) { x /= s; y /= s; return *this; }
+  Vector2& operator+=(Vector2 o) {
+    x += o.x;
+    y += o.y;
+    return *this;
+  }
+  Vector2& operator-=(Vector2 o) {
+    x -= o.x;
+    y -= o.y;
+    return *this;
+  }
+  Vector2& operator*=(float s) {
+    x *= s;
+    y *= s;
+    return *this;
+  }
+  Vector2& operator/=(float s) {
+    x /= s;
+    y /= s;
+    return *this;
+  }
   /// Approximate: true when the vectors are closer than 1e-5 (exact equality is rarely what game code means).
   constexpr bool operator==(const Vector2& o) const { return (*this - o).SqrMagnitude() < 1e-10f; }
   float& operator[](int i) { return i == 0 ? x : y; }
@@ -36,18 +52,26 @@ struct Vector2 {
   float Magnitude() const { return std::sqrt(x * x + y * y); }
   constexpr float SqrMagnitude() const { return x * x + y * y; }
   /// Unit vector in the same direction; zero for vectors shorter than 1e-5.
-  Vector2 Normalized() const { float m = Magnitude(); return m > 1e-5f ? *this / m : zero(); }
+  Vector2 Normalized() const {
+    float m = Magnitude();
+    return m > 1e-5f ? *this / m : zero();
+  }
   void Normalize() { *this = Normalized(); }
   static constexpr float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
   /// The vector turned 90 degrees counter-clockwise.
   static constexpr Vector2 Perpendicular(Vector2 v) { return {-v.y, v.x}; }
-  static constexpr Vector2 Reflect(Vector2 direction, Vector2 normal) { return direction - normal * (2.0f * Dot(normal, direction)); }
+  static constexpr Vector2 Reflect(Vector2 direction, Vector2 normal) {
+    return direction - normal * (2.0f * Dot(normal, direction));
+  }
   /// Unsigned angle between two vectors in degrees, [0, 180]; 0 when either is (nearly) zero.
   static float Angle(Vector2 from, Vector2 to);
   /// Angle from 'from' to 'to' in degrees, positive counter-clockwise, (-180, 180].
   static float SignedAngle(Vector2 from, Vector2 to);
   static float Distance(Vector2 a, Vector2 b) { return (a - b).Magnitude(); }
-  static Vector2 Lerp(Vector2 a, Vector2 b, float t) { t = Mathf::Clamp01(t); return a + (b - a) * t; }
+  static Vector2 Lerp(Vector2 a, Vector2 b, float t) {
+    t = Mathf::Clamp01(t);
+    return a + (b - a) * t;
+  }
   static Vector2 LerpUnclamped(Vector2 a, Vector2 b, float t) { return a + (b - a) * t; }
   static Vector2 MoveTowards(Vector2 current, Vector2 target, float maxDelta);
   static Vector2 ClampMagnitude(Vector2 v, float maxLength);
@@ -80,10 +104,30 @@ struct Vector3 {
   constexpr Vector3 operator-() const { return {-x, -y, -z}; }
   constexpr Vector3 operator*(float s) const { return {x * s, y * s, z * s}; }
   constexpr Vector3 operator/(float s) const { return {x / s, y / s, z / s}; }
-  Vector3& operator+=(Vector3 o) { x += o.x; y += o.y; z += o.z; return *this; }
-  Vector3& operator-=(Vector3 o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-  Vector3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
-  Vector3& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
+  Vector3& operator+=(Vector3 o) {
+    x += o.x;
+    y += o.y;
+    z += o.z;
+    return *this;
+  }
+  Vector3& operator-=(Vector3 o) {
+    x -= o.x;
+    y -= o.y;
+    z -= o.z;
+    return *this;
+  }
+  Vector3& operator*=(float s) {
+    x *= s;
+    y *= s;
+    z *= s;
+    return *this;
+  }
+  Vector3& operator/=(float s) {
+    x /= s;
+    y /= s;
+    z /= s;
+    return *this;
+  }
   /// Approximate: true when the points are closer than 1e-5 (exact equality is rarely what game code means).
   constexpr bool operator==(const Vector3& o) const { return (*this - o).SqrMagnitude() < 1e-10f; }
   float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
@@ -93,7 +137,10 @@ struct Vector3 {
   float Magnitude() const { return std::sqrt(x * x + y * y + z * z); }
   constexpr float SqrMagnitude() const { return x * x + y * y + z * z; }
   /// Unit vector in the same direction; zero for vectors shorter than 1e-5.
-  Vector3 Normalized() const { float m = Magnitude(); return m > 1e-5f ? *this / m : zero(); }
+  Vector3 Normalized() const {
+    float m = Magnitude();
+    return m > 1e-5f ? *this / m : zero();
+  }
   void Normalize() { *this = Normalized(); }
 
   static constexpr float Dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -104,7 +151,10 @@ struct Vector3 {
   static constexpr Vector3 Scale(Vector3 a, Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
   static Vector3 Min(Vector3 a, Vector3 b) { return {std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z)}; }
   static Vector3 Max(Vector3 a, Vector3 b) { return {std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z)}; }
-  static Vector3 Lerp(Vector3 a, Vector3 b, float t) { t = Mathf::Clamp01(t); return a + (b - a) * t; }
+  static Vector3 Lerp(Vector3 a, Vector3 b, float t) {
+    t = Mathf::Clamp01(t);
+    return a + (b - a) * t;
+  }
   static Vector3 LerpUnclamped(Vector3 a, Vector3 b, float t) { return a + (b - a) * t; }
   /// Spherical interpolation of directions and lengths, t clamped to [0, 1].
   static Vector3 Slerp(Vector3 a, Vector3 b, float t);

@@ -7,7 +7,8 @@
 namespace bh {
 
 void NavMeshAgent::DescribeFields(FieldBuilder<NavMeshAgent>& f) {
-  f("speed", &NavMeshAgent::speed)("acceleration", &NavMeshAgent::acceleration)("angularSpeed", &NavMeshAgent::angularSpeed);
+  f("speed", &NavMeshAgent::speed)("acceleration", &NavMeshAgent::acceleration)("angularSpeed",
+                                                                                &NavMeshAgent::angularSpeed);
   f("stoppingDistance", &NavMeshAgent::stoppingDistance)("baseOffset", &NavMeshAgent::baseOffset);
   f("radius", &NavMeshAgent::radius)("height", &NavMeshAgent::height)("autoBraking", &NavMeshAgent::autoBraking);
   f("autoTraverseOffMeshLink", &NavMeshAgent::autoTraverseOffMeshLink)("updateRotation", &NavMeshAgent::updateRotation);

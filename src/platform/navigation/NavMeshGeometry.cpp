@@ -194,8 +194,8 @@ void NavMeshGeometry::AddBox(const Matrix4x4& localToWorld, Vector3 center, Vect
 }
 
 void NavMeshGeometry::AddSphere(const Matrix4x4& localToWorld, Vector3 center, float radius) {
-  const float scale = std::max({Column(localToWorld, 0).Magnitude(), Column(localToWorld, 1).Magnitude(),
-                                Column(localToWorld, 2).Magnitude()});
+  const float scale = std::max(
+      {Column(localToWorld, 0).Magnitude(), Column(localToWorld, 1).Magnitude(), Column(localToWorld, 2).Magnitude()});
   const float r = std::fabs(radius) * scale * kRoundInflate;
   if (r <= 0) return;
   std::vector<Vector3> unit;

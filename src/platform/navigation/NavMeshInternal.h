@@ -84,7 +84,7 @@ struct NavMeshSystem::Impl {
   dtQueryFilter filter;
   NavMeshBuildSettings settings;
   NavMeshBuildReport report;
-  std::vector<int> sourceScenes;  // handles of the scenes the mesh was built from
+  std::vector<int> sourceScenes;                // handles of the scenes the mesh was built from
   std::vector<Handle<OffMeshLink>> linkOwners;  // by link user id
   std::vector<std::unique_ptr<detail::NavAgentRuntime>> agents;
   detail::NavAgentRuntime* planning = nullptr;  // owner of the sliced search in progress

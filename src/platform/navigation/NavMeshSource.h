@@ -22,7 +22,8 @@ class NavMeshSource : public Component {
   bool convexSolid = false;
 
   static void DescribeFields(FieldBuilder<NavMeshSource>& f) {
-    f("vertices", &NavMeshSource::vertices)("triangles", &NavMeshSource::triangles)("convexSolid", &NavMeshSource::convexSolid);
+    f("vertices", &NavMeshSource::vertices)("triangles", &NavMeshSource::triangles)("convexSolid",
+                                                                                    &NavMeshSource::convexSolid);
   }
 
   /// Replaces the triangles with the 12 outward-facing triangles of a box (a convex solid).

@@ -1,7 +1,7 @@
 #include "platform/navigation/NavMeshSources.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 #include "platform/core/Game.h"
 #include "platform/navigation/NavMeshAgent.h"
@@ -68,9 +68,10 @@ void AddCollider(const Collider& c, NavMeshGeometry& geometry, Log& log) {
       if (s.x * s.y * s.z < 0)
         for (size_t i = 0; i + 2 < tris.size(); i += 3) std::swap(tris[i + 1], tris[i + 2]);
       if (int refused = geometry.AddMesh(frame, shape.points, tris); refused > 0)
-        log.Warning(fmt::format("MeshCollider on '{}': {} triangles with bad indices were left out of the navigation mesh",
-                                c.GetName(), refused),
-                    c.GetName());
+        log.Warning(
+            fmt::format("MeshCollider on '{}': {} triangles with bad indices were left out of the navigation mesh",
+                        c.GetName(), refused),
+            c.GetName());
       break;
     }
   }
@@ -100,8 +101,9 @@ void GatherNavMeshSources(const std::vector<Scene*>& scenes, const NavMeshBuildS
       int refused = out.geometry.AddMesh(src->GetTransform()->LocalToWorldMatrix(), src->vertices, src->triangles,
                                          src->convexSolid);
       if (refused > 0)
-        log.Warning(fmt::format("NavMeshSource on '{}': {} triangles with bad indices were left out", src->GetName(), refused),
-                    src->GetName());
+        log.Warning(
+            fmt::format("NavMeshSource on '{}': {} triangles with bad indices were left out", src->GetName(), refused),
+            src->GetName());
     }
     for (Collider* c : AllIn<Collider>(*scene))
       if (IsStaticObstacle(*c, out.settings.includeLayers)) AddCollider(*c, out.geometry, log);

@@ -27,7 +27,8 @@ class OffMeshLink : public Component {
 
   static void DescribeFields(FieldBuilder<OffMeshLink>& f) {
     f("startTransform", &OffMeshLink::startTransform)("endTransform", &OffMeshLink::endTransform);
-    f("biDirectional", &OffMeshLink::biDirectional)("radius", &OffMeshLink::radius)("activated", &OffMeshLink::activated);
+    f("biDirectional", &OffMeshLink::biDirectional)("radius", &OffMeshLink::radius)("activated",
+                                                                                    &OffMeshLink::activated);
   }
 };
 

@@ -65,7 +65,8 @@ Vector3 ShapeClosestPoint(const ColliderShape& s, const ShapePose& pose, Vector3
   Vector3 out = local;
   switch (s.kind) {
     case ColliderShape::Kind::Box:
-      out = {std::clamp(local.x, -s.halfExtents.x, s.halfExtents.x), std::clamp(local.y, -s.halfExtents.y, s.halfExtents.y),
+      out = {std::clamp(local.x, -s.halfExtents.x, s.halfExtents.x),
+             std::clamp(local.y, -s.halfExtents.y, s.halfExtents.y),
              std::clamp(local.z, -s.halfExtents.z, s.halfExtents.z)};
       break;
     case ColliderShape::Kind::Sphere: {
@@ -102,10 +103,13 @@ Vector3 ShapeClosestPoint(const ColliderShape& s, const ShapePose& pose, Vector3
 float ShapeVolume(const ColliderShape& s) {
   constexpr float kPi = 3.14159265f;
   switch (s.kind) {
-    case ColliderShape::Kind::Box: return 8.0f * s.halfExtents.x * s.halfExtents.y * s.halfExtents.z;
-    case ColliderShape::Kind::Sphere: return 4.0f / 3.0f * kPi * s.radius * s.radius * s.radius;
+    case ColliderShape::Kind::Box:
+      return 8.0f * s.halfExtents.x * s.halfExtents.y * s.halfExtents.z;
+    case ColliderShape::Kind::Sphere:
+      return 4.0f / 3.0f * kPi * s.radius * s.radius * s.radius;
     case ColliderShape::Kind::Capsule:
-      return kPi * s.radius * s.radius * (2.0f * CapsuleSegment(s)) + 4.0f / 3.0f * kPi * s.radius * s.radius * s.radius;
+      return kPi * s.radius * s.radius * (2.0f * CapsuleSegment(s)) +
+             4.0f / 3.0f * kPi * s.radius * s.radius * s.radius;
     case ColliderShape::Kind::ConvexMesh: {
       // The hull's box: an estimate that is good enough to share a body's mass among its parts.
       if (s.points.empty()) return 0.0f;
@@ -114,7 +118,8 @@ float ShapeVolume(const ColliderShape& s) {
       Vector3 size = b.GetSize();
       return size.x * size.y * size.z;
     }
-    case ColliderShape::Kind::TriangleMesh: return 0.0f;
+    case ColliderShape::Kind::TriangleMesh:
+      return 0.0f;
   }
   return 0.0f;
 }

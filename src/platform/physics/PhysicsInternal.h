@@ -1,9 +1,9 @@
 #pragma once
 // Bullet-side records of the physics world, shared by the physics sources only. Nothing outside
 // src/platform/physics includes this header.
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
 #include <memory>
@@ -182,8 +182,8 @@ struct TouchRecord {
   ColliderProxy* a = nullptr;
   ColliderProxy* b = nullptr;
   bool trigger = false;
-  bool fresh = true;      // not yet reported
-  uint32_t stamp = 0;     // last step it was seen touching
+  bool fresh = true;   // not yet reported
+  uint32_t stamp = 0;  // last step it was seen touching
   // Contacts of the current step, seen from 'a'.
   struct Point {
     btVector3 onA, onB, normalOnA;  // normal pointing from b toward a

@@ -51,7 +51,8 @@ bool PhysicsWorldImpl::ContainsPoint(const ColliderProxy& p, const btVector3& po
     case ColliderShape::Kind::Box:
       return std::fabs(local.x()) < d.halfExtents.x - kInside && std::fabs(local.y()) < d.halfExtents.y - kInside &&
              std::fabs(local.z()) < d.halfExtents.z - kInside;
-    case ColliderShape::Kind::Sphere: return local.length() < d.radius - kInside;
+    case ColliderShape::Kind::Sphere:
+      return local.length() < d.radius - kInside;
     case ColliderShape::Kind::Capsule: {
       const int axis = d.direction;
       const float a = std::max(0.0f, d.height * 0.5f - d.radius);
@@ -61,9 +62,11 @@ bool PhysicsWorldImpl::ContainsPoint(const ColliderProxy& p, const btVector3& po
     }
     case ColliderShape::Kind::ConvexMesh: {
       btGjkEpaSolver2::sResults r;
-      return btGjkEpaSolver2::SignedDistance(point, 0.0f, static_cast<const btConvexShape*>(p.shape.get()), frame, r) < -kInside;
+      return btGjkEpaSolver2::SignedDistance(point, 0.0f, static_cast<const btConvexShape*>(p.shape.get()), frame, r) <
+             -kInside;
     }
-    case ColliderShape::Kind::TriangleMesh: return false;
+    case ColliderShape::Kind::TriangleMesh:
+      return false;
   }
   return false;
 }
@@ -73,7 +76,8 @@ btVector3 PhysicsWorldImpl::ClosestPoint(const ColliderProxy& p, const btVector3
   if (p.desc.kind == ColliderShape::Kind::ConvexMesh) {
     const btTransform frame = ShapeWorldTransform(p);
     btGjkEpaSolver2::sResults r;
-    btScalar d = btGjkEpaSolver2::SignedDistance(point, 0.0f, static_cast<const btConvexShape*>(p.shape.get()), frame, r);
+    btScalar d =
+        btGjkEpaSolver2::SignedDistance(point, 0.0f, static_cast<const btConvexShape*>(p.shape.get()), frame, r);
     return d > 0.0f ? r.witnesses[0] : point;
   }
   if (p.desc.kind == ColliderShape::Kind::TriangleMesh) {
@@ -129,11 +133,14 @@ struct ShapeRayHit {
 struct SingleShapeRay final : btCollisionWorld::RayResultCallback {
   btVector3 normal{0, 0, 0};
   int triangle = -1;
-  SingleShapeRay() { m_flags = btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest; }
+  SingleShapeRay() {
+    m_flags = btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     m_closestHitFraction = r.m_hitFraction;
     m_collisionObject = r.m_collisionObject;
-    normal = normalInWorldSpace ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     triangle = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     return r.m_hitFraction;
   }
@@ -229,8 +236,8 @@ bool RayEntersShape(const PhysicsWorldImpl& impl, const ColliderProxy& p, const 
       btCollisionObject probe;  // stands for the collider in Bullet's single-shape test
       probe.setCollisionShape(p.shape.get());
       probe.setWorldTransform(frame);
-      btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to),
-                                      &probe, p.shape.get(), frame, cb);
+      btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                      btTransform(btQuaternion::getIdentity(), to), &probe, p.shape.get(), frame, cb);
       if (!cb.hasHit()) return false;
       out.t = cb.m_closestHitFraction * maxT;
       out.normal = cb.normal.length2() > 0 ? cb.normal.normalized() : cb.normal;
@@ -274,7 +281,8 @@ std::vector<RawHit> CastRay(PhysicsWorldImpl& impl, const btVector3& from, const
     hits.push_back(RawHit{h.t / length, p, from + dir * h.t, h.normal, h.triangle});
   };
   for (const btCollisionObject* obj : candidates.objects) {
-    if (obj->getUserIndex() == kOwnerCollider) test(static_cast<ColliderProxy*>(obj->getUserPointer()));
+    if (obj->getUserIndex() == kOwnerCollider)
+      test(static_cast<ColliderProxy*>(obj->getUserPointer()));
     else if (obj->getUserIndex() == kOwnerBody)
       for (ColliderProxy* p : static_cast<BodyProxy*>(obj->getUserPointer())->solids) test(p);
   }
@@ -343,12 +351,14 @@ float QueryLength(PhysicsWorldImpl& impl, const btVector3& origin, float maxDist
 
 }  // namespace
 
-bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance, int layerMask, QueryTriggerInteraction q) {
+bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance, int layerMask,
+                           QueryTriggerInteraction q) {
   RaycastHit hit;
   return Raycast(origin, direction, hit, maxDistance, layerMask, q);
 }
 
-bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask, QueryTriggerInteraction q) {
+bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask,
+                           QueryTriggerInteraction q) {
   return Raycast(ray.origin, ray.direction, hit, maxDistance, layerMask, q);
 }
 
@@ -374,7 +384,8 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
   return true;
 }
 
-std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistance, int layerMask, QueryTriggerInteraction q) {
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistance, int layerMask,
+                                                 QueryTriggerInteraction q) {
   return RaycastAll(ray.origin, ray.direction, maxDistance, layerMask, q);
 }
 
@@ -417,7 +428,8 @@ bool PhysicsWorld::SphereCast(Vector3 origin, float radius, Vector3 direction, R
   SweepCollector cb(w, from, radius, layerMask, w.SeesTriggers(q), false);
   w.world.convexSweepTest(&sphere, a, b, cb, 0.0f);
   if (cb.hits.empty()) return false;
-  auto best = std::min_element(cb.hits.begin(), cb.hits.end(), [](auto& x, auto& y) { return x.fraction < y.fraction; });
+  auto best =
+      std::min_element(cb.hits.begin(), cb.hits.end(), [](auto& x, auto& y) { return x.fraction < y.fraction; });
   hit = ToHit(*best, length);
   return true;
 }
@@ -427,7 +439,8 @@ bool PhysicsWorld::SphereCast(const Ray& ray, float radius, RaycastHit& hit, flo
   return SphereCast(ray.origin, radius, ray.direction, hit, maxDistance, layerMask, q);
 }
 
-bool PhysicsWorld::SphereCast(const Ray& ray, float radius, float maxDistance, int layerMask, QueryTriggerInteraction q) {
+bool PhysicsWorld::SphereCast(const Ray& ray, float radius, float maxDistance, int layerMask,
+                              QueryTriggerInteraction q) {
   RaycastHit hit;
   return SphereCast(ray.origin, radius, ray.direction, hit, maxDistance, layerMask, q);
 }
@@ -465,7 +478,8 @@ struct AabbCollector final : btBroadphaseAabbCallback {
 
 }  // namespace
 
-std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 position, float radius, int layerMask, QueryTriggerInteraction q) {
+std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 position, float radius, int layerMask,
+                                                   QueryTriggerInteraction q) {
   PhysicsWorldImpl& w = *impl_;
   if (autoSyncTransforms) w.SyncPoses();
   w.Flush();
@@ -481,7 +495,8 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 position, float radiu
     if ((w.ClosestPoint(*p, c) - c).length2() <= radius * radius + 1e-8f) out.push_back(p->collider);
   };
   for (const btCollisionObject* obj : found.objects) {
-    if (obj->getUserIndex() == kOwnerCollider) test(static_cast<ColliderProxy*>(obj->getUserPointer()));
+    if (obj->getUserIndex() == kOwnerCollider)
+      test(static_cast<ColliderProxy*>(obj->getUserPointer()));
     else if (obj->getUserIndex() == kOwnerBody)
       for (ColliderProxy* p : static_cast<BodyProxy*>(obj->getUserPointer())->solids) test(p);
   }
@@ -491,7 +506,6 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 position, float radiu
 bool PhysicsWorld::CheckSphere(Vector3 position, float radius, int layerMask, QueryTriggerInteraction q) {
   return !OverlapSphere(position, radius, layerMask, q).empty();
 }
-
 
 bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const {
   ColliderProxy* p = link_.proxy;

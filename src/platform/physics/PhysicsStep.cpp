@@ -95,8 +95,9 @@ struct BodySweep final : btCollisionWorld::ConvexResultCallback {
     bool allowed = false;
     for (const ColliderProxy* own : body.solids) allowed = allowed || impl.PairAllowed(*own, *other);
     if (!allowed) return m_closestHitFraction;
-    const btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    const btVector3 normal = normalInWorldSpace
+                                 ? r.m_hitNormalLocal
+                                 : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     if (normal.dot(motion) >= 0) return m_closestHitFraction;  // moving away from that surface
     hit = true;
     m_closestHitFraction = r.m_hitFraction;
@@ -116,8 +117,8 @@ void PhysicsWorldImpl::SweepFastBodies() {
     if ((to - from).length2() <= b->sweepThreshold * b->sweepThreshold) continue;
     btSphereShape sphere(b->sweepRadius);
     BodySweep sweep(*this, *b, to - from);
-    world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to),
-                          sweep, 0.0f);
+    world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                          btTransform(btQuaternion::getIdentity(), to), sweep, 0.0f);
     if (!sweep.hit) continue;
     // Held where the sphere touches; the next step's contact stops it and reports the collision.
     btTransform t = body.getWorldTransform();
@@ -182,15 +183,27 @@ using Phase = ContactReport::Phase;
 void Notify(Component& c, const ContactReport& r, Collider* other) {
   if (r.trigger) {
     switch (r.phase) {
-      case Phase::Enter: c.OnTriggerEnter(other); break;
-      case Phase::Stay: c.OnTriggerStay(other); break;
-      case Phase::Exit: c.OnTriggerExit(other); break;
+      case Phase::Enter:
+        c.OnTriggerEnter(other);
+        break;
+      case Phase::Stay:
+        c.OnTriggerStay(other);
+        break;
+      case Phase::Exit:
+        c.OnTriggerExit(other);
+        break;
     }
   } else {
     switch (r.phase) {
-      case Phase::Enter: c.OnCollisionEnter(r.collision); break;
-      case Phase::Stay: c.OnCollisionStay(r.collision); break;
-      case Phase::Exit: c.OnCollisionExit(r.collision); break;
+      case Phase::Enter:
+        c.OnCollisionEnter(r.collision);
+        break;
+      case Phase::Stay:
+        c.OnCollisionStay(r.collision);
+        break;
+      case Phase::Exit:
+        c.OnCollisionExit(r.collision);
+        break;
     }
   }
 }
@@ -262,7 +275,8 @@ void PhysicsWorldImpl::DeliverReports() {
     }
   }
   if (erased) {
-    touches.erase(std::remove_if(touches.begin(), touches.end(), [](const TouchRecord& t) { return !t.a; }), touches.end());
+    touches.erase(std::remove_if(touches.begin(), touches.end(), [](const TouchRecord& t) { return !t.a; }),
+                  touches.end());
     touchIndex.clear();
     for (size_t i = 0; i < touches.size(); ++i) touchIndex[PairKey(touches[i].a->id, touches[i].b->id)] = i;
   }

@@ -48,10 +48,14 @@ ColliderProxy* PhysicsWorldImpl::AddCollider(Collider& c) {
   p->id = id;
   p->layer = c.GetGameObject()->GetLayer();
   p->isTrigger = c.isTrigger;
-  if (dynamic_cast<BoxCollider*>(&c)) p->type = ColliderProxy::Type::Box;
-  else if (dynamic_cast<SphereCollider*>(&c)) p->type = ColliderProxy::Type::Sphere;
-  else if (dynamic_cast<CapsuleCollider*>(&c)) p->type = ColliderProxy::Type::Capsule;
-  else if (dynamic_cast<MeshCollider*>(&c)) p->type = ColliderProxy::Type::Mesh;
+  if (dynamic_cast<BoxCollider*>(&c))
+    p->type = ColliderProxy::Type::Box;
+  else if (dynamic_cast<SphereCollider*>(&c))
+    p->type = ColliderProxy::Type::Sphere;
+  else if (dynamic_cast<CapsuleCollider*>(&c))
+    p->type = ColliderProxy::Type::Capsule;
+  else if (dynamic_cast<MeshCollider*>(&c))
+    p->type = ColliderProxy::Type::Mesh;
   colliders[id] = std::move(owned);
   ++colliderCount;
   c.SetProxy(p);
@@ -238,14 +242,20 @@ bool PhysicsWorldImpl::BuildShape(ColliderProxy* p) {
       shape = std::make_unique<btBoxShape>(h);
       break;
     }
-    case ColliderShape::Kind::Sphere: shape = std::make_unique<btSphereShape>(std::max(d.radius, 1e-4f)); break;
+    case ColliderShape::Kind::Sphere:
+      shape = std::make_unique<btSphereShape>(std::max(d.radius, 1e-4f));
+      break;
     case ColliderShape::Kind::Capsule: {
       const float r = std::max(d.radius, 1e-4f);
       const float straight = d.height - 2.0f * r;
-      if (straight <= 1e-5f) shape = std::make_unique<btSphereShape>(r);
-      else if (d.direction == 0) shape = std::make_unique<btCapsuleShapeX>(r, straight);
-      else if (d.direction == 2) shape = std::make_unique<btCapsuleShapeZ>(r, straight);
-      else shape = std::make_unique<btCapsuleShape>(r, straight);
+      if (straight <= 1e-5f)
+        shape = std::make_unique<btSphereShape>(r);
+      else if (d.direction == 0)
+        shape = std::make_unique<btCapsuleShapeX>(r, straight);
+      else if (d.direction == 2)
+        shape = std::make_unique<btCapsuleShapeZ>(r, straight);
+      else
+        shape = std::make_unique<btCapsuleShape>(r, straight);
       break;
     }
     case ColliderShape::Kind::ConvexMesh: {
@@ -271,7 +281,8 @@ bool PhysicsWorldImpl::BuildShape(ColliderProxy* p) {
         for (int i = 0; i < computer.vertices.size(); ++i) hull->addPoint(computer.vertices[i], false);
         hull->setMargin(shrunk);
       } else {
-        for (size_t i = 0; i + 2 < coords.size(); i += 3) hull->addPoint(btVector3(coords[i], coords[i + 1], coords[i + 2]), false);
+        for (size_t i = 0; i + 2 < coords.size(); i += 3)
+          hull->addPoint(btVector3(coords[i], coords[i + 1], coords[i + 2]), false);
         hull->setMargin(kFlatHullMargin);
       }
       hull->recalcLocalAabb();
@@ -452,9 +463,11 @@ void PhysicsWorldImpl::ApplySettings(BodyProxy* b, bool force) {
   if (force || rb.constraints != b->constraints) {
     b->constraints = rb.constraints;
     auto free = [&](RigidbodyConstraints f) { return HasConstraint(rb.constraints, f) ? 0.0f : 1.0f; };
-    body.setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX), free(RigidbodyConstraints::FreezePositionY),
+    body.setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX),
+                                   free(RigidbodyConstraints::FreezePositionY),
                                    free(RigidbodyConstraints::FreezePositionZ)));
-    body.setAngularFactor(btVector3(free(RigidbodyConstraints::FreezeRotationX), free(RigidbodyConstraints::FreezeRotationY),
+    body.setAngularFactor(btVector3(free(RigidbodyConstraints::FreezeRotationX),
+                                    free(RigidbodyConstraints::FreezeRotationY),
                                     free(RigidbodyConstraints::FreezeRotationZ)));
   }
   if (force || rb.collisionDetectionMode != b->detection) {
@@ -464,9 +477,13 @@ void PhysicsWorldImpl::ApplySettings(BodyProxy* b, bool force) {
       const ColliderShape& d = p->desc;
       float r = 0.0f;
       switch (d.kind) {
-        case ColliderShape::Kind::Box: r = std::min(d.halfExtents.x, std::min(d.halfExtents.y, d.halfExtents.z)); break;
+        case ColliderShape::Kind::Box:
+          r = std::min(d.halfExtents.x, std::min(d.halfExtents.y, d.halfExtents.z));
+          break;
         case ColliderShape::Kind::Sphere:
-        case ColliderShape::Kind::Capsule: r = d.radius; break;
+        case ColliderShape::Kind::Capsule:
+          r = d.radius;
+          break;
         default: {
           btVector3 mn, mx;
           if (p->shape) p->shape->getAabb(btTransform::getIdentity(), mn, mx);
@@ -504,7 +521,8 @@ void PhysicsWorldImpl::ForgetTouches(ColliderProxy* p) {
       any = true;
     }
   if (!any) return;
-  touches.erase(std::remove_if(touches.begin(), touches.end(), [](const TouchRecord& t) { return !t.a; }), touches.end());
+  touches.erase(std::remove_if(touches.begin(), touches.end(), [](const TouchRecord& t) { return !t.a; }),
+                touches.end());
   touchIndex.clear();
   for (size_t i = 0; i < touches.size(); ++i) touchIndex[PairKey(touches[i].a->id, touches[i].b->id)] = i;
 }
@@ -567,7 +585,9 @@ void PhysicsWorldImpl::BuildJoints() {
     Rigidbody* rb = j.GetComponent<Rigidbody>();
     BodyProxy* own = rb ? rb->Proxy() : nullptr;
     if (!own || !own->built || !own->inWorld) {
-      if (!rb) WarnOnce("joint:" + std::to_string(j.GetInstanceID()), fmt::format("{} on '{}' needs a Rigidbody on its object", j.GetTypeName(), j.GetName()));
+      if (!rb)
+        WarnOnce("joint:" + std::to_string(j.GetInstanceID()),
+                 fmt::format("{} on '{}' needs a Rigidbody on its object", j.GetTypeName(), j.GetName()));
       continue;
     }
     BodyProxy* other = nullptr;
@@ -655,7 +675,8 @@ void PhysicsWorldImpl::TakeFields(ColliderProxy& p) const {
       p.builtConvexFlag = m.convex;
       break;
     }
-    case ColliderProxy::Type::Other: break;
+    case ColliderProxy::Type::Other:
+      break;
   }
 }
 
@@ -764,8 +785,10 @@ void PhysicsWorldImpl::SyncPoses() {
       const Transform* bt = p->body->rb->GetTransform();
       const btTransform rel = ToBt(bt->GetPosition(), bt->GetRotation()).inverse() * ToBt(pos, rot) * p->shapeOffset;
       if (!NearlySame(rel, p->localToBody)) {
-        if (p->object) p->localToBody = rel;  // a trigger just follows at its new place
-        else p->body->needsRebuild = true;
+        if (p->object)
+          p->localToBody = rel;  // a trigger just follows at its new place
+        else
+          p->body->needsRebuild = true;
       }
     }
   }

@@ -40,9 +40,12 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
 
 BodyProxy* PhysicsWorldImpl::BodyOf(const btCollisionObject* obj) const {
   switch (obj->getUserIndex()) {
-    case kOwnerBody: return static_cast<BodyProxy*>(obj->getUserPointer());
-    case kOwnerCollider: return static_cast<ColliderProxy*>(obj->getUserPointer())->body;
-    default: return nullptr;
+    case kOwnerBody:
+      return static_cast<BodyProxy*>(obj->getUserPointer());
+    case kOwnerCollider:
+      return static_cast<ColliderProxy*>(obj->getUserPointer())->body;
+    default:
+      return nullptr;
   }
 }
 
@@ -68,8 +71,10 @@ bool PhysicsWorldImpl::ObjectsMayPair(const btCollisionObject* a, const btCollis
 
 bool PhysicsWorldImpl::ObjectsMayTouch(const btCollisionObject* a, const btCollisionObject* b) const {
   if (!ObjectsMayPair(a, b)) return false;
-  const ColliderProxy* ca = a->getUserIndex() == kOwnerCollider ? static_cast<const ColliderProxy*>(a->getUserPointer()) : nullptr;
-  const ColliderProxy* cb = b->getUserIndex() == kOwnerCollider ? static_cast<const ColliderProxy*>(b->getUserPointer()) : nullptr;
+  const ColliderProxy* ca =
+      a->getUserIndex() == kOwnerCollider ? static_cast<const ColliderProxy*>(a->getUserPointer()) : nullptr;
+  const ColliderProxy* cb =
+      b->getUserIndex() == kOwnerCollider ? static_cast<const ColliderProxy*>(b->getUserPointer()) : nullptr;
   if (ca && cb) return PairAllowed(*ca, *cb);
   if (ca || cb) {
     // A body's compound against a collider with an object of its own (a static collider or a
@@ -155,13 +160,14 @@ void PhysicsWorld::SetGravity(Vector3 gravity) {
 
 void PhysicsWorld::SyncTransforms() { impl_->SyncPoses(); }
 
-
 void PhysicsWorld::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
   if (!impl_->layers.SetIgnore(layer1, layer2, ignore))
     impl_->game.GetLog().Warning(fmt::format("IgnoreLayerCollision: layers {} and {} must be 0..31", layer1, layer2));
 }
 
-bool PhysicsWorld::GetIgnoreLayerCollision(int layer1, int layer2) const { return !impl_->layers.Collide(layer1, layer2); }
+bool PhysicsWorld::GetIgnoreLayerCollision(int layer1, int layer2) const {
+  return !impl_->layers.Collide(layer1, layer2);
+}
 
 void PhysicsWorld::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
   PhysicsWorldImpl& w = *impl_;
@@ -173,7 +179,9 @@ void PhysicsWorld::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
   ColliderProxy* pa = a->Proxy();
   ColliderProxy* pb = b->Proxy();
   const uint64_t key = PhysicsWorldImpl::PairKey(pa->id, pb->id);
-  auto drop = [](std::vector<uint32_t>& list, uint32_t id) { list.erase(std::remove(list.begin(), list.end(), id), list.end()); };
+  auto drop = [](std::vector<uint32_t>& list, uint32_t id) {
+    list.erase(std::remove(list.begin(), list.end(), id), list.end());
+  };
   if (ignore) {
     if (!w.ignoredPairs.insert(key).second) return;
     pa->ignored.push_back(pb->id);

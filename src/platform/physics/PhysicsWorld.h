@@ -62,12 +62,15 @@ class PhysicsWorld final : public GameSystem {
   // ---- ray casts; maxDistance in metres, 'direction' need not be unit length ----
   // A ray that starts inside a collider does not report that collider.
   bool Raycast(Vector3 origin, Vector3 direction, float maxDistance = Mathf::Infinity,
-               int layerMask = kDefaultRaycastLayers, QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+               int layerMask = kDefaultRaycastLayers,
+               QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   /// The nearest hit.
   bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance = Mathf::Infinity,
-               int layerMask = kDefaultRaycastLayers, QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+               int layerMask = kDefaultRaycastLayers,
+               QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = Mathf::Infinity,
-               int layerMask = kDefaultRaycastLayers, QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+               int layerMask = kDefaultRaycastLayers,
+               QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   bool Raycast(const Ray& ray, float maxDistance = Mathf::Infinity, int layerMask = kDefaultRaycastLayers,
                QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   /// Every collider along the ray, nearest first.
@@ -83,13 +86,15 @@ class PhysicsWorld final : public GameSystem {
 
   // ---- sphere casts: a sphere of 'radius' swept along the ray ----
   // Colliders the sphere already overlaps at the origin are not reported.
-  bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit,
-                  float maxDistance = Mathf::Infinity, int layerMask = kDefaultRaycastLayers,
+  bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit, float maxDistance = Mathf::Infinity,
+                  int layerMask = kDefaultRaycastLayers,
                   QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   bool SphereCast(const Ray& ray, float radius, RaycastHit& hit, float maxDistance = Mathf::Infinity,
-                  int layerMask = kDefaultRaycastLayers, QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+                  int layerMask = kDefaultRaycastLayers,
+                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   bool SphereCast(const Ray& ray, float radius, float maxDistance = Mathf::Infinity,
-                  int layerMask = kDefaultRaycastLayers, QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+                  int layerMask = kDefaultRaycastLayers,
+                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   std::vector<RaycastHit> SphereCastAll(const Ray& ray, float radius, float maxDistance = Mathf::Infinity,
                                         int layerMask = kDefaultRaycastLayers,
                                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);

@@ -72,7 +72,8 @@ void Rigidbody::SetAngularVelocity(Vector3 angularVelocity) {
 }
 
 Vector3 Rigidbody::GetPointVelocity(Vector3 worldPoint) const {
-  if (btRigidBody* b = Live(*this)) return FromBt(b->getVelocityInLocalPoint(ToBt(worldPoint) - b->getCenterOfMassPosition()));
+  if (btRigidBody* b = Live(*this))
+    return FromBt(b->getVelocityInLocalPoint(ToBt(worldPoint) - b->getCenterOfMassPosition()));
   return link_.pendingVelocity;
 }
 
@@ -135,10 +136,18 @@ void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
   if (!b || link_.proxy->kinematic) return;
   const btVector3 f = ToBt(force);
   switch (mode) {
-    case ForceMode::Force: b->applyCentralForce(f); break;
-    case ForceMode::Acceleration: b->applyCentralForce(f * link_.proxy->mass); break;
-    case ForceMode::Impulse: b->applyCentralImpulse(f); break;
-    case ForceMode::VelocityChange: b->setLinearVelocity(b->getLinearVelocity() + Mul(f, b->getLinearFactor())); break;
+    case ForceMode::Force:
+      b->applyCentralForce(f);
+      break;
+    case ForceMode::Acceleration:
+      b->applyCentralForce(f * link_.proxy->mass);
+      break;
+    case ForceMode::Impulse:
+      b->applyCentralImpulse(f);
+      break;
+    case ForceMode::VelocityChange:
+      b->setLinearVelocity(b->getLinearVelocity() + Mul(f, b->getLinearFactor()));
+      break;
   }
   b->activate(true);
 }
@@ -150,11 +159,19 @@ void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
   if (!b || link_.proxy->kinematic) return;
   const btVector3 t = ToBt(torque);
   switch (mode) {
-    case ForceMode::Force: b->applyTorque(t); break;
+    case ForceMode::Force:
+      b->applyTorque(t);
+      break;
     // Mass-free torque: applied as an angular acceleration over the coming step.
-    case ForceMode::Acceleration: link_.proxy->pendingAngularAcceleration += Mul(t, b->getAngularFactor()); break;
-    case ForceMode::Impulse: b->applyTorqueImpulse(t); break;
-    case ForceMode::VelocityChange: b->setAngularVelocity(b->getAngularVelocity() + Mul(t, b->getAngularFactor())); break;
+    case ForceMode::Acceleration:
+      link_.proxy->pendingAngularAcceleration += Mul(t, b->getAngularFactor());
+      break;
+    case ForceMode::Impulse:
+      b->applyTorqueImpulse(t);
+      break;
+    case ForceMode::VelocityChange:
+      b->setAngularVelocity(b->getAngularVelocity() + Mul(t, b->getAngularFactor()));
+      break;
   }
   b->activate(true);
 }
@@ -197,7 +214,10 @@ Bounds Rigidbody::GetBounds() const {
     ColliderShape local = c->desc;
     local.center = Vector3::zero();
     Bounds b = ShapeBounds(local, p->world->DescriptionPose(*c));
-    if (!any) out = b; else out.Encapsulate(b);
+    if (!any)
+      out = b;
+    else
+      out.Encapsulate(b);
     any = true;
   };
   for (const ColliderProxy* c : p->solids) add(c);

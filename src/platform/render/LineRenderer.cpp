@@ -16,7 +16,8 @@ void LineRenderer::SetPositionCount(int count) {
 
 void LineRenderer::SetPosition(int index, Vector3 position) {
   if (index < 0 || index >= GetPositionCount()) {
-    GetGame().GetLog().Error(fmt::format("SetPosition index {} out of bounds (count {})", index, GetPositionCount()), GetName());
+    GetGame().GetLog().Error(fmt::format("SetPosition index {} out of bounds (count {})", index, GetPositionCount()),
+                             GetName());
     return;
   }
   positions[static_cast<size_t>(index)] = position;
@@ -24,7 +25,8 @@ void LineRenderer::SetPosition(int index, Vector3 position) {
 
 Vector3 LineRenderer::GetPosition(int index) const {
   if (index < 0 || index >= GetPositionCount()) {
-    GetGame().GetLog().Error(fmt::format("GetPosition index {} out of bounds (count {})", index, GetPositionCount()), GetName());
+    GetGame().GetLog().Error(fmt::format("GetPosition index {} out of bounds (count {})", index, GetPositionCount()),
+                             GetName());
     return Vector3::zero();
   }
   return positions[static_cast<size_t>(index)];

@@ -19,7 +19,8 @@ class LineRenderer : public Renderer {
   float width = 1.0f;
 
   static void DescribeFields(FieldBuilder<LineRenderer>& f) {
-    f("positions", &LineRenderer::positions)("useWorldSpace", &LineRenderer::useWorldSpace)("loop", &LineRenderer::loop);
+    f("positions", &LineRenderer::positions)("useWorldSpace", &LineRenderer::useWorldSpace)("loop",
+                                                                                            &LineRenderer::loop);
     f("width", &LineRenderer::width);
   }
 

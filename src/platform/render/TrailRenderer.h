@@ -26,7 +26,8 @@ class TrailRenderer : public Renderer {
   bool autodestruct = false;
 
   static void DescribeFields(FieldBuilder<TrailRenderer>& f) {
-    f("time", &TrailRenderer::time)("width", &TrailRenderer::width)("minVertexDistance", &TrailRenderer::minVertexDistance);
+    f("time", &TrailRenderer::time)("width", &TrailRenderer::width)("minVertexDistance",
+                                                                    &TrailRenderer::minVertexDistance);
     f("emitting", &TrailRenderer::emitting)("autodestruct", &TrailRenderer::autodestruct);
   }
 

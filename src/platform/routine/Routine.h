@@ -37,8 +37,8 @@ enum class WaitKind : uint8_t { None, NextFrame, EndOfFrame, GameTime, RealTime,
 
 struct RoutineWait {
   WaitKind kind = WaitKind::None;
-  double until = 0.0;            // GameTime / RealTime: resume at or after this time
-  int frame = 0;                 // NextFrame: resume on a frame after this one
+  double until = 0.0;  // GameTime / RealTime: resume at or after this time
+  int frame = 0;       // NextFrame: resume on a frame after this one
   std::function<bool()> predicate;
   RoutineHandle other;
 };

@@ -7,7 +7,8 @@ namespace bh {
 
 // ---- coroutine plumbing ----
 
-std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
+    std::coroutine_handle<promise_type> h) noexcept {
   promise_type& p = h.promise();
   if (p.parent) {
     if (p.runner) p.runner->SetLeaf(p.slot, p.parent);
@@ -149,10 +150,17 @@ void RoutineRunner::StopAllOf(const Component* owner) {
 void RoutineRunner::SetWait(uint32_t slot, RoutineWait wait) {
   if (slot >= slots_.size()) return;
   switch (wait.kind) {
-    case WaitKind::GameTime: wait.until += time_.time; break;
-    case WaitKind::RealTime: wait.until += time_.unscaledTime; break;
-    case WaitKind::NextFrame: wait.frame = time_.frameCount; break;
-    default: break;
+    case WaitKind::GameTime:
+      wait.until += time_.time;
+      break;
+    case WaitKind::RealTime:
+      wait.until += time_.unscaledTime;
+      break;
+    case WaitKind::NextFrame:
+      wait.frame = time_.frameCount;
+      break;
+    default:
+      break;
   }
   slots_[slot].wait = std::move(wait);
 }
@@ -167,13 +175,20 @@ void RoutineRunner::OnRootFinished(uint32_t slot) {
 
 bool RoutineRunner::IsReady(const Slot& s) const {
   switch (s.wait.kind) {
-    case WaitKind::None: return true;
-    case WaitKind::NextFrame: return time_.frameCount > s.wait.frame;
-    case WaitKind::EndOfFrame: return false;
-    case WaitKind::GameTime: return time_.time >= s.wait.until;
-    case WaitKind::RealTime: return time_.unscaledTime >= s.wait.until;
-    case WaitKind::Until: return !s.wait.predicate || s.wait.predicate();
-    case WaitKind::Routine: return !IsRunning(s.wait.other);
+    case WaitKind::None:
+      return true;
+    case WaitKind::NextFrame:
+      return time_.frameCount > s.wait.frame;
+    case WaitKind::EndOfFrame:
+      return false;
+    case WaitKind::GameTime:
+      return time_.time >= s.wait.until;
+    case WaitKind::RealTime:
+      return time_.unscaledTime >= s.wait.until;
+    case WaitKind::Until:
+      return !s.wait.predicate || s.wait.predicate();
+    case WaitKind::Routine:
+      return !IsRunning(s.wait.other);
   }
   return true;
 }

@@ -492,9 +492,10 @@ SqlitePreferenceStore::OpenResult SqlitePreferenceStore::Open(const std::string&
   cleanup->CreatedFile(created);
 
   if (const int format = WriteFormatVersion(lock.Get()); format > 2) {
-    refuse(fmt::format("save file '{}' cannot be used: it was written in a newer SQLite file format ({}) than this "
-                       "game can write; play it with the version that wrote it",
-                       path, format));
+    refuse(
+        fmt::format("save file '{}' cannot be used: it was written in a newer SQLite file format ({}) than this "
+                    "game can write; play it with the version that wrote it",
+                    path, format));
     return result;
   }
 

@@ -145,16 +145,15 @@ void SceneManager::ProcessPending() {
       Load(*r.entry, r.mode, *r.op);
   }
   if (i < batch.size()) {
-    std::vector<Request> rest(std::make_move_iterator(batch.begin() + static_cast<long>(i)), std::make_move_iterator(batch.end()));
+    std::vector<Request> rest(std::make_move_iterator(batch.begin() + static_cast<long>(i)),
+                              std::make_move_iterator(batch.end()));
     for (Request& r : pending_) rest.push_back(std::move(r));
     pending_ = std::move(rest);
   }
   processing_ = false;
 }
 
-bool SceneManager::IsPersistent(const Scene& scene) const {
-  return &scene == &game_.PersistentScene();
-}
+bool SceneManager::IsPersistent(const Scene& scene) const { return &scene == &game_.PersistentScene(); }
 
 void SceneManager::Load(const Entry& entry, LoadSceneMode mode, AsyncOperation& op) {
   Game& game = game_;
@@ -175,7 +174,8 @@ void SceneManager::Load(const Entry& entry, LoadSceneMode mode, AsyncOperation& 
   std::string error;
   const bool built = !entry.build || entry.build(game, scene, &error);
   if (!built) {
-    std::string message = fmt::format("Scene '{}' failed to load: {}", entry.name, error.empty() ? "its builder refused" : error);
+    std::string message =
+        fmt::format("Scene '{}' failed to load: {}", entry.name, error.empty() ? "its builder refused" : error);
     game.GetLog().Error(message);
     silentUnloads_.insert(scene.GetHandle());
     game.UnloadScene(scene);

@@ -13,7 +13,8 @@ CallbackId Scheduler::Invoke(Component& target, std::string method, float delay)
 
 CallbackId Scheduler::InvokeRepeating(Component& target, std::string method, float delay, float rate) {
   if (rate <= 0.0f) {
-    LogError(fmt::format("InvokeRepeating {}.{}: the repeat rate must be above 0, got {}", target.GetTypeName(), method, rate));
+    LogError(fmt::format("InvokeRepeating {}.{}: the repeat rate must be above 0, got {}", target.GetTypeName(), method,
+                         rate));
     return 0;
   }
   return AddInvoke(target, std::move(method), delay, rate);
@@ -47,7 +48,8 @@ CallbackId Scheduler::After(float delay, TimeKind kind, std::function<void()> ca
   return Add(std::move(e));
 }
 
-CallbackId Scheduler::Every(float delay, float interval, TimeKind kind, std::function<void()> callback, const Object* owner) {
+CallbackId Scheduler::Every(float delay, float interval, TimeKind kind, std::function<void()> callback,
+                            const Object* owner) {
   if (interval <= 0.0f) {
     LogError(fmt::format("Scheduler::Every: the interval must be above 0, got {}", interval));
     return 0;
@@ -60,7 +62,8 @@ CallbackId Scheduler::Every(float delay, float interval, TimeKind kind, std::fun
 void Scheduler::DropStaleQueueItems() {
   // Cancelled calls leave their queue items behind; rebuild once they outnumber the live ones,
   // so scheduling and cancelling far-future calls cannot grow the queues without bound.
-  if (gameQueue_.size() + realQueue_.size() < 1024 || gameQueue_.size() + realQueue_.size() < 2 * entries_.size()) return;
+  if (gameQueue_.size() + realQueue_.size() < 1024 || gameQueue_.size() + realQueue_.size() < 2 * entries_.size())
+    return;
   Queue game, real;
   uint64_t order = 0;
   std::vector<std::pair<CallbackId, const Entry*>> live(entries_.size());

@@ -41,7 +41,8 @@ class Scheduler {
   /// callback is dropped if the owner is destroyed first.
   CallbackId After(float delay, TimeKind kind, std::function<void()> callback, const Object* owner = nullptr);
   /// Runs 'callback' every 'interval' seconds, the first time after 'delay' [Limits: interval > 0].
-  CallbackId Every(float delay, float interval, TimeKind kind, std::function<void()> callback, const Object* owner = nullptr);
+  CallbackId Every(float delay, float interval, TimeKind kind, std::function<void()> callback,
+                   const Object* owner = nullptr);
   void Cancel(CallbackId id);
   bool IsPending(CallbackId id) const { return entries_.count(id) != 0; }
   /// Drops every call and callback owned by 'owner' (called when it is destroyed).

@@ -19,18 +19,27 @@ enum class Channel : uint8_t { WorldPosition, LocalPosition, LocalScale };
 
 Vector3 Read(const Transform& t, Channel c) {
   switch (c) {
-    case Channel::WorldPosition: return t.GetPosition();
-    case Channel::LocalPosition: return t.GetLocalPosition();
-    case Channel::LocalScale: return t.GetLocalScale();
+    case Channel::WorldPosition:
+      return t.GetPosition();
+    case Channel::LocalPosition:
+      return t.GetLocalPosition();
+    case Channel::LocalScale:
+      return t.GetLocalScale();
   }
   return {};
 }
 
 void Write(Transform& t, Channel c, Vector3 v) {
   switch (c) {
-    case Channel::WorldPosition: t.SetPosition(v); break;
-    case Channel::LocalPosition: t.SetLocalPosition(v); break;
-    case Channel::LocalScale: t.SetLocalScale(v); break;
+    case Channel::WorldPosition:
+      t.SetPosition(v);
+      break;
+    case Channel::LocalPosition:
+      t.SetLocalPosition(v);
+      break;
+    case Channel::LocalScale:
+      t.SetLocalScale(v);
+      break;
   }
 }
 
@@ -44,7 +53,8 @@ class TransformCore : public Core {
 /// Position or scale, whole or one axis.
 class VectorCore final : public TransformCore {
  public:
-  VectorCore(Transform* t, Channel channel, int axis, Vector3 to) : TransformCore(t), channel_(channel), axis_(axis), to_(to) {}
+  VectorCore(Transform* t, Channel channel, int axis, Vector3 to)
+      : TransformCore(t), channel_(channel), axis_(axis), to_(to) {}
 
   bool Startup() override {
     Transform* t = transform_.Get();
@@ -98,7 +108,8 @@ Vector3 ShortestTurn(Vector3 from, Vector3 to) {
 /// Rotation through Euler angles, world or local.
 class EulerCore final : public TransformCore {
  public:
-  EulerCore(Transform* t, bool local, Vector3 to, RotateMode mode) : TransformCore(t), local_(local), mode_(mode), to_(to) {}
+  EulerCore(Transform* t, bool local, Vector3 to, RotateMode mode)
+      : TransformCore(t), local_(local), mode_(mode), to_(to) {}
 
   bool Startup() override {
     Transform* t = transform_.Get();
@@ -208,9 +219,15 @@ class PunchCore final : public TransformCore {
     if (!t) return false;
     const Vector3 offset = Offset(eased);
     switch (kind_) {
-      case PunchKind::Position: t->SetLocalPosition(start_ + offset); break;
-      case PunchKind::Scale: t->SetLocalScale(start_ + offset); break;
-      case PunchKind::Rotation: t->SetLocalRotation(startRotation_ * Quaternion::Euler(offset)); break;
+      case PunchKind::Position:
+        t->SetLocalPosition(start_ + offset);
+        break;
+      case PunchKind::Scale:
+        t->SetLocalScale(start_ + offset);
+        break;
+      case PunchKind::Rotation:
+        t->SetLocalRotation(startRotation_ * Quaternion::Euler(offset));
+        break;
     }
     return true;
   }
@@ -304,9 +321,15 @@ Tween DOMoveZ(Transform* t, float to, float d) { return Axis(t, Channel::WorldPo
 Tween DOLocalMove(Transform* t, Vector3 to, float d) {
   return Make(t, std::make_unique<VectorCore>(t, Channel::LocalPosition, -1, to), d, "DOLocalMove");
 }
-Tween DOLocalMoveX(Transform* t, float to, float d) { return Axis(t, Channel::LocalPosition, 0, to, d, "DOLocalMoveX"); }
-Tween DOLocalMoveY(Transform* t, float to, float d) { return Axis(t, Channel::LocalPosition, 1, to, d, "DOLocalMoveY"); }
-Tween DOLocalMoveZ(Transform* t, float to, float d) { return Axis(t, Channel::LocalPosition, 2, to, d, "DOLocalMoveZ"); }
+Tween DOLocalMoveX(Transform* t, float to, float d) {
+  return Axis(t, Channel::LocalPosition, 0, to, d, "DOLocalMoveX");
+}
+Tween DOLocalMoveY(Transform* t, float to, float d) {
+  return Axis(t, Channel::LocalPosition, 1, to, d, "DOLocalMoveY");
+}
+Tween DOLocalMoveZ(Transform* t, float to, float d) {
+  return Axis(t, Channel::LocalPosition, 2, to, d, "DOLocalMoveZ");
+}
 
 Tween DORotate(Transform* t, Vector3 to, float d, RotateMode mode) {
   return Make(t, std::make_unique<EulerCore>(t, false, to, mode), d, "DORotate");
@@ -330,13 +353,15 @@ Tween DOScaleY(Transform* t, float to, float d) { return Axis(t, Channel::LocalS
 Tween DOScaleZ(Transform* t, float to, float d) { return Axis(t, Channel::LocalScale, 2, to, d, "DOScaleZ"); }
 
 Tween DOPunchPosition(Transform* t, Vector3 punch, float d, int vibrato, float elasticity) {
-  return Make(t, std::make_unique<PunchCore>(t, PunchKind::Position, punch, d, vibrato, elasticity), d, "DOPunchPosition");
+  return Make(t, std::make_unique<PunchCore>(t, PunchKind::Position, punch, d, vibrato, elasticity), d,
+              "DOPunchPosition");
 }
 Tween DOPunchScale(Transform* t, Vector3 punch, float d, int vibrato, float elasticity) {
   return Make(t, std::make_unique<PunchCore>(t, PunchKind::Scale, punch, d, vibrato, elasticity), d, "DOPunchScale");
 }
 Tween DOPunchRotation(Transform* t, Vector3 punch, float d, int vibrato, float elasticity) {
-  return Make(t, std::make_unique<PunchCore>(t, PunchKind::Rotation, punch, d, vibrato, elasticity), d, "DOPunchRotation");
+  return Make(t, std::make_unique<PunchCore>(t, PunchKind::Rotation, punch, d, vibrato, elasticity), d,
+              "DOPunchRotation");
 }
 
 Tween DOShakePosition(Transform* t, float d, Vector3 strength, int vibrato, float randomness, bool fadeOut) {

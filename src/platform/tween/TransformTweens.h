@@ -53,10 +53,10 @@ Tween DOPunchRotation(Transform* transform, Vector3 punch, float duration, int v
 /// Random jolts of the local position within 'strength' on each axis.
 /// vibrato: jolts per second [Limits: >= 2 in all]. randomness: degrees each jolt may turn away
 ///   from straight back [Limits: 0..180]. fadeOut: jolts shrink to nothing by the end.
-Tween DOShakePosition(Transform* transform, float duration, Vector3 strength, int vibrato = 10, float randomness = 90.0f,
-                      bool fadeOut = true);
-Tween DOShakePosition(Transform* transform, float duration, float strength = 1.0f, int vibrato = 10, float randomness = 90.0f,
-                      bool fadeOut = true);
+Tween DOShakePosition(Transform* transform, float duration, Vector3 strength, int vibrato = 10,
+                      float randomness = 90.0f, bool fadeOut = true);
+Tween DOShakePosition(Transform* transform, float duration, float strength = 1.0f, int vibrato = 10,
+                      float randomness = 90.0f, bool fadeOut = true);
 
 /// Kills the tweens on the transform's object; returns how many.
 int DOKill(Transform* transform, bool complete = false);

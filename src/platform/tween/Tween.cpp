@@ -203,11 +203,21 @@ void TweenRef::SetCallbackImpl(Event event, std::function<void()> callback) cons
   Core* c = manager_ ? manager_->Lookup(*this) : nullptr;
   if (!c) return;
   switch (event) {
-    case Event::Start: c->onStart = std::move(callback); break;
-    case Event::Update: c->onUpdate = std::move(callback); break;
-    case Event::StepComplete: c->onStepComplete = std::move(callback); break;
-    case Event::Complete: c->onComplete = std::move(callback); break;
-    case Event::Kill: c->onKill = std::move(callback); break;
+    case Event::Start:
+      c->onStart = std::move(callback);
+      break;
+    case Event::Update:
+      c->onUpdate = std::move(callback);
+      break;
+    case Event::StepComplete:
+      c->onStepComplete = std::move(callback);
+      break;
+    case Event::Complete:
+      c->onComplete = std::move(callback);
+      break;
+    case Event::Kill:
+      c->onKill = std::move(callback);
+      break;
   }
 }
 

@@ -86,41 +86,86 @@ template <class Self>
 class TweenSettings : public TweenRef {
  public:
   /// Easing of each loop (default OutQuad for tweens, Linear for sequences).
-  Self& SetEase(Ease ease) { SetEaseImpl(ease, kStandardEaseParameter, 0.0f); return Me(); }
+  Self& SetEase(Ease ease) {
+    SetEaseImpl(ease, kStandardEaseParameter, 0.0f);
+    return Me();
+  }
   /// Back curves: overshoot (standard 1.70158). Elastic curves: amplitude (standard 1) [Limits: >= 1].
-  Self& SetEase(Ease ease, float overshootOrAmplitude) { SetEaseImpl(ease, overshootOrAmplitude, 0.0f); return Me(); }
+  Self& SetEase(Ease ease, float overshootOrAmplitude) {
+    SetEaseImpl(ease, overshootOrAmplitude, 0.0f);
+    return Me();
+  }
   /// Elastic curves: amplitude [Limits: >= 1] and period as a fraction of the loop [Limits: > 0].
-  Self& SetEase(Ease ease, float amplitude, float period) { SetEaseImpl(ease, amplitude, period); return Me(); }
+  Self& SetEase(Ease ease, float amplitude, float period) {
+    SetEaseImpl(ease, amplitude, period);
+    return Me();
+  }
   /// Seconds to wait before the first loop [Limits: >= 0]. Inside a sequence it shifts the tween's
   /// place, so set it before adding the tween.
-  Self& SetDelay(float seconds) { SetDelayImpl(seconds); return Me(); }
+  Self& SetDelay(float seconds) {
+    SetDelayImpl(seconds);
+    return Me();
+  }
   /// Number of loops [Limits: -1 endless, 0 and 1 both mean one loop] and how they repeat
   /// (a sequence plays Incremental as Restart).
-  Self& SetLoops(int loops, LoopType type = LoopType::Restart) { SetLoopsImpl(loops, type); return Me(); }
+  Self& SetLoops(int loops, LoopType type = LoopType::Restart) {
+    SetLoopsImpl(loops, type);
+    return Me();
+  }
   /// True: advances with real (unscaled) time, so a time scale of 0 does not stop it.
-  Self& SetUpdate(bool independentOfTimeScale) { SetUpdateImpl(independentOfTimeScale); return Me(); }
+  Self& SetUpdate(bool independentOfTimeScale) {
+    SetUpdateImpl(independentOfTimeScale);
+    return Me();
+  }
   /// False: stays alive after completing, so it can be restarted (default true).
-  Self& SetAutoKill(bool autoKill) { SetAutoKillImpl(autoKill); return Me(); }
+  Self& SetAutoKill(bool autoKill) {
+    SetAutoKillImpl(autoKill);
+    return Me();
+  }
   /// The object KillTarget and IsTweening look for; destroying it kills the tween silently. A
   /// Transform stands for its GameObject. Set it to the object whose fields the getter and
   /// setter touch, or to the component whose callbacks use 'this'.
-  Self& SetTarget(const Object* target) { SetTargetImpl(target); return Me(); }
+  Self& SetTarget(const Object* target) {
+    SetTargetImpl(target);
+    return Me();
+  }
   /// The end value is an offset from the start value read when the tween starts.
-  Self& SetRelative(bool relative = true) { SetRelativeImpl(relative); return Me(); }
+  Self& SetRelative(bool relative = true) {
+    SetRelativeImpl(relative);
+    return Me();
+  }
   /// Plays from the given end value to the current one: the current value is read now and the
   /// given one is set at once (relative: an offset from the current value).
-  Self& From(bool relative = false) { FromImpl(relative); return Me(); }
+  Self& From(bool relative = false) {
+    FromImpl(relative);
+    return Me();
+  }
   /// After the delay, before the first value is set; once.
-  Self& OnStart(std::function<void()> callback) { SetCallbackImpl(Event::Start, std::move(callback)); return Me(); }
+  Self& OnStart(std::function<void()> callback) {
+    SetCallbackImpl(Event::Start, std::move(callback));
+    return Me();
+  }
   /// Every time the value is set.
-  Self& OnUpdate(std::function<void()> callback) { SetCallbackImpl(Event::Update, std::move(callback)); return Me(); }
+  Self& OnUpdate(std::function<void()> callback) {
+    SetCallbackImpl(Event::Update, std::move(callback));
+    return Me();
+  }
   /// At the end of every loop, the last one included.
-  Self& OnStepComplete(std::function<void()> callback) { SetCallbackImpl(Event::StepComplete, std::move(callback)); return Me(); }
+  Self& OnStepComplete(std::function<void()> callback) {
+    SetCallbackImpl(Event::StepComplete, std::move(callback));
+    return Me();
+  }
   /// Once, when the last loop has ended and the final value is set.
-  Self& OnComplete(std::function<void()> callback) { SetCallbackImpl(Event::Complete, std::move(callback)); return Me(); }
+  Self& OnComplete(std::function<void()> callback) {
+    SetCallbackImpl(Event::Complete, std::move(callback));
+    return Me();
+  }
   /// When the tween dies: killed, or auto-killed after completing. Not when it dies with its
   /// target: then it goes silently, as the objects its callbacks touch may be going too.
-  Self& OnKill(std::function<void()> callback) { SetCallbackImpl(Event::Kill, std::move(callback)); return Me(); }
+  Self& OnKill(std::function<void()> callback) {
+    SetCallbackImpl(Event::Kill, std::move(callback));
+    return Me();
+  }
 
  protected:
   TweenSettings() = default;

@@ -79,7 +79,9 @@ template <class T>
 struct ValueMath {
   static T Change(T from, T to) { return to - from; }
   static T Offset(T base, T offset) { return base + offset; }
-  static T At(T start, T change, T /*end*/, float eased, int loops) { return start + change * (eased + static_cast<float>(loops)); }
+  static T At(T start, T change, T /*end*/, float eased, int loops) {
+    return start + change * (eased + static_cast<float>(loops));
+  }
 };
 
 template <>
@@ -87,7 +89,8 @@ struct ValueMath<int> {
   static int Change(int from, int to) { return to - from; }
   static int Offset(int base, int offset) { return base + offset; }
   static int At(int start, int change, int, float eased, int loops) {
-    return Mathf::RoundToInt(static_cast<float>(start) + static_cast<float>(change) * (eased + static_cast<float>(loops)));
+    return Mathf::RoundToInt(static_cast<float>(start) +
+                             static_cast<float>(change) * (eased + static_cast<float>(loops)));
   }
 };
 
@@ -143,16 +146,16 @@ class SequenceCore final : public Core {
   SequenceCore() : Core(Kind::Sequence) { ease = Ease::Linear; }
 
   struct Entry {
-    double at = 0.0;  // seconds from the sequence start
+    double at = 0.0;                     // seconds from the sequence start
     uint32_t index = 0, generation = 0;  // the nested tween; generation 0 for a callback
     std::function<void()> callback;
     bool fired = false;  // callback already called in the current loop
     bool IsCallback() const { return generation == 0; }
   };
   std::vector<Entry> entries;
-  double head = 0.0;       // playhead in sequence seconds
-  int headLoop = -1;       // loop the playhead is in; -1 before the first move
-  double lastInsert = 0.0; // where Join adds
+  double head = 0.0;        // playhead in sequence seconds
+  int headLoop = -1;        // loop the playhead is in; -1 before the first move
+  double lastInsert = 0.0;  // where Join adds
 };
 
 }  // namespace bh::tween_detail

@@ -124,7 +124,8 @@ template Tween TweenManager::ToValue<Vector2>(std::function<Vector2()>, std::fun
 template Tween TweenManager::ToValue<Vector3>(std::function<Vector3()>, std::function<void(Vector3)>, Vector3, float);
 template Tween TweenManager::ToValue<Vector4>(std::function<Vector4()>, std::function<void(Vector4)>, Vector4, float);
 template Tween TweenManager::ToValue<Color>(std::function<Color()>, std::function<void(Color)>, Color, float);
-template Tween TweenManager::ToValue<Quaternion>(std::function<Quaternion()>, std::function<void(Quaternion)>, Quaternion, float);
+template Tween TweenManager::ToValue<Quaternion>(std::function<Quaternion()>, std::function<void(Quaternion)>,
+                                                 Quaternion, float);
 
 Tween TweenManager::Adopt(std::unique_ptr<Core> core, float duration) {
   if (!core) return {};
@@ -273,7 +274,8 @@ bool TweenManager::ApplySequence(SequenceCore& seq, double progress, int loop, b
   const bool yoyo = seq.loopType == LoopType::Yoyo;
   const bool backward = yoyo && (loop & 1);
   const double p = backward ? 1.0 - progress : progress;
-  const double target = seq.duration * static_cast<double>(Evaluate(seq.ease, static_cast<float>(p), seq.overshoot, seq.period));
+  const double target =
+      seq.duration * static_cast<double>(Evaluate(seq.ease, static_cast<float>(p), seq.overshoot, seq.period));
   const uint32_t epoch = seq.epoch;
   if (loop != seq.headLoop) {
     if (!yoyo && seq.headLoop >= 0) {
@@ -523,9 +525,15 @@ void TweenManager::InsertTween(const TweenRef& seqRef, InsertAt where, double at
   const double length = tc->FullDuration();
   const double delay = std::max(0.0f, tc->delay);
   switch (where) {
-    case InsertAt::Time: at = std::max(0.0, at); break;
-    case InsertAt::End: at = seq.duration; break;
-    case InsertAt::Join: at = seq.lastInsert; break;
+    case InsertAt::Time:
+      at = std::max(0.0, at);
+      break;
+    case InsertAt::End:
+      at = seq.duration;
+      break;
+    case InsertAt::Join:
+      at = seq.lastInsert;
+      break;
     case InsertAt::Start:
       for (auto& e : seq.entries) e.at += delay + length;
       seq.duration += delay + length;

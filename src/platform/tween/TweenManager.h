@@ -43,9 +43,9 @@ class SequenceCore;
 
 /// The value types To() can animate (Quaternion by spherical interpolation, int rounded).
 template <class T>
-concept Tweenable = std::is_same_v<T, float> || std::is_same_v<T, int> || std::is_same_v<T, Vector2> ||
-                    std::is_same_v<T, Vector3> || std::is_same_v<T, Vector4> || std::is_same_v<T, Color> ||
-                    std::is_same_v<T, Quaternion>;
+concept Tweenable =
+    std::is_same_v<T, float> || std::is_same_v<T, int> || std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3> ||
+    std::is_same_v<T, Vector4> || std::is_same_v<T, Color> || std::is_same_v<T, Quaternion>;
 
 class TweenManager final : public GameSystem {
  public:
@@ -62,8 +62,8 @@ class TweenManager final : public GameSystem {
   Tween To(Getter&& getter, Setter&& setter, V endValue, float duration) {
     using T = std::decay_t<std::invoke_result_t<Getter&>>;
     static_assert(Tweenable<T>, "To() animates float, int, Vector2, Vector3, Vector4, Color or Quaternion values");
-    return ToValue<T>(std::function<T()>(std::forward<Getter>(getter)), std::function<void(T)>(std::forward<Setter>(setter)),
-                      static_cast<T>(endValue), duration);
+    return ToValue<T>(std::function<T()>(std::forward<Getter>(getter)),
+                      std::function<void(T)>(std::forward<Setter>(setter)), static_cast<T>(endValue), duration);
   }
   /// To() with the value type spelled out.
   template <Tweenable T>
@@ -134,7 +134,9 @@ class TweenManager final : public GameSystem {
     const Slot& s = slots_[index];
     return s.generation == generation ? s.core.get() : nullptr;
   }
-  Core* Lookup(const TweenRef& ref) const { return ref.manager_ == this ? Lookup(ref.index_, ref.generation_) : nullptr; }
+  Core* Lookup(const TweenRef& ref) const {
+    return ref.manager_ == this ? Lookup(ref.index_, ref.generation_) : nullptr;
+  }
   std::pair<uint32_t, uint32_t> Store(std::unique_ptr<Core> core);
   static uint64_t TargetKey(const Object* target);
   void SetTarget(Core& core, const Object* target);

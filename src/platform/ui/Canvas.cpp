@@ -47,8 +47,8 @@ int Canvas::EffectiveSortingOrder() const {
 void Canvas::Awake() {
   if (!GetComponent<RectTransform>()) GetGameObject()->AddComponent<RectTransform>();
   if (renderMode != RenderMode::ScreenSpaceOverlay)
-    GetGame().GetLog().Warning(
-        fmt::format("Canvas '{}': only screen-space overlay canvases are drawn; this one is drawn as an overlay", GetName()));
+    GetGame().GetLog().Warning(fmt::format(
+        "Canvas '{}': only screen-space overlay canvases are drawn; this one is drawn as an overlay", GetName()));
 }
 
 void Canvas::OnEnable() {
@@ -102,7 +102,8 @@ void Canvas::EnsureCurrent() {
   }
   const Inputs inputs = CurrentInputs();
   if (driving_ && inputs == drivenInputs_) return;
-  const Vector2 size(Mathf::Max(1.0f, static_cast<float>(inputs.width)), Mathf::Max(1.0f, static_cast<float>(inputs.height)));
+  const Vector2 size(Mathf::Max(1.0f, static_cast<float>(inputs.width)),
+                     Mathf::Max(1.0f, static_cast<float>(inputs.height)));
   RectTransform* rt = RectTransform::Of(*GetGameObject());
   const CanvasScaler* scaler = rt ? rt->Parts().scaler : GetComponent<CanvasScaler>();
   float scale = inputs.scaled ? scaler->ComputeScaleFactor(size, inputs.dpi) : 1.0f;

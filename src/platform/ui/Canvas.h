@@ -34,7 +34,10 @@ class Canvas final : public Component {
   Canvas() = default;
   /// A copy lays itself out afresh when it wakes.
   Canvas(const Canvas& o)
-      : Component(o), renderMode(o.renderMode), sortingOrder(o.sortingOrder), overrideSorting(o.overrideSorting),
+      : Component(o),
+        renderMode(o.renderMode),
+        sortingOrder(o.sortingOrder),
+        overrideSorting(o.overrideSorting),
         pixelPerfect(o.pixelPerfect) {}
 
   RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
@@ -65,8 +68,8 @@ class Canvas final : public Component {
   void OnDestroy() override;
 
   static void DescribeFields(FieldBuilder<Canvas>& f) {
-    f("renderMode", &Canvas::renderMode)("sortingOrder", &Canvas::sortingOrder)("overrideSorting", &Canvas::overrideSorting)(
-        "pixelPerfect", &Canvas::pixelPerfect);
+    f("renderMode", &Canvas::renderMode)("sortingOrder", &Canvas::sortingOrder)(
+        "overrideSorting", &Canvas::overrideSorting)("pixelPerfect", &Canvas::pixelPerfect);
   }
 
  private:

@@ -29,8 +29,8 @@ class CanvasGroup final : public Component {
   static bool GroupsBlockRaycasts(const GameObject& object);
 
   static void DescribeFields(FieldBuilder<CanvasGroup>& f) {
-    f("alpha", &CanvasGroup::alpha)("interactable", &CanvasGroup::interactable)("blocksRaycasts", &CanvasGroup::blocksRaycasts)(
-        "ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
+    f("alpha", &CanvasGroup::alpha)("interactable", &CanvasGroup::interactable)(
+        "blocksRaycasts", &CanvasGroup::blocksRaycasts)("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
   }
 };
 

@@ -43,12 +43,15 @@ class CanvasScaler final : public Component {
     f("uiScaleMode", &CanvasScaler::uiScaleMode)("scaleFactor", &CanvasScaler::scaleFactor)(
         "referenceResolution", &CanvasScaler::referenceResolution)("screenMatchMode", &CanvasScaler::screenMatchMode)(
         "matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight)("physicalUnit", &CanvasScaler::physicalUnit)(
-        "fallbackScreenDPI", &CanvasScaler::fallbackScreenDPI)("referencePixelsPerUnit", &CanvasScaler::referencePixelsPerUnit);
+        "fallbackScreenDPI", &CanvasScaler::fallbackScreenDPI)("referencePixelsPerUnit",
+                                                               &CanvasScaler::referencePixelsPerUnit);
   }
 };
 
 }  // namespace bh
 
-BH_ENUM_NAMES(bh::CanvasScaler::ScaleMode, {"ConstantPixelSize", 0}, {"ScaleWithScreenSize", 1}, {"ConstantPhysicalSize", 2});
+BH_ENUM_NAMES(bh::CanvasScaler::ScaleMode, {"ConstantPixelSize", 0}, {"ScaleWithScreenSize", 1},
+              {"ConstantPhysicalSize", 2});
 BH_ENUM_NAMES(bh::CanvasScaler::ScreenMatchMode, {"MatchWidthOrHeight", 0}, {"Expand", 1}, {"Shrink", 2});
-BH_ENUM_NAMES(bh::CanvasScaler::Unit, {"Centimeters", 0}, {"Millimeters", 1}, {"Inches", 2}, {"Points", 3}, {"Picas", 4});
+BH_ENUM_NAMES(bh::CanvasScaler::Unit, {"Centimeters", 0}, {"Millimeters", 1}, {"Inches", 2}, {"Points", 3},
+              {"Picas", 4});

@@ -238,7 +238,9 @@ void EventSystem::BeginFrame() {
     p.pointerCurrentRaycast = Raycast(t.position);
     GameObject* over = p.pointerCurrentRaycast.GetGameObject();
     switch (t.phase) {
-      case TouchPhase::Began: Press(p, over); break;
+      case TouchPhase::Began:
+        Press(p, over);
+        break;
       case TouchPhase::Moved:
       case TouchPhase::Stationary:
         // A finger already down when the UI appeared is followed but took nothing.
@@ -249,7 +251,9 @@ void EventSystem::BeginFrame() {
         p.eligibleForClick = false;  // taken away by the system: no click
         Release(p, over);
         break;
-      case TouchPhase::Ended: Release(p, over); break;
+      case TouchPhase::Ended:
+        Release(p, over);
+        break;
     }
     (void)created;
   }
@@ -265,7 +269,8 @@ void EventSystem::Press(PointerEventData& p, GameObject* over) {
   p.pressStartedOverUI = over != nullptr;
   EnterExit(p, over);
 
-  GameObject* pressed = ExecuteHierarchy<IPointerDownHandler>(over, [&](IPointerDownHandler& h) { h.OnPointerDown(p); });
+  GameObject* pressed =
+      ExecuteHierarchy<IPointerDownHandler>(over, [&](IPointerDownHandler& h) { h.OnPointerDown(p); });
   if (!pressed) pressed = GetEventHandler<IPointerClickHandler>(over);
   const double now = game_.Time().unscaledTime;
   if (pressed && lastPressed_.Get() == pressed && now - p.clickTime < kMultiClickSeconds)
@@ -280,7 +285,8 @@ void EventSystem::Press(PointerEventData& p, GameObject* over) {
   GameObject* drag = GetEventHandler<IDragHandler>(over);
   p.pointerDrag.Reset(drag);
   if (drag)
-    Execute<IInitializePotentialDragHandler>(drag, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(p); });
+    Execute<IInitializePotentialDragHandler>(
+        drag, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(p); });
 }
 
 void EventSystem::Drag(PointerEventData& p) {

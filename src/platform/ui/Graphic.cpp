@@ -10,7 +10,9 @@ void Graphic::Awake() {
   if (!GetComponent<RectTransform>()) GetGameObject()->AddComponent<RectTransform>();
 }
 
-RectTransform* Graphic::GetRectTransform() const { return GetGameObject() ? RectTransform::Of(*GetGameObject()) : nullptr; }
+RectTransform* Graphic::GetRectTransform() const {
+  return GetGameObject() ? RectTransform::Of(*GetGameObject()) : nullptr;
+}
 
 Canvas* Graphic::GetCanvas() const {
   RectTransform* rt = GetRectTransform();

@@ -30,7 +30,8 @@ void GridLayoutGroup::CalculateLayoutInput() {
     minRows = count;
   } else {
     const float width = OwnRect()->GetRect().width;
-    const int across = std::max(1, Mathf::FloorToInt((width - padding.Horizontal() + spacing.x + 0.001f) / (cellSize.x + spacing.x)));
+    const int across =
+        std::max(1, Mathf::FloorToInt((width - padding.Horizontal() + spacing.x + 0.001f) / (cellSize.x + spacing.x)));
     minRows = Mathf::CeilToInt(static_cast<float>(n) / static_cast<float>(across));
   }
   const float rows = padding.Vertical() + (cellSize.y + spacing.y) * static_cast<float>(minRows) - spacing.y;
@@ -53,10 +54,12 @@ void GridLayoutGroup::SetLayout() {
   } else {
     cellsX = cellSize.x + spacing.x <= 0.0f
                  ? INT_MAX
-                 : std::max(1, Mathf::FloorToInt((r.width - padding.Horizontal() + spacing.x + 0.001f) / (cellSize.x + spacing.x)));
+                 : std::max(1, Mathf::FloorToInt((r.width - padding.Horizontal() + spacing.x + 0.001f) /
+                                                 (cellSize.x + spacing.x)));
     cellsY = cellSize.y + spacing.y <= 0.0f
                  ? INT_MAX
-                 : std::max(1, Mathf::FloorToInt((r.height - padding.Vertical() + spacing.y + 0.001f) / (cellSize.y + spacing.y)));
+                 : std::max(1, Mathf::FloorToInt((r.height - padding.Vertical() + spacing.y + 0.001f) /
+                                                 (cellSize.y + spacing.y)));
   }
   const int cornerX = static_cast<int>(startCorner) % 2;
   const int cornerY = static_cast<int>(startCorner) / 2;
@@ -84,8 +87,10 @@ void GridLayoutGroup::SetLayout() {
     }
     if (cornerX == 1) x = actualX - 1 - x;
     if (cornerY == 1) y = actualY - 1 - y;
-    SetChildAlongAxis(*children[static_cast<size_t>(i)], 0, start.x + (cellSize.x + spacing.x) * static_cast<float>(x), cellSize.x);
-    SetChildAlongAxis(*children[static_cast<size_t>(i)], 1, start.y + (cellSize.y + spacing.y) * static_cast<float>(y), cellSize.y);
+    SetChildAlongAxis(*children[static_cast<size_t>(i)], 0, start.x + (cellSize.x + spacing.x) * static_cast<float>(x),
+                      cellSize.x);
+    SetChildAlongAxis(*children[static_cast<size_t>(i)], 1, start.y + (cellSize.y + spacing.y) * static_cast<float>(y),
+                      cellSize.y);
   }
 }
 

@@ -28,9 +28,9 @@ class GridLayoutGroup final : public LayoutGroup {
   void SetLayout() override;
 
   static void DescribeFields(FieldBuilder<GridLayoutGroup>& f) {
-    f("cellSize", &GridLayoutGroup::cellSize)("spacing", &GridLayoutGroup::spacing)("startCorner", &GridLayoutGroup::startCorner)(
-        "startAxis", &GridLayoutGroup::startAxis)("constraint", &GridLayoutGroup::constraint)(
-        "constraintCount", &GridLayoutGroup::constraintCount);
+    f("cellSize", &GridLayoutGroup::cellSize)("spacing", &GridLayoutGroup::spacing)(
+        "startCorner", &GridLayoutGroup::startCorner)("startAxis", &GridLayoutGroup::startAxis)(
+        "constraint", &GridLayoutGroup::constraint)("constraintCount", &GridLayoutGroup::constraintCount);
   }
 };
 

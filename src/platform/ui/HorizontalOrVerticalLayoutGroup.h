@@ -23,8 +23,8 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
   void SetLayout() override;
 
   static void DescribeFields(FieldBuilder<HorizontalOrVerticalLayoutGroup>& f) {
-    f("spacing", &HorizontalOrVerticalLayoutGroup::spacing)(
-        "childForceExpandWidth", &HorizontalOrVerticalLayoutGroup::childForceExpandWidth)(
+    f("spacing", &HorizontalOrVerticalLayoutGroup::spacing)("childForceExpandWidth",
+                                                            &HorizontalOrVerticalLayoutGroup::childForceExpandWidth)(
         "childForceExpandHeight", &HorizontalOrVerticalLayoutGroup::childForceExpandHeight)(
         "childControlWidth", &HorizontalOrVerticalLayoutGroup::childControlWidth)(
         "childControlHeight", &HorizontalOrVerticalLayoutGroup::childControlHeight);

@@ -84,14 +84,19 @@ std::vector<Vector2> Image::FillShape(FillMethod method, int origin, bool clockw
   std::vector<Vector2> poly;
   switch (method) {
     case FillMethod::Horizontal:
-      if (origin == 1) poly = {{1 - amount, 0}, {1, 0}, {1, 1}, {1 - amount, 1}};
-      else poly = {{0, 0}, {amount, 0}, {amount, 1}, {0, 1}};
+      if (origin == 1)
+        poly = {{1 - amount, 0}, {1, 0}, {1, 1}, {1 - amount, 1}};
+      else
+        poly = {{0, 0}, {amount, 0}, {amount, 1}, {0, 1}};
       return poly;
     case FillMethod::Vertical:
-      if (origin == 1) poly = {{0, 1 - amount}, {1, 1 - amount}, {1, 1}, {0, 1}};
-      else poly = {{0, 0}, {1, 0}, {1, amount}, {0, amount}};
+      if (origin == 1)
+        poly = {{0, 1 - amount}, {1, 1 - amount}, {1, 1}, {0, 1}};
+      else
+        poly = {{0, 0}, {1, 0}, {1, amount}, {0, amount}};
       return poly;
-    default: break;
+    default:
+      break;
   }
   if (amount >= 1.0f) return {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 

@@ -49,9 +49,9 @@ class Image final : public Graphic {
   static std::vector<Vector2> FillShape(FillMethod method, int origin, bool clockwise, float amount);
 
   static void DescribeFields(FieldBuilder<Image>& f) {
-    f("sprite", &Image::sprite)("type", &Image::type)("fillMethod", &Image::fillMethod)("fillOrigin", &Image::fillOrigin)(
-        "fillAmount", &Image::fillAmount_)("fillClockwise", &Image::fillClockwise)("preserveAspect", &Image::preserveAspect)(
-        "fillCenter", &Image::fillCenter);
+    f("sprite", &Image::sprite)("type", &Image::type)("fillMethod", &Image::fillMethod)(
+        "fillOrigin", &Image::fillOrigin)("fillAmount", &Image::fillAmount_)("fillClockwise", &Image::fillClockwise)(
+        "preserveAspect", &Image::preserveAspect)("fillCenter", &Image::fillCenter);
   }
 
  private:
@@ -61,4 +61,5 @@ class Image final : public Graphic {
 }  // namespace bh
 
 BH_ENUM_NAMES(bh::Image::Type, {"Simple", 0}, {"Sliced", 1}, {"Tiled", 2}, {"Filled", 3});
-BH_ENUM_NAMES(bh::Image::FillMethod, {"Horizontal", 0}, {"Vertical", 1}, {"Radial90", 2}, {"Radial180", 3}, {"Radial360", 4});
+BH_ENUM_NAMES(bh::Image::FillMethod, {"Horizontal", 0}, {"Vertical", 1}, {"Radial90", 2}, {"Radial180", 3},
+              {"Radial360", 4});

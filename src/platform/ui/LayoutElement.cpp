@@ -18,7 +18,9 @@ LayoutElement::Sizes LayoutElement::SizesOf(const RectTransform& rect, int axis)
   const LayoutGroup* g = parts.layoutGroup && parts.layoutGroup->IsEnabled() ? parts.layoutGroup : nullptr;
   auto pick = [&](float own, int which) {
     if (e && own >= 0.0f) return own;
-    if (g) return which == 0 ? g->TotalMinSize(axis) : (which == 1 ? g->TotalPreferredSize(axis) : g->TotalFlexibleSize(axis));
+    if (g)
+      return which == 0 ? g->TotalMinSize(axis)
+                        : (which == 1 ? g->TotalPreferredSize(axis) : g->TotalFlexibleSize(axis));
     return 0.0f;
   };
   Sizes s;

@@ -37,9 +37,10 @@ class LayoutElement final : public Component {
   static bool IgnoresLayout(const RectTransform& rect);
 
   static void DescribeFields(FieldBuilder<LayoutElement>& f) {
-    f("ignoreLayout", &LayoutElement::ignoreLayout)("minWidth", &LayoutElement::minWidth)("minHeight", &LayoutElement::minHeight)(
-        "preferredWidth", &LayoutElement::preferredWidth)("preferredHeight", &LayoutElement::preferredHeight)(
-        "flexibleWidth", &LayoutElement::flexibleWidth)("flexibleHeight", &LayoutElement::flexibleHeight);
+    f("ignoreLayout", &LayoutElement::ignoreLayout)("minWidth", &LayoutElement::minWidth)(
+        "minHeight", &LayoutElement::minHeight)("preferredWidth", &LayoutElement::preferredWidth)(
+        "preferredHeight", &LayoutElement::preferredHeight)("flexibleWidth", &LayoutElement::flexibleWidth)(
+        "flexibleHeight", &LayoutElement::flexibleHeight);
   }
 };
 

@@ -34,8 +34,10 @@ void Run(std::vector<Component*> controllers) {
     return dynamic_cast<ContentSizeFitter*>(a.second) && !dynamic_cast<ContentSizeFitter*>(b.second);
   });
   for (auto& [d, c] : byDepth) {
-    if (auto* f = dynamic_cast<ContentSizeFitter*>(c)) f->SetLayout();
-    else if (auto* g = dynamic_cast<LayoutGroup*>(c)) g->SetLayout();
+    if (auto* f = dynamic_cast<ContentSizeFitter*>(c))
+      f->SetLayout();
+    else if (auto* g = dynamic_cast<LayoutGroup*>(c))
+      g->SetLayout();
   }
 }
 
@@ -48,7 +50,8 @@ void LayoutRebuilder::RebuildAll(Game& game) {
 void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform& root) {
   std::vector<Component*> controllers;
   for (LayoutGroup* g : root.GetGameObject()->GetComponentsInChildren<LayoutGroup>()) controllers.push_back(g);
-  for (ContentSizeFitter* f : root.GetGameObject()->GetComponentsInChildren<ContentSizeFitter>()) controllers.push_back(f);
+  for (ContentSizeFitter* f : root.GetGameObject()->GetComponentsInChildren<ContentSizeFitter>())
+    controllers.push_back(f);
   Run(std::move(controllers));
 }
 

@@ -40,12 +40,13 @@ struct Rect {
   /// The common part of two rectangles (zero-sized at the nearest point when they do not meet).
   static constexpr Rect Intersect(const Rect& a, const Rect& b) {
     const float x0 = detail::RectMax(a.xMin(), b.xMin()), y0 = detail::RectMax(a.yMin(), b.yMin());
-    const float x1 = detail::RectMax(x0, detail::RectMin(a.xMax(), b.xMax())), y1 = detail::RectMax(y0, detail::RectMin(a.yMax(), b.yMax()));
+    const float x1 = detail::RectMax(x0, detail::RectMin(a.xMax(), b.xMax())),
+                y1 = detail::RectMax(y0, detail::RectMin(a.yMax(), b.yMax()));
     return MinMaxRect(x0, y0, x1, y1);
   }
   constexpr bool operator==(const Rect& o) const {
-    return detail::RectAbs(x - o.x) < 1e-4f && detail::RectAbs(y - o.y) < 1e-4f && detail::RectAbs(width - o.width) < 1e-4f &&
-           detail::RectAbs(height - o.height) < 1e-4f;
+    return detail::RectAbs(x - o.x) < 1e-4f && detail::RectAbs(y - o.y) < 1e-4f &&
+           detail::RectAbs(width - o.width) < 1e-4f && detail::RectAbs(height - o.height) < 1e-4f;
   }
 };
 

@@ -225,7 +225,8 @@ void RectTransform::SetAnchorMax(Vector2 v) {
   if (!RefuseDriven("anchorMax")) Relayout([&] { anchorMax_ = v; });
 }
 void RectTransform::SetAnchors(Vector2 min, Vector2 max) {
-  if (!RefuseDriven("the anchors")) Relayout([&] {
+  if (!RefuseDriven("the anchors"))
+    Relayout([&] {
       anchorMin_ = min;
       anchorMax_ = max;
     });
@@ -249,9 +250,7 @@ void RectTransform::SetAnchoredPosition(Vector2 v) {
 }
 
 Vector2 RectTransform::GetOffsetMin() const { return GetAnchoredPosition() - sizeDelta_ * pivot_; }
-Vector2 RectTransform::GetOffsetMax() const {
-  return GetAnchoredPosition() + sizeDelta_ * (Vector2::one() - pivot_);
-}
+Vector2 RectTransform::GetOffsetMax() const { return GetAnchoredPosition() + sizeDelta_ * (Vector2::one() - pivot_); }
 
 void RectTransform::SetOffsetMin(Vector2 v) {
   if (RefuseDriven("offsetMin")) return;

@@ -124,8 +124,9 @@ class RectTransform final : public Component {
   void Awake() override;
 
   static void DescribeFields(FieldBuilder<RectTransform>& f) {
-    f("anchorMin", &RectTransform::anchorMin_)("anchorMax", &RectTransform::anchorMax_)("pivot", &RectTransform::pivot_)(
-        "anchoredPosition", &RectTransform::anchoredPosition_)("sizeDelta", &RectTransform::sizeDelta_);
+    f("anchorMin", &RectTransform::anchorMin_)("anchorMax", &RectTransform::anchorMax_)(
+        "pivot", &RectTransform::pivot_)("anchoredPosition", &RectTransform::anchoredPosition_)(
+        "sizeDelta", &RectTransform::sizeDelta_);
   }
 
   // ---- used by the UI services ----

@@ -17,7 +17,8 @@ bool RefuseCamera(const RectTransform& rect, const Camera* cam) {
 }
 }  // namespace
 
-bool ScreenPointToWorldPointInRectangle(const RectTransform& rect, Vector2 screenPoint, const Camera* cam, Vector3& world) {
+bool ScreenPointToWorldPointInRectangle(const RectTransform& rect, Vector2 screenPoint, const Camera* cam,
+                                        Vector3& world) {
   world = Vector3::zero();
   if (RefuseCamera(rect, cam)) return false;
   const Transform* t = rect.GetTransform();
@@ -35,7 +36,8 @@ bool ScreenPointToWorldPointInRectangle(const RectTransform& rect, Vector2 scree
   return true;
 }
 
-bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screenPoint, const Camera* cam, Vector2& local) {
+bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screenPoint, const Camera* cam,
+                                        Vector2& local) {
   local = Vector2::zero();
   Vector3 world;
   if (!ScreenPointToWorldPointInRectangle(rect, screenPoint, cam, world)) return false;

@@ -11,7 +11,8 @@ namespace bh {
 namespace {
 // How far elastic content follows a drag beyond the edge: less and less the further it goes.
 float RubberDelta(float overStretching, float viewSize) {
-  return (1.0f - (1.0f / ((Mathf::Abs(overStretching) * 0.55f / viewSize) + 1.0f))) * viewSize * Mathf::Sign(overStretching);
+  return (1.0f - (1.0f / ((Mathf::Abs(overStretching) * 0.55f / viewSize) + 1.0f))) * viewSize *
+         Mathf::Sign(overStretching);
 }
 }  // namespace
 
@@ -132,7 +133,8 @@ void ScrollRect::OnDrag(PointerEventData& e) {
   if (!motion_.dragging || !IsActiveAndEnabled() || !content.Get()) return;
   RectTransform* viewRect = ViewRect();
   Vector2 local;
-  if (!viewRect || !RectTransformUtility::ScreenPointToLocalPointInRectangle(*viewRect, e.position, nullptr, local)) return;
+  if (!viewRect || !RectTransformUtility::ScreenPointToLocalPointInRectangle(*viewRect, e.position, nullptr, local))
+    return;
   Bounds view, b;
   if (!UpdateBounds(view, b)) return;
   Vector2 position = motion_.contentStartPosition + (local - motion_.pointerStartLocal);
@@ -160,7 +162,8 @@ void ScrollRect::LateUpdate() {
       for (int axis = 0; axis < 2; ++axis) {
         if (movementType == MovementType::Elastic && offset[axis] != 0.0f) {
           float speed = motion_.velocity[axis];
-          position[axis] = Mathf::SmoothDamp(start[axis], start[axis] + offset[axis], speed, elasticity, Mathf::Infinity, dt);
+          position[axis] =
+              Mathf::SmoothDamp(start[axis], start[axis] + offset[axis], speed, elasticity, Mathf::Infinity, dt);
           if (Mathf::Abs(speed) < 1.0f) speed = 0.0f;
           motion_.velocity[axis] = speed;
         } else if (inertia) {

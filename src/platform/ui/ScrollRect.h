@@ -58,9 +58,10 @@ class ScrollRect final : public Component,
 
   static void DescribeFields(FieldBuilder<ScrollRect>& f) {
     f("content", &ScrollRect::content)("viewport", &ScrollRect::viewport)("horizontal", &ScrollRect::horizontal)(
-        "vertical", &ScrollRect::vertical)("movementType", &ScrollRect::movementType)("elasticity", &ScrollRect::elasticity)(
-        "inertia", &ScrollRect::inertia)("decelerationRate", &ScrollRect::decelerationRate)(
-        "scrollSensitivity", &ScrollRect::scrollSensitivity)("onValueChanged", &ScrollRect::onValueChanged);
+        "vertical", &ScrollRect::vertical)("movementType", &ScrollRect::movementType)(
+        "elasticity", &ScrollRect::elasticity)("inertia", &ScrollRect::inertia)(
+        "decelerationRate", &ScrollRect::decelerationRate)("scrollSensitivity", &ScrollRect::scrollSensitivity)(
+        "onValueChanged", &ScrollRect::onValueChanged);
   }
 
  private:

@@ -31,11 +31,21 @@ Color Selectable::CurrentTint(bool groupsAllowInteraction) const {
   if (transition != Transition::ColorTint) return Color::white();
   Color c = colors.normalColor;
   switch (CurrentSelectionState(groupsAllowInteraction)) {
-    case SelectionState::Normal: c = colors.normalColor; break;
-    case SelectionState::Highlighted: c = colors.highlightedColor; break;
-    case SelectionState::Pressed: c = colors.pressedColor; break;
-    case SelectionState::Selected: c = colors.selectedColor; break;
-    case SelectionState::Disabled: c = colors.disabledColor; break;
+    case SelectionState::Normal:
+      c = colors.normalColor;
+      break;
+    case SelectionState::Highlighted:
+      c = colors.highlightedColor;
+      break;
+    case SelectionState::Pressed:
+      c = colors.pressedColor;
+      break;
+    case SelectionState::Selected:
+      c = colors.selectedColor;
+      break;
+    case SelectionState::Disabled:
+      c = colors.disabledColor;
+      break;
   }
   return c * colors.colorMultiplier;
 }
@@ -44,11 +54,20 @@ const std::string& Selectable::CurrentSprite(const std::string& own) const {
   if (transition != Transition::SpriteSwap) return own;
   const std::string* s = nullptr;
   switch (CurrentSelectionState()) {
-    case SelectionState::Highlighted: s = &spriteState.highlightedSprite; break;
-    case SelectionState::Pressed: s = &spriteState.pressedSprite; break;
-    case SelectionState::Selected: s = &spriteState.selectedSprite; break;
-    case SelectionState::Disabled: s = &spriteState.disabledSprite; break;
-    case SelectionState::Normal: break;
+    case SelectionState::Highlighted:
+      s = &spriteState.highlightedSprite;
+      break;
+    case SelectionState::Pressed:
+      s = &spriteState.pressedSprite;
+      break;
+    case SelectionState::Selected:
+      s = &spriteState.selectedSprite;
+      break;
+    case SelectionState::Disabled:
+      s = &spriteState.disabledSprite;
+      break;
+    case SelectionState::Normal:
+      break;
   }
   return s && !s->empty() ? *s : own;
 }

@@ -100,7 +100,8 @@ class Selectable : public Component,
 
   static void DescribeFields(FieldBuilder<Selectable>& f) {
     f("interactable", &Selectable::interactable)("transition", &Selectable::transition)(
-        "targetGraphic", &Selectable::targetGraphic)("colors", &Selectable::colors)("spriteState", &Selectable::spriteState);
+        "targetGraphic", &Selectable::targetGraphic)("colors", &Selectable::colors)("spriteState",
+                                                                                    &Selectable::spriteState);
   }
 
  private:

@@ -111,7 +111,8 @@ void Slider::OnPointerDown(PointerEventData& e) {
   if (handle && RectTransformUtility::RectangleContainsScreenPoint(*handle, e.pressPosition)) {
     // Grabbing the handle keeps the grip point under the finger instead of jumping to it.
     Vector2 local;
-    if (RectTransformUtility::ScreenPointToLocalPointInRectangle(*handle, e.pressPosition, nullptr, local)) offset_ = local;
+    if (RectTransformUtility::ScreenPointToLocalPointInRectangle(*handle, e.pressPosition, nullptr, local))
+      offset_ = local;
   } else {
     UpdateDrag(e);
   }

@@ -89,7 +89,8 @@ class Walker {
     const Rect myRect = rt->RectIn(in.parentRect);
     // Controls name the graphic they tint; keep that link current even when set by a field.
     for (Selectable* s : parts.selectables)
-      if (Graphic* g = s->targetGraphic.Get(); g && s->IsActiveAndEnabled() && g->GetTintSource() != s) g->SetTintSource(s);
+      if (Graphic* g = s->targetGraphic.Get(); g && s->IsActiveAndEnabled() && g->GetTintSource() != s)
+        g->SetTintSource(s);
 
     const bool masking = parts.mask && parts.mask->IsEnabled();
     for (const UiParts::GraphicPart& g : parts.graphics)
@@ -200,7 +201,8 @@ void UIDrawList::Build(Game& game, std::vector<UIDrawItem>& out) {
 
   Walker w;
   for (auto& [path, canvas] : roots) w.WalkRoot(*canvas);
-  std::stable_sort(w.layers.begin(), w.layers.end(), [](const Layer& a, const Layer& b) { return a.sortingOrder < b.sortingOrder; });
+  std::stable_sort(w.layers.begin(), w.layers.end(),
+                   [](const Layer& a, const Layer& b) { return a.sortingOrder < b.sortingOrder; });
   size_t total = 0;
   for (const Layer& layer : w.layers) total += layer.items.size();
   out.reserve(total);

@@ -38,7 +38,8 @@ class AutoplayScenarioTest : public ::testing::TestWithParam<LevelRun> {
   void Play(double limit) {
     bot = &AutoplayBot::Install(session->GetGame());
     session->StartFromSave();
-    while (session->GetGame().Time().time < limit && !Has("victory_sequence") && !Has("player_died")) session->StepSeconds(0.5);
+    while (session->GetGame().Time().time < limit && !Has("victory_sequence") && !Has("player_died"))
+      session->StepSeconds(0.5);
     session->StepSeconds(6.0);
   }
   bool Has(const std::string& name) const {
@@ -60,8 +61,8 @@ TEST_P(AutoplayScenarioTest, BotClearsEveryWaveAndTheLogAccountsForIt) {
   DataController::SetEnvironmentProgress("Desert Mission 1", "Desert", run.progress);
   Play(600);
 
-  ASSERT_TRUE(Has("victory_sequence")) << "the bot did not win " << run.level << " (last event: "
-                                        << (events.empty() ? "none" : events.back().name) << ")";
+  ASSERT_TRUE(Has("victory_sequence")) << "the bot did not win " << run.level
+                                       << " (last event: " << (events.empty() ? "none" : events.back().name) << ")";
   EXPECT_FALSE(Has("player_died"));
   const auto started = All("level_started");
   ASSERT_EQ(started.size(), 1u);

@@ -56,7 +56,9 @@ class RecordingAnalytics : public LevelAnalytics {
   BH_COMPONENT(RecordingAnalytics, LevelAnalytics)
  public:
   std::vector<std::string> calls;
-  void LevelStart(const std::string& mode, int levelNo) override { calls.push_back("LevelStart " + mode + " " + std::to_string(levelNo)); }
+  void LevelStart(const std::string& mode, int levelNo) override {
+    calls.push_back("LevelStart " + mode + " " + std::to_string(levelNo));
+  }
   void LevelComplete(const std::string& mode, int levelNo) override {
     calls.push_back("LevelComplete " + mode + " " + std::to_string(levelNo));
   }
@@ -119,10 +121,8 @@ struct CaseNamer {
 constexpr CaseNamer CaseName;
 // Failure messages name the case instead of dumping its bytes.
 template <class C>
-  requires requires(const C& c) { std::string(c.name); }
-void PrintTo(const C& c, std::ostream* os) {
-  *os << c.name;
-}
+requires requires(const C& c) { std::string(c.name); }
+void PrintTo(const C& c, std::ostream* os) { *os << c.name; }
 
 // A gameplay scene in code: a real sound manager, a level of one wave, the in-level manager with
 // its HUD, and recording ads, analytics, weapon rewards, mission display and support drone. The
@@ -150,8 +150,10 @@ class GameManagerTest : public ::testing::Test {
 
   void SetUp() override {
     InstallEngineServices(game);
-    audio = static_cast<RecordingAudioBackend*>(AudioSystem::Of(game).SetBackend(std::make_unique<RecordingAudioBackend>()));
-    for (const char* clip : {"win", "lose", "number", "music"}) AudioClips(game).Register(AudioClip::WithLength(clip, 2.0f));
+    audio = static_cast<RecordingAudioBackend*>(
+        AudioSystem::Of(game).SetBackend(std::make_unique<RecordingAudioBackend>()));
+    for (const char* clip : {"win", "lose", "number", "music"})
+      AudioClips(game).Register(AudioClip::WithLength(clip, 2.0f));
     Events(game).Subscribe([this](const GameplayEvent& e) { events.push_back(e); });
     SceneManager& scenes = SceneManager::Of(game);
     scenes.RegisterScene("Menu", 1, [this](Game& g, Scene& s, std::string*) {
@@ -340,13 +342,13 @@ TEST_F(GameManagerTest, VictoryPaysTheLevelAndAdvancesTheProgress) {
   rewards->completed = RewardWeapon{"Automatic Shot Gun", 4, 2};
   Begin();
   sound->PlayMusic();
-  for (auto* line : {&gm->HeadshotCash, &gm->EnemiesKillCash, &gm->StageCompleteCash, &gm->GoldReward, &gm->TotalCashRewardObj,
-                     &gm->DoubleRewardObj, &gm->ClaimButtonObj})
+  for (auto* line : {&gm->HeadshotCash, &gm->EnemiesKillCash, &gm->StageCompleteCash, &gm->GoldReward,
+                     &gm->TotalCashRewardObj, &gm->DoubleRewardObj, &gm->ClaimButtonObj})
     (*line)->SetActive(true);
   gm->VictoryAnim->SetActive(true);
-  gm->HeadShotCount = 40;      // two headshots
+  gm->HeadShotCount = 40;       // two headshots
   gm->EnemiesKillReward = 120;  // three kills
-  gm->GoldCount = 2;           // a rewarded ad during the level
+  gm->GoldCount = 2;            // a rewarded ad during the level
 
   gm->VictoryPanel();
   EXPECT_EQ(gm->TotalCashReward, 40 + 120 + 120);
@@ -364,14 +366,15 @@ TEST_F(GameManagerTest, VictoryPaysTheLevelAndAdvancesTheProgress) {
   EXPECT_TRUE(gm->isGamePause);
   EXPECT_FALSE(Shown(gm->VictoryAnim));
   EXPECT_TRUE(Shown(gm->WinPanel));
-  for (auto* line : {&gm->HeadshotCash, &gm->EnemiesKillCash, &gm->StageCompleteCash, &gm->GoldReward, &gm->TotalCashRewardObj,
-                     &gm->DoubleRewardObj, &gm->ClaimButtonObj})
+  for (auto* line : {&gm->HeadshotCash, &gm->EnemiesKillCash, &gm->StageCompleteCash, &gm->GoldReward,
+                     &gm->TotalCashRewardObj, &gm->DoubleRewardObj, &gm->ClaimButtonObj})
     EXPECT_FALSE(Shown(*line)) << (*line)->GetName() << " waits for the reveal";
   EXPECT_FALSE(music->IsPlaying());
   game.Frame();
   EXPECT_EQ(audio->CountStarts("win"), 1);
 
-  EXPECT_EQ(rewards->calls, (std::vector<std::string>{"AddPlayedLevel", "UpdateWeaponProgressUI", "GetCompletedWeaponData"}));
+  EXPECT_EQ(rewards->calls,
+            (std::vector<std::string>{"AddPlayedLevel", "UpdateWeaponProgressUI", "GetCompletedWeaponData"}));
   ASSERT_TRUE(gm->pendingRewardWeapon);
   EXPECT_EQ(gm->pendingRewardWeapon->weaponIndex, 4);
   EXPECT_EQ(missions->updates, 1);
@@ -380,7 +383,8 @@ TEST_F(GameManagerTest, VictoryPaysTheLevelAndAdvancesTheProgress) {
 
   const GameplayEvent* e = Last("victory_panel");
   ASSERT_TRUE(e);
-  EXPECT_EQ(e->fields, (nlohmann::json{{"cash", 280}, {"gold", 7}, {"level", 3}, {"progress", 3}, {"missionCompleted", false}}));
+  EXPECT_EQ(e->fields,
+            (nlohmann::json{{"cash", 280}, {"gold", 7}, {"level", 3}, {"progress", 3}, {"missionCompleted", false}}));
 }
 
 TEST_F(GameManagerTest, TheLevelFlowsLastKillOpensThePanel) {
@@ -402,7 +406,8 @@ TEST_F(GameManagerTest, LifetimeWinsReportTheFifthAndTenth) {
     int before;
     const char* event;
   };
-  for (const Case& c : {Case{4, "Event Five_LevelComplete"}, Case{9, "Event Ten_LevelComplete"}, Case{5, nullptr}, Case{10, nullptr}}) {
+  for (const Case& c :
+       {Case{4, "Event Five_LevelComplete"}, Case{9, "Event Ten_LevelComplete"}, Case{5, nullptr}, Case{10, nullptr}}) {
     SCOPED_TRACE(c.before);
     analytics->calls.clear();
     DataController::SetLevelComplete(c.before);
@@ -442,7 +447,8 @@ const std::vector<ChapterAdConfig> kDesertAds = {{"City Mission 1", {3}}, {kMode
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, GameManagerPacingTest,
-    ::testing::Values(PacingCase{"OddLevelUnderVariant1", 1, 2, {}, false, 0}, PacingCase{"EvenLevelUnderVariant1", 1, 3, {}, false, 1},
+    ::testing::Values(PacingCase{"OddLevelUnderVariant1", 1, 2, {}, false, 0},
+                      PacingCase{"EvenLevelUnderVariant1", 1, 3, {}, false, 1},
                       PacingCase{"ListedLevelUnderVariant2", 2, 3, kDesertAds, false, 1},
                       PacingCase{"UnlistedLevelUnderVariant2", 2, 2, kDesertAds, false, 0},
                       PacingCase{"OtherChaptersListUnderVariant2", 2, 2, {{"City Mission 1", {3}}}, false, 0},
@@ -696,8 +702,8 @@ TEST_F(GameManagerTest, CountUpOfASmallAmountSoundsOncePerValue) {
 }
 
 TEST(GameManagerFormatTest, ThousandsAreSeparatedByCommas) {
-  const std::pair<int, const char*> cases[] = {{0, "0"},         {999, "999"},           {1000, "1,000"},
-                                               {1240, "1,240"},  {999999, "999,999"},    {1234567, "1,234,567"},
+  const std::pair<int, const char*> cases[] = {{0, "0"},         {999, "999"},        {1000, "1,000"},
+                                               {1240, "1,240"},  {999999, "999,999"}, {1234567, "1,234,567"},
                                                {-1240, "-1,240"}};
   for (auto [value, text] : cases) EXPECT_EQ(GameManager::FormatThousands(value), text) << value;
 }
@@ -883,14 +889,14 @@ TEST_P(GameManagerSceneChangeTest, LoadingBarFillsInRealTimeThenTheSceneLoads) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buttons, GameManagerSceneChangeTest,
-    ::testing::Values(SceneChangeCase{"Restart", "Restart", 2, false, 2, "Restart", 1},
-                      SceneChangeCase{"NextWithLevelsLeft", "Next", 4, false, 2, "Next", 1},
-                      SceneChangeCase{"NextAfterTheLastLevel", "Next", 5, false, 1, "Next", 2},
-                      SceneChangeCase{"NextDuringTheWeaponTutorial", "Next", 2, true, 1, "Home", 1},
-                      SceneChangeCase{"Home", "Home", 2, false, 1, "Home", 1}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(Buttons, GameManagerSceneChangeTest,
+                         ::testing::Values(SceneChangeCase{"Restart", "Restart", 2, false, 2, "Restart", 1},
+                                           SceneChangeCase{"NextWithLevelsLeft", "Next", 4, false, 2, "Next", 1},
+                                           SceneChangeCase{"NextAfterTheLastLevel", "Next", 5, false, 1, "Next", 2},
+                                           SceneChangeCase{"NextDuringTheWeaponTutorial", "Next", 2, true, 1, "Home",
+                                                           1},
+                                           SceneChangeCase{"Home", "Home", 2, false, 1, "Home", 1}),
+                         CaseName);
 
 TEST_F(GameManagerTest, CountersStartAtZeroWithEachLoadOfTheGameplayScene) {
   Begin();

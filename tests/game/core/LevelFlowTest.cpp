@@ -110,7 +110,8 @@ class LevelFlowTest : public ::testing::Test {
       for (int e = 0; e < perWave; ++e) {
         GameObject* enemy = game.CreateGameObjectForBuild("Enemy " + std::to_string(e), group->GetTransform());
         enemy->AddComponent<TestEnemy>();
-        game.CreateGameObjectForBuild("ShootTarget", game.CreateGameObjectForBuild("Body", enemy->GetTransform())->GetTransform());
+        game.CreateGameObjectForBuild("ShootTarget",
+                                      game.CreateGameObjectForBuild("Body", enemy->GetTransform())->GetTransform());
       }
       EnemyPatch p;
       p.enemyPatch = group;
@@ -184,7 +185,9 @@ TEST_F(LevelFlowTest, ShelterWithinHalfAUnitRaisesOnReachedAtOnce) {
   level->Patches[0].playerPosition->SetPosition({0.3f, 0, 0.3f});  // 0.42 from the start point
   StartLevel();
   EXPECT_EQ(reached, 1);
-  EXPECT_EQ(std::count_if(player->calls.begin(), player->calls.end(), [](auto& c) { return c.rfind("MoveToCover", 0) == 0; }), 0);
+  EXPECT_EQ(
+      std::count_if(player->calls.begin(), player->calls.end(), [](auto& c) { return c.rfind("MoveToCover", 0) == 0; }),
+      0);
 
   level->Patches[0].playerPosition->SetPosition({0.6f, 0, 0});
   level->ActivatePatch();
@@ -236,7 +239,8 @@ TEST_F(LevelFlowTest, ChildrenWithoutEnemyComponentsAreIgnoredAndDeadOnesCount) 
   GameObject* scenery = game.CreateGameObject("Crate", groups[0]->GetTransform());
   StartLevel();
   game.StepSeconds(1.1);
-  EXPECT_NE(std::find(warnings.begin(), warnings.end(), "Child named 'ShootTarget' not found in: Crate"), warnings.end());
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(), "Child named 'ShootTarget' not found in: Crate"),
+            warnings.end());
   // A child whose every component is dead counts as dead, even with two kinds on it.
   auto* second = Enemy(0, 1)->GetGameObject()->AddComponent<OtherKindEnemy>();
   second->health = 0;
@@ -281,8 +285,8 @@ TEST_P(WaveKindTest, TheKindSaysWhetherItHoldsUpItsWave) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, WaveKindTest,
-    ::testing::Values(WaveKindCase{"PlainEnemy", [](GameObject& o) -> TestEnemy* { return o.AddComponent<TestEnemy>(); },
-                                   false},
+    ::testing::Values(WaveKindCase{"PlainEnemy",
+                                   [](GameObject& o) -> TestEnemy* { return o.AddComponent<TestEnemy>(); }, false},
                       WaveKindCase{"NeverHoldsUp",
                                    [](GameObject& o) -> TestEnemy* { return o.AddComponent<BystanderEnemy>(); }, true},
                       WaveKindCase{"HoldsUpWhileBurning",

@@ -67,13 +67,13 @@ class RecSoldier : public SoldierDamageable {
 };
 
 // The roles that take a plain amount record it under their kind.
-#define BH_AMOUNT_RECORDER(Name, Role)                                            \
-  class Name : public Role {                                                      \
-    BH_COMPONENT(Name, Role)                                                      \
-   public:                                                                        \
-    std::vector<float> damages;                                                   \
-    void TakeDamage(float damage) override { damages.push_back(damage); }         \
-    float WaveHealth() const override { return 100; }                             \
+#define BH_AMOUNT_RECORDER(Name, Role)                                    \
+  class Name : public Role {                                              \
+    BH_COMPONENT(Name, Role)                                              \
+   public:                                                                \
+    std::vector<float> damages;                                           \
+    void TakeDamage(float damage) override { damages.push_back(damage); } \
+    float WaveHealth() const override { return 100; }                     \
   };
 BH_AMOUNT_RECORDER(RecCar, CarDamageable)
 BH_AMOUNT_RECORDER(RecHelicopter, HelicopterDamageable)
@@ -152,10 +152,8 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& c) {
   return c.param.name;
 }
 template <class Case>
-  requires requires(const Case& c) { std::string(c.name); }
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
+requires requires(const Case& c) { std::string(c.name); }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // ---- the world ----
 
@@ -200,7 +198,9 @@ class DamageWorld : public ::testing::Test {
     return go;
   }
   /// A template object (never alive itself) that spawning copies.
-  GameObject* Template(const std::string& name) { return game.CreateGameObjectForBuild(name, nullptr, &game.TemplateScene()); }
+  GameObject* Template(const std::string& name) {
+    return game.CreateGameObjectForBuild(name, nullptr, &game.TemplateScene());
+  }
 
   /// Live objects whose name starts with 'prefix' (spawned copies carry "(Clone)").
   std::vector<GameObject*> Spawned(const std::string& prefix) const {

@@ -37,7 +37,8 @@ class IdleEnemyWorld : public DamageWorld {
 
   void SetUp() override {
     DamageWorld::SetUp();
-    for (const auto& e : AnimatorControllers(game).LoadText(kGunnerController, "gunner.json")) ADD_FAILURE() << e.ToString();
+    for (const auto& e : AnimatorControllers(game).LoadText(kGunnerController, "gunner.json"))
+      ADD_FAILURE() << e.ToString();
     game.CreateGameObject("Crosshair")->AddComponent<CrosshairDragController>();
   }
   void AddLevel() {

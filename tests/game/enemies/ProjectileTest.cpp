@@ -60,7 +60,8 @@ const DispatchCase kDispatch[] = {
      },
      "car"},
     {"HostageOnTheHitObject", [](GameObject&, GameObject& hit) { hit.AddComponent<RecHostage>(); }, "hostage"},
-    {"HostageOnlyOnAnAncestorIsNotHit", [](GameObject& parent, GameObject&) { parent.AddComponent<RecHostage>(); }, "none"},
+    {"HostageOnlyOnAnAncestorIsNotHit", [](GameObject& parent, GameObject&) { parent.AddComponent<RecHostage>(); },
+     "none"},
     {"BarrelOnAnAncestorLeaks", [](GameObject& parent, GameObject&) { parent.AddComponent<RecBarrel>(); }, "barrel"},
     {"EnemyProjectileFallsThroughABarrelToTheIdleEnemy",
      [](GameObject& parent, GameObject&) {
@@ -68,19 +69,22 @@ const DispatchCase kDispatch[] = {
        parent.AddComponent<EnemyIdleDeathAI>();
      },
      "idle_enemy", "Part", 0, kEnemy},
-    {"IdleEnemyOnAnAncestor", [](GameObject& parent, GameObject&) { parent.AddComponent<EnemyIdleDeathAI>(); }, "idle_enemy"},
+    {"IdleEnemyOnAnAncestor", [](GameObject& parent, GameObject&) { parent.AddComponent<EnemyIdleDeathAI>(); },
+     "idle_enemy"},
     {"HelicopterOnTheHitObject", [](GameObject&, GameObject& hit) { hit.AddComponent<RecHelicopter>(); }, "helicopter"},
-    {"HelicopterOnlyOnAnAncestorIsNotHit", [](GameObject& parent, GameObject&) { parent.AddComponent<RecHelicopter>(); }, "none"},
+    {"HelicopterOnlyOnAnAncestorIsNotHit",
+     [](GameObject& parent, GameObject&) { parent.AddComponent<RecHelicopter>(); }, "none"},
     {"PathHelicopterOnTheHitObject", [](GameObject&, GameObject& hit) { hit.AddComponent<RecPathHelicopter>(); },
      "path_helicopter"},
-    {"EnemyDroneOnTheEnemyLayer", [](GameObject&, GameObject& hit) { hit.AddComponent<RecDrone>(); }, "drone", "Part", kEnemy},
+    {"EnemyDroneOnTheEnemyLayer", [](GameObject&, GameObject& hit) { hit.AddComponent<RecDrone>(); }, "drone", "Part",
+     kEnemy},
     {"DroneOffTheEnemyLayerIsNotHit", [](GameObject&, GameObject& hit) { hit.AddComponent<RecDrone>(); }, "none"},
     {"SupportDroneIsNeverHit", [](GameObject&, GameObject& hit) { hit.AddComponent<RecDrone>()->isPlayerDrone = true; },
      "none", "Part", kEnemy},
-    {"TargetColliderOnTheTargetLayer", [](GameObject& parent, GameObject&) { parent.AddComponent<RecTarget>(); }, "target",
-     "Part", kTarget},
-    {"TargetColliderOffTheTargetLayerIsNotHit", [](GameObject& parent, GameObject&) { parent.AddComponent<RecTarget>(); },
-     "none"},
+    {"TargetColliderOnTheTargetLayer", [](GameObject& parent, GameObject&) { parent.AddComponent<RecTarget>(); },
+     "target", "Part", kTarget},
+    {"TargetColliderOffTheTargetLayerIsNotHit",
+     [](GameObject& parent, GameObject&) { parent.AddComponent<RecTarget>(); }, "none"},
 };
 
 class ProjectileDispatchTest : public ProjectileWorld, public ::testing::WithParamInterface<DispatchCase> {};
@@ -107,8 +111,7 @@ TEST_P(ProjectileDispatchTest, FirstMatchingReceiverTakesTheDamageAndTheObjectHe
   EXPECT_EQ(listener->damages, std::vector<float>{16.0f}) << "the generic message goes out whoever matched";
 }
 
-INSTANTIATE_TEST_SUITE_P(Receivers, ProjectileDispatchTest, ::testing::ValuesIn(kDispatch),
-                         CaseName<DispatchCase>);
+INSTANTIATE_TEST_SUITE_P(Receivers, ProjectileDispatchTest, ::testing::ValuesIn(kDispatch), CaseName<DispatchCase>);
 
 TEST_F(ProjectileWorld, PelletOnTheHeadIsAHeadshotAndTheNextOnTheChestResetsIt) {
   auto* soldier = Object("Soldier", {0, 0, 3})->AddComponent<RecSoldier>();
@@ -192,13 +195,15 @@ TEST_P(ProjectileSweepTest, ThinWallBetweenTwoStepsShowsTheImpactWithoutDamage) 
   EXPECT_EQ(sound->Count("Bullet Hit Concrete"), 1);
   const bool damaged = GetParam().damaged;
   EXPECT_EQ(EventsNamed("projectile_hit").size(), damaged ? 1u : 0u);
-  const std::map<std::string, float> expected = damaged ? std::map<std::string, float>{{"car", 16.0f}} : std::map<std::string, float>{};
+  const std::map<std::string, float> expected =
+      damaged ? std::map<std::string, float>{{"car", 16.0f}} : std::map<std::string, float>{};
   EXPECT_EQ(Received(*wall), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ProjectileSweepTest,
                          ::testing::Values(SweepCase{"SweptByTheProjectile", CollisionDetectionMode::Discrete, false},
-                                           SweepCase{"StoppedByThePhysics", CollisionDetectionMode::ContinuousDynamic, true}),
+                                           SweepCase{"StoppedByThePhysics", CollisionDetectionMode::ContinuousDynamic,
+                                                     true}),
                          CaseName<SweepCase>);
 
 TEST_F(ProjectileWorld, FreeFlightNeverHitsItselfAndTurnsToItsVelocityAfterAMoment) {

@@ -46,7 +46,7 @@ TEST_F(CrosshairFollowerTest, EasesTowardsTheChestPlusOffsetEachFrame) {
   ExpectNear(follower->GetTransform()->GetPosition(), goal);
 
   chest->SetPosition({-1, 1.0f, 9});  // the body moves
-  follower->smoothSpeed = 1000.0f;   // a factor past 1 is clamped: straight to the goal
+  follower->smoothSpeed = 1000.0f;    // a factor past 1 is clamped: straight to the goal
   game.Frame();
   ExpectNear(follower->GetTransform()->GetPosition(), {-1, 1.2f, 9});
 }

@@ -29,7 +29,8 @@ class CrosshairShakeTest : public ::testing::Test {
     InstallEngineServices(ui.game);
     Canvas* canvas = ui.MakeCanvas("HUD");
     RectTransform* crosshair = ui.MakeRect("Crosshair", canvas);
-    for (int i = 0; i < 4; ++i) lines[i] = ui.MakeRect(names[i], crosshair, {.anchoredPosition = rest[i], .sizeDelta = {4, 12}});
+    for (int i = 0; i < 4; ++i)
+      lines[i] = ui.MakeRect(names[i], crosshair, {.anchoredPosition = rest[i], .sizeDelta = {4, 12}});
     hitmark = ui.MakeRect("Hitmark", crosshair)->GetGameObject();
     shake = crosshair->GetGameObject()->AddComponent<CrosshairShakeAnimator>();
     shake->top = lines[0];

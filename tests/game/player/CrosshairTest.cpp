@@ -89,8 +89,10 @@ TEST(CrosshairLockOn, ALockedTargetThatLeavesTheViewIsReplacedOrTheCrosshairHide
     w.game.Frame();
     ASSERT_EQ(w.aim->currentTarget.Get(), locked);
 
-    if (c.leave == Leave::BehindCamera) w.MoveBehindCamera(locked);
-    else locked->GetGameObject()->SetActive(false);
+    if (c.leave == Leave::BehindCamera)
+      w.MoveBehindCamera(locked);
+    else
+      locked->GetGameObject()->SetActive(false);
     w.game.Frame();
 
     if (c.otherTarget) {
@@ -142,7 +144,12 @@ TEST(CrosshairPick, NearestOnTheCanvasWithReachTiesAndHysteresis) {
       {"the preferred target that is nearest anyway", {{{50, 0}}, {{20, 0}}}, {0, 0}, 0, 1, 1},
       {"a preferred target not handed in does not count", {{{50, 0}}, {{51, 0}, Kind::NotHandedIn}}, {0, 0}, 0, 1, 0},
       {"a hidden preferred target does not count", {{{50, 0}}, {{51, 0}, Kind::Hidden}}, {0, 0}, 0, 1, 0},
-      {"a preferred target behind the camera does not count", {{{50, 0}}, {{-51, 0}, Kind::BehindCamera}}, {0, 0}, 0, 1, 0},
+      {"a preferred target behind the camera does not count",
+       {{{50, 0}}, {{-51, 0}, Kind::BehindCamera}},
+       {0, 0},
+       0,
+       1,
+       0},
       {"no eligible entry gives none, preferred or not", {{{50, 0}}}, {0, 0}, 10, 0, -1},
   };
   for (const Case& c : cases) {
@@ -176,11 +183,8 @@ TEST(CrosshairPick, ProjectsIntoCanvasUnitsAndRefusesPointsAtOrBehindTheCamera) 
     Vector2 canvas;
   };
   const Case cases[] = {
-      {{0, 0, 10}, true, {0, 0}},
-      {{1, 0, 10}, true, {31.18f, 0}},
-      {{0, -2, 20}, true, {0, -31.18f}},
-      {{1, 0, 0}, false, {0, 0}},
-      {{1, 0, -10}, false, {0, 0}},
+      {{0, 0, 10}, true, {0, 0}}, {{1, 0, 10}, true, {31.18f, 0}}, {{0, -2, 20}, true, {0, -31.18f}},
+      {{1, 0, 0}, false, {0, 0}}, {{1, 0, -10}, false, {0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "world (" << c.world.x << ", " << c.world.y << ", " << c.world.z << ")");
@@ -201,8 +205,8 @@ TEST(CrosshairDrag, BecomesADragOnlyPastSixtyCanvasUnitsOnTheTrackpad) {
     bool drags;
   };
   // The move is in canvas units; the screen moves twice as far, so a pixel threshold would drag every time.
-  const Case cases[] = {{{50, 0}, false}, {{60, 0}, false}, {{61, 0}, true}, {{48, 36}, false}, {{50, 40}, true},
-                        {{0, -61}, true}};
+  const Case cases[] = {{{50, 0}, false},  {{60, 0}, false}, {{61, 0}, true},
+                        {{48, 36}, false}, {{50, 40}, true}, {{0, -61}, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "move (" << c.move.x << ", " << c.move.y << ")");
     CrosshairWorld w;
@@ -235,9 +239,9 @@ TEST(CrosshairDrag, FollowsTheFingerFromWhereTheDragBeganInsideTheLimit) {
     Vector2 crosshair;
   };
   const Step steps[] = {
-      {{190, -20}, {-80, 30}},    // moved with the finger
-      {{-300, 170}, {-200, 100}}, // clamped to the limit's minimum x and maximum y
-      {{300, -170}, {30, -100}},  // back in on x, clamped to the minimum y
+      {{190, -20}, {-80, 30}},     // moved with the finger
+      {{-300, 170}, {-200, 100}},  // clamped to the limit's minimum x and maximum y
+      {{300, -170}, {30, -100}},   // back in on x, clamped to the minimum y
       {{310, 0}, {40, 50}},
   };
   for (const Step& s : steps) {

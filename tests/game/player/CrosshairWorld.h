@@ -5,11 +5,11 @@
 // crosshair image, and aim points placed in front of the camera by where they show on the canvas.
 #include <string>
 
-#include "platform/ui/UiWorld.h"
 #include "game/player/CrosshairDragController.h"
 #include "game/player/TrackpadChecker.h"
 #include "platform/EngineServices.h"
 #include "platform/camera/Camera.h"
+#include "platform/ui/UiWorld.h"
 
 namespace bh::test {
 

@@ -117,8 +117,7 @@ TEST(GunTest, ShotgunPelletsShareOneDeviatedDirectionEachWithItsOwnPush) {
   w.gun->pelletsPerShot = 4;
   w.gun->pelletsSpreadRange = 1.0f;
   for (int i = 0; i < 5; ++i)  // one spare locator: only pelletsPerShot are used
-    w.gun->shotgunLocator.emplace_back(
-        w.game.CreateGameObject("Locator", w.gun->firePoint.Get())->GetTransform());
+    w.gun->shotgunLocator.emplace_back(w.game.CreateGameObject("Locator", w.gun->firePoint.Get())->GetTransform());
   for (int i = 0; i < 5; ++i) w.gun->shotgunLocator[i]->SetLocalPosition({0.3f * static_cast<float>(i) - 0.6f, 0, 0});
   w.StartInCover();
   const double pressedAt = w.game.Time().time;
@@ -128,7 +127,8 @@ TEST(GunTest, ShotgunPelletsShareOneDeviatedDirectionEachWithItsOwnPush) {
   std::vector<ECExplodingProjectile*> pellets = w.Projectiles();
   ASSERT_EQ(pellets.size(), 4u);
   EXPECT_EQ(w.EventsNamed("shot")[0].fields["pellets"], 4);
-  for (int i = 0; i < 4; ++i) ExpectNear(pellets[i]->GetTransform()->GetPosition(), w.gun->shotgunLocator[i]->GetPosition(), 1e-4f);
+  for (int i = 0; i < 4; ++i)
+    ExpectNear(pellets[i]->GetTransform()->GetPosition(), w.gun->shotgunLocator[i]->GetPosition(), 1e-4f);
   w.Release();
 
   ASSERT_TRUE(StepUntilPushed(w));
@@ -328,7 +328,8 @@ TEST(GunTest, EnablingTakesTheHandsAndBlendsTheArmsInAfterTwoFrames) {
   }
   // The first raise comes at the end of the second frame: the arms solve on it from the third.
   EXPECT_EQ(weights[0], 0.0f);
-  for (int i = 1; i <= 10; ++i) EXPECT_NEAR(weights[i], 0.1f * static_cast<float>(i), 1e-4f) << "6 per second, frame " << i;
+  for (int i = 1; i <= 10; ++i)
+    EXPECT_NEAR(weights[i], 0.1f * static_cast<float>(i), 1e-4f) << "6 per second, frame " << i;
   EXPECT_GE(weights.back(), 1.0f);
   EXPECT_FLOAT_EQ(weights.back(), weights[weights.size() - 2]) << "stops at full weight";
 }

@@ -122,8 +122,8 @@ TEST(PlayerActionsTest, DroneShowKeepsTheSoldierInCover) {
 struct AimCase {
   const char* name;
   const char* tag;
-  float wallAt;     // distance of the wall's face from the camera along its view
-  bool inMask;      // the wall's layer is among the aim layers
+  float wallAt;  // distance of the wall's face from the camera along its view
+  bool inMask;   // the wall's layer is among the aim layers
   bool hits;
   bool enemy;
 };
@@ -134,7 +134,8 @@ class PlayerAimTest : public ::testing::TestWithParam<AimCase> {};
 TEST_P(PlayerAimTest, AimRayReachesThirtyUnitsAndMarksOnlyHitBoxes) {
   const AimCase& c = GetParam();
   PlayerWorld w;
-  for (VirtualCamera* cam : {w.normal, w.standRight, w.sitRight, w.standLeft, w.sitLeft}) cam->GetGameObject()->SetActive(false);
+  for (VirtualCamera* cam : {w.normal, w.standRight, w.sitRight, w.standLeft, w.sitLeft})
+    cam->GetGameObject()->SetActive(false);
   Camera* main = Camera::Main(w.game);
   main->GetTransform()->SetPositionAndRotation({0, 1.5f, 0}, Quaternion::identity());
   w.player->aimLayerMask = c.inMask ? kAllLayers : ~(1 << 14);
@@ -471,8 +472,8 @@ TEST_P(PlayerZoneTest, TaggedZonesPlayTheirAnimation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PlayerActionsTest, PlayerZoneTest,
-                         ::testing::Values(ZoneCase{"Rescue", "CaseOpenStart", 0}, ZoneCase{"Cabinet", "CabinetOpen", 0},
-                                           ZoneCase{"Door", "Kick", 0.25}),
+                         ::testing::Values(ZoneCase{"Rescue", "CaseOpenStart", 0},
+                                           ZoneCase{"Cabinet", "CabinetOpen", 0}, ZoneCase{"Door", "Kick", 0.25}),
                          [](const auto& p) { return std::string(p.param.tag); });
 
 }  // namespace

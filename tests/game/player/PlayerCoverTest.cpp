@@ -120,15 +120,22 @@ TEST(PlayerCoverTest, ShelterOffsetsAndAimingCamerasByPair) {
     VirtualCamera* aiming;
   };
   const Case cases[] = {
-      {ShelterDirection::Right, ShelterType::Standing, c.RightStandingShoulderOffset, c.RightStandingTrackedObjectOffset, w.standRight},
-      {ShelterDirection::Right, ShelterType::Sitting, c.RightSittingShoulderOffset, c.RightSittingTrackedObjectOffset, w.sitRight},
-      {ShelterDirection::Left, ShelterType::Standing, c.LeftStandingShoulderOffset, c.LeftStandingTrackedObjectOffset, w.standLeft},
-      {ShelterDirection::Left, ShelterType::Sitting, c.LeftSittingShoulderOffset, c.LeftSittingTrackedObjectOffset, w.sitLeft},
-      {ShelterDirection::Right, ShelterType::none, c.DefaultVectorShoulderOffset, c.DefaultVectorTrackedObjectOffset, nullptr},
-      {ShelterDirection::Left, ShelterType::none, c.DefaultVectorShoulderOffset, c.DefaultVectorTrackedObjectOffset, nullptr},
+      {ShelterDirection::Right, ShelterType::Standing, c.RightStandingShoulderOffset,
+       c.RightStandingTrackedObjectOffset, w.standRight},
+      {ShelterDirection::Right, ShelterType::Sitting, c.RightSittingShoulderOffset, c.RightSittingTrackedObjectOffset,
+       w.sitRight},
+      {ShelterDirection::Left, ShelterType::Standing, c.LeftStandingShoulderOffset, c.LeftStandingTrackedObjectOffset,
+       w.standLeft},
+      {ShelterDirection::Left, ShelterType::Sitting, c.LeftSittingShoulderOffset, c.LeftSittingTrackedObjectOffset,
+       w.sitLeft},
+      {ShelterDirection::Right, ShelterType::none, c.DefaultVectorShoulderOffset, c.DefaultVectorTrackedObjectOffset,
+       nullptr},
+      {ShelterDirection::Left, ShelterType::none, c.DefaultVectorShoulderOffset, c.DefaultVectorTrackedObjectOffset,
+       nullptr},
   };
   for (const Case& k : cases) {
-    const std::string what = "side " + std::to_string(static_cast<int>(k.side)) + " type " + std::to_string(static_cast<int>(k.type));
+    const std::string what =
+        "side " + std::to_string(static_cast<int>(k.side)) + " type " + std::to_string(static_cast<int>(k.type));
     ExpectNear(w.player->GetSelectedShelterShoulderOffset(k.side, k.type), k.shoulder, 0, what);
     ExpectNear(w.player->GetSelectedShelterTrackedObjectOffset(k.side, k.type), k.tracked, 0, what);
     EXPECT_EQ(w.player->AimingCamera(k.side, k.type), k.aiming) << what;
@@ -178,7 +185,8 @@ TEST_P(PlayerWeaponSlotTutorialTest, RunsOnTheFirstShelterOnlyAboveSlotOneAndCle
 }
 
 INSTANTIATE_TEST_SUITE_P(PlayerCoverTest, PlayerWeaponSlotTutorialTest,
-                         ::testing::Values(SlotTutorialCase{"slotTwo", true, 2, true}, SlotTutorialCase{"slotOne", true, 1, false},
+                         ::testing::Values(SlotTutorialCase{"slotTwo", true, 2, true},
+                                           SlotTutorialCase{"slotOne", true, 1, false},
                                            SlotTutorialCase{"notDue", false, 2, false}),
                          [](const auto& p) { return std::string(p.param.name); });
 

@@ -158,9 +158,12 @@ struct PlayerWorld {
 
   PlayerWorld() {
     InstallEngineServices(game);
-    audio = static_cast<RecordingAudioBackend*>(AudioSystem::Of(game).SetBackend(std::make_unique<RecordingAudioBackend>()));
-    for (const char* clip : {"run_loop", "rifle_a", "rifle_b", "rifle_reload"}) AudioClips(game).Register(AudioClip::WithLength(clip, 0.4f));
-    for (const auto& e : AnimatorControllers(game).LoadFile(std::string(BRASSHOLD_SOURCE_DIR) + "/tests/fixtures/animation/player.json"))
+    audio = static_cast<RecordingAudioBackend*>(
+        AudioSystem::Of(game).SetBackend(std::make_unique<RecordingAudioBackend>()));
+    for (const char* clip : {"run_loop", "rifle_a", "rifle_b", "rifle_reload"})
+      AudioClips(game).Register(AudioClip::WithLength(clip, 0.4f));
+    for (const auto& e : AnimatorControllers(game).LoadFile(std::string(BRASSHOLD_SOURCE_DIR) +
+                                                            "/tests/fixtures/animation/player.json"))
       ADD_FAILURE() << e.ToString();
     Events(game).Subscribe([this](const GameplayEvent& e) { events.push_back(e); });
     game.GetLog().Subscribe([this](const LogEntry& e) {
@@ -345,7 +348,8 @@ struct PlayerWorld {
     const Shelter layout[] = {{{0, 0, 6}, 90.0f, ShelterType::Sitting, ShelterDirection::Left},
                               {{4, 0, 12}, -45.0f, ShelterType::Standing, ShelterDirection::Right}};
     for (const Shelter& s : layout) {
-      GameObject* shelter = game.CreateGameObjectForBuild("Shelter " + std::to_string(shelters.size()), root->GetTransform());
+      GameObject* shelter =
+          game.CreateGameObjectForBuild("Shelter " + std::to_string(shelters.size()), root->GetTransform());
       shelter->GetTransform()->SetPositionAndRotation(s.at, Quaternion::Euler(0, s.yaw, 0));
       shelters.push_back(shelter->GetTransform());
       EnemyPatch p;
@@ -409,7 +413,8 @@ struct PlayerWorld {
   // ---- reading ----
 
   int Count(const std::string& name) const {
-    return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const GameplayEvent& e) { return e.name == name; }));
+    return static_cast<int>(
+        std::count_if(events.begin(), events.end(), [&](const GameplayEvent& e) { return e.name == name; }));
   }
   std::vector<GameplayEvent> EventsNamed(const std::string& name) const {
     std::vector<GameplayEvent> out;

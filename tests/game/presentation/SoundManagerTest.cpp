@@ -22,7 +22,8 @@ class SoundManagerTest : public ::testing::Test {
 
   void SetUp() override {
     InstallEngineServices(game);
-    audio = static_cast<RecordingAudioBackend*>(AudioSystem::Of(game).SetBackend(std::make_unique<RecordingAudioBackend>()));
+    audio = static_cast<RecordingAudioBackend*>(
+        AudioSystem::Of(game).SetBackend(std::make_unique<RecordingAudioBackend>()));
     for (const char* clip : {"shot_a", "shot_b", "shot_c", "click", "engine", "music"})
       AudioClips(game).Register(AudioClip::WithLength(clip, 0.5f));
     game.GetLog().Subscribe([this](const LogEntry& e) {
@@ -45,7 +46,8 @@ class SoundManagerTest : public ::testing::Test {
     manager->isGameplay = true;
     manager->sfxSource = sfx;
     manager->GameplaymusicSource = music;
-    manager->soundEffects = {{"Enemy_Akm_Shot", {"shot_a", "shot_b", "shot_c"}, 0.5f}, {"Click", {"click"}, 1.0f}, {"Empty", {}, 1.0f}};
+    manager->soundEffects = {
+        {"Enemy_Akm_Shot", {"shot_a", "shot_b", "shot_c"}, 0.5f}, {"Click", {"click"}, 1.0f}, {"Empty", {}, 1.0f}};
     GameObject* jeep = game.CreateGameObjectForBuild("Jeep");
     auto* engine = jeep->AddComponent<AudioSource>();
     engine->clip = "engine";

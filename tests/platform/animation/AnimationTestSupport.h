@@ -83,7 +83,9 @@ class EventReceiver : public Component {
   }
 
  private:
-  void Note(const char* name, MethodArg arg = {}) { calls.push_back({name, GetGame().Time().frameCount, std::move(arg)}); }
+  void Note(const char* name, MethodArg arg = {}) {
+    calls.push_back({name, GetGame().Time().frameCount, std::move(arg)});
+  }
   void Bang() { Note("Bang"); }
   void Start0() { Note("Start0"); }
   void Mid() { Note("Mid"); }

@@ -54,7 +54,7 @@ TEST(AnimatorControllerParserTest, FillsDefaultsSortsEventsAndNamesTheController
       {"name": "A", "length": 2, "events": [{"time": 1.5, "function": "Late"}, {"time": 0.5, "function": "Early", "int": 7}],
        "transitions": [{"to": "B", "conditions": [{"parameter": "Go", "mode": "If"}]}]},
       {"name": "B"}]}]})",
-                                         "content/animators/rifleman.json");
+                                        "content/animators/rifleman.json");
   ASSERT_TRUE(result.Ok()) << result.ErrorText();
   const AnimatorController& c = *result.controller;
   EXPECT_EQ(c.name, "rifleman");
@@ -83,7 +83,8 @@ struct BadFile {
 };
 
 // A minimal valid body to break in one place per row.
-#define PARAMS R"("parameters": [{"name": "IsShoot", "type": "Bool"}, {"name": "Speed", "type": "Float"}, {"name": "Kind", "type": "Int"}])"
+#define PARAMS \
+  R"("parameters": [{"name": "IsShoot", "type": "Bool"}, {"name": "Speed", "type": "Float"}, {"name": "Kind", "type": "Int"}])"
 
 const BadFile kBadFiles[] = {
     {"unknown parameter in a condition",
@@ -91,8 +92,7 @@ const BadFile kBadFiles[] = {
         {"name": "Aim", "transitions": [{"to": "Idle", "hasExitTime": true},
           {"to": "Fire", "conditions": [{"parameter": "IsShooot", "mode": "If"}]}]}]}]})",
      "layers[0].states[2].transitions[1].conditions[0].parameter", "unknown parameter 'IsShooot'"},
-    {"unknown state in a transition",
-     R"({)" PARAMS R"(, "layers": [{"name": "Base", "states": [{"name": "Idle",
+    {"unknown state in a transition", R"({)" PARAMS R"(, "layers": [{"name": "Base", "states": [{"name": "Idle",
         "transitions": [{"to": "Shoot", "conditions": [{"parameter": "IsShoot", "mode": "If"}]}]}]}]})",
      "layers[0].states[0].transitions[0].to", "unknown state 'Shoot'"},
     {"unknown state in an Any State transition",
@@ -103,7 +103,8 @@ const BadFile kBadFiles[] = {
      R"({)" PARAMS R"(, "layers": [{"name": "Base", "defaultState": "Idel", "states": [{"name": "Idle"}]}]})",
      "layers[0].defaultState", "unknown state 'Idel'"},
     {"duplicate state name",
-     R"({)" PARAMS R"(, "layers": [{"name": "Base", "states": [{"name": "Idle"}, {"name": "Run"}, {"name": "Idle"}]}]})",
+     R"({)" PARAMS
+     R"(, "layers": [{"name": "Base", "states": [{"name": "Idle"}, {"name": "Run"}, {"name": "Idle"}]}]})",
      "layers[0].states[2].name", "duplicate state 'Idle'"},
     {"duplicate parameter name",
      R"({"parameters": [{"name": "IsShoot", "type": "Bool"}, {"name": "IsShoot", "type": "Trigger"}],
@@ -112,38 +113,31 @@ const BadFile kBadFiles[] = {
     {"duplicate layer name",
      R"({"layers": [{"name": "Base", "states": [{"name": "Idle"}]}, {"name": "Base", "states": [{"name": "Idle"}]}]})",
      "layers[1].name", "duplicate layer 'Base'"},
-    {"comparison on a bool",
-     R"({)" PARAMS R"(, "layers": [{"name": "Base", "states": [{"name": "Idle",
+    {"comparison on a bool", R"({)" PARAMS R"(, "layers": [{"name": "Base", "states": [{"name": "Idle",
         "transitions": [{"to": "Idle", "conditions": [{"parameter": "IsShoot", "mode": "Greater", "threshold": 0.5}]}]}]}]})",
-     "layers[0].states[0].transitions[0].conditions[0].mode", "'Greater' needs a Float or Int parameter; 'IsShoot' is a Bool"},
-    {"If on a float",
-     R"({)" PARAMS R"(, "layers": [{"name": "Base", "states": [{"name": "Idle",
+     "layers[0].states[0].transitions[0].conditions[0].mode",
+     "'Greater' needs a Float or Int parameter; 'IsShoot' is a Bool"},
+    {"If on a float", R"({)" PARAMS R"(, "layers": [{"name": "Base", "states": [{"name": "Idle",
         "transitions": [{"to": "Idle", "conditions": [{"parameter": "Speed", "mode": "If"}]}]}]}]})",
-     "layers[0].states[0].transitions[0].conditions[0].mode", "'If' needs a Bool or Trigger parameter; 'Speed' is a Float"},
-    {"Equals on a float",
-     R"({)" PARAMS R"(, "layers": [{"name": "Base", "states": [{"name": "Idle",
+     "layers[0].states[0].transitions[0].conditions[0].mode",
+     "'If' needs a Bool or Trigger parameter; 'Speed' is a Float"},
+    {"Equals on a float", R"({)" PARAMS R"(, "layers": [{"name": "Base", "states": [{"name": "Idle",
         "transitions": [{"to": "Idle", "conditions": [{"parameter": "Speed", "mode": "Equals", "threshold": 1}]}]}]}]})",
      "layers[0].states[0].transitions[0].conditions[0].mode", "needs an Int parameter"},
-    {"Equals with a fraction",
-     R"({)" PARAMS R"(, "layers": [{"name": "Base", "states": [{"name": "Idle",
+    {"Equals with a fraction", R"({)" PARAMS R"(, "layers": [{"name": "Base", "states": [{"name": "Idle",
         "transitions": [{"to": "Idle", "conditions": [{"parameter": "Kind", "mode": "Equals", "threshold": 1.5}]}]}]}]})",
      "layers[0].states[0].transitions[0].conditions[0].threshold", "whole number"},
-    {"comparison without a threshold",
-     R"({)" PARAMS R"(, "layers": [{"name": "Base", "states": [{"name": "Idle",
+    {"comparison without a threshold", R"({)" PARAMS R"(, "layers": [{"name": "Base", "states": [{"name": "Idle",
         "transitions": [{"to": "Idle", "conditions": [{"parameter": "Speed", "mode": "Less"}]}]}]}]})",
      "layers[0].states[0].transitions[0].conditions[0].threshold", "missing"},
-    {"unknown condition mode",
-     R"({)" PARAMS R"(, "layers": [{"name": "Base", "states": [{"name": "Idle",
+    {"unknown condition mode", R"({)" PARAMS R"(, "layers": [{"name": "Base", "states": [{"name": "Idle",
         "transitions": [{"to": "Idle", "conditions": [{"parameter": "IsShoot", "mode": "IsTrue"}]}]}]}]})",
      "layers[0].states[0].transitions[0].conditions[0].mode", "unknown mode 'IsTrue'"},
-    {"length given as text",
-     R"({"layers": [{"name": "Base", "states": [{"name": "Idle", "length": "long"}]}]})",
+    {"length given as text", R"({"layers": [{"name": "Base", "states": [{"name": "Idle", "length": "long"}]}]})",
      "layers[0].states[0].length", "expected a number, found a string"},
-    {"length of zero",
-     R"({"layers": [{"name": "Base", "states": [{"name": "Idle", "length": 0}]}]})",
+    {"length of zero", R"({"layers": [{"name": "Base", "states": [{"name": "Idle", "length": 0}]}]})",
      "layers[0].states[0].length", "> 0"},
-    {"loop given as a number",
-     R"({"layers": [{"name": "Base", "states": [{"name": "Idle", "loop": 1}]}]})",
+    {"loop given as a number", R"({"layers": [{"name": "Base", "states": [{"name": "Idle", "loop": 1}]}]})",
      "layers[0].states[0].loop", "expected true or false"},
     {"unknown parameter type",
      R"({"parameters": [{"name": "IsShoot", "type": "Boolean"}], "layers": [{"name": "Base", "states": [{"name": "Idle"}]}]})",
@@ -176,11 +170,11 @@ const BadFile kBadFiles[] = {
     {"layer weight above 1",
      R"({"layers": [{"name": "Base", "states": [{"name": "Idle"}]}, {"name": "Upper", "weight": 1.5, "states": [{"name": "Idle"}]}]})",
      "layers[1].weight", "between 0 and 1"},
-    {"layer without states",
-     R"({"layers": [{"name": "Base", "states": []}]})", "layers[0].states", "at least one state"},
+    {"layer without states", R"({"layers": [{"name": "Base", "states": []}]})", "layers[0].states",
+     "at least one state"},
     {"no layers at all", R"({"name": "Empty"})", "layers", "missing"},
-    {"states given as an object",
-     R"({"layers": [{"name": "Base", "states": {"name": "Idle"}}]})", "layers[0].states", "expected a list, found an object"},
+    {"states given as an object", R"({"layers": [{"name": "Base", "states": {"name": "Idle"}}]})", "layers[0].states",
+     "expected a list, found an object"},
     {"broken JSON", R"({"layers": [{"name": "Base", )", "", "not valid JSON"},
 };
 #undef PARAMS
@@ -206,10 +200,11 @@ TEST(AnimatorControllerParserTest, ReportsEveryProblemOfAFileInOneGo) {
     "layers": [{"name": "Base", "states": [
       {"name": "A", "transitions": [{"to": "Nowhere", "conditions": [{"parameter": "Stop", "mode": "If"}]}]},
       {"name": "A"}]}]})",
-                                         "two.json");
+                                        "two.json");
   ASSERT_FALSE(result.Ok());
   EXPECT_EQ(result.errors.size(), 3u) << result.ErrorText();
-  EXPECT_NE(result.ErrorText().find("two.json: layers[0].states[0].transitions[0].conditions[0].parameter: unknown parameter 'Stop'"),
+  EXPECT_NE(result.ErrorText().find(
+                "two.json: layers[0].states[0].transitions[0].conditions[0].parameter: unknown parameter 'Stop'"),
             std::string::npos)
       << result.ErrorText();
 }
@@ -221,8 +216,8 @@ TEST(AnimatorControllerLibraryTest, KeepsGoodFilesByNameAndRefusesBadOnesWhole) 
   ASSERT_NE(library.Find("Soldier"), nullptr);
   EXPECT_EQ(library.Find("Soldier")->layers.size(), 2u);
 
-  auto errors = library.LoadText(R"({"name": "Broken", "layers": [{"name": "Base", "states": [{"name": "A"}, {"name": "A"}]}]})",
-                                 "broken.json");
+  auto errors = library.LoadText(
+      R"({"name": "Broken", "layers": [{"name": "Base", "states": [{"name": "A"}, {"name": "A"}]}]})", "broken.json");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].ToString(), "broken.json: layers[0].states[1].name: duplicate state 'A' in layer 'Base'");
   EXPECT_EQ(library.Find("Broken"), nullptr) << "a file with an error adds nothing";

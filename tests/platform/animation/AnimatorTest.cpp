@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "AnimationTestSupport.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/AnimatorControllerLibrary.h"
 #include "platform/core/Game.h"
 #include "platform/core/Transform.h"
-#include "AnimationTestSupport.h"
 
 namespace bh::test {
 namespace {
@@ -115,25 +115,34 @@ struct ConditionCase {
 
 TEST(AnimatorTest, ConditionsCompareParametersAsTheirModeSays) {
   const ConditionCase cases[] = {
-      {"Float", "Greater", 0.5f, 0.6f, true},  {"Float", "Greater", 0.5f, 0.5f, false},
-      {"Float", "Less", 0.5f, 0.4f, true},     {"Float", "Less", 0.5f, 0.5f, false},
-      {"Int", "Greater", 2, 3, true},          {"Int", "Greater", 2, 2, false},
-      {"Int", "Less", 2, 1, true},             {"Int", "Less", 2, 2, false},
-      {"Int", "Equals", 2, 2, true},           {"Int", "Equals", 2, 3, false},
-      {"Int", "NotEqual", 2, 3, true},         {"Int", "NotEqual", 2, 2, false},
-      {"Bool", "If", 0, 1, true},              {"Bool", "If", 0, 0, false},
-      {"Bool", "IfNot", 0, 0, true},           {"Bool", "IfNot", 0, 1, false},
+      {"Float", "Greater", 0.5f, 0.6f, true},
+      {"Float", "Greater", 0.5f, 0.5f, false},
+      {"Float", "Less", 0.5f, 0.4f, true},
+      {"Float", "Less", 0.5f, 0.5f, false},
+      {"Int", "Greater", 2, 3, true},
+      {"Int", "Greater", 2, 2, false},
+      {"Int", "Less", 2, 1, true},
+      {"Int", "Less", 2, 2, false},
+      {"Int", "Equals", 2, 2, true},
+      {"Int", "Equals", 2, 3, false},
+      {"Int", "NotEqual", 2, 3, true},
+      {"Int", "NotEqual", 2, 2, false},
+      {"Bool", "If", 0, 1, true},
+      {"Bool", "If", 0, 0, false},
+      {"Bool", "IfNot", 0, 0, true},
+      {"Bool", "IfNot", 0, 1, false},
   };
   for (const ConditionCase& c : cases) {
     SCOPED_TRACE(fmt::format("{} {} {} with {}", c.type, c.mode, c.threshold, c.value));
     auto game = MakeAnimationGame();
     const bool compares = std::string(c.mode) != "If" && std::string(c.mode) != "IfNot";
-    LoadController(*game, fmt::format(R"({{"name": "Cond", "parameters": [{{"name": "P", "type": "{}"}}],
+    LoadController(*game,
+                   fmt::format(R"({{"name": "Cond", "parameters": [{{"name": "P", "type": "{}"}}],
       "layers": [{{"name": "Base", "states": [
         {{"name": "Idle", "transitions": [{{"to": "Hit", "duration": 0,
           "conditions": [{{"parameter": "P", "mode": "{}"{}}}]}}]}},
         {{"name": "Hit"}}]}}]}})",
-                                      c.type, c.mode, compares ? fmt::format(R"(, "threshold": {})", c.threshold) : ""));
+                               c.type, c.mode, compares ? fmt::format(R"(, "threshold": {})", c.threshold) : ""));
     Rig rig = MakeRig(*game, "Cond");
     const std::string type = c.type;
     if (type == "Float") rig.animator->SetFloat("P", c.value);
@@ -327,7 +336,10 @@ TEST(AnimatorTest, EventsPassTheirArgumentAndAMissingReceiverIsReportedOnce) {
   EXPECT_EQ(std::get<int>(rig.receiver->calls[0].arg), 3);
   EXPECT_FLOAT_EQ(std::get<float>(rig.receiver->calls[1].arg), 0.25f);
   EXPECT_EQ(std::get<std::string>(rig.receiver->calls[2].arg), "Step");
-  EXPECT_EQ(warnings.Count("'Soldier' AnimationEvent 'Nobody' on animation 'Walk_Cycle' has no receiver! Are you missing a component?"), 1)
+  EXPECT_EQ(
+      warnings.Count(
+          "'Soldier' AnimationEvent 'Nobody' on animation 'Walk_Cycle' has no receiver! Are you missing a component?"),
+      1)
       << "reported once although it came round twice";
 }
 
@@ -430,10 +442,18 @@ TEST(AnimatorTest, ParameterListAllowsAFullReset) {
   // The way the game resets a dying soldier: by kind, from the parameter list.
   for (const AnimatorControllerParameter& p : a.GetParameters()) {
     switch (p.type) {
-      case AnimatorControllerParameterType::Float: a.SetFloat(p.name, 0.0f); break;
-      case AnimatorControllerParameterType::Int: a.SetInteger(p.name, 0); break;
-      case AnimatorControllerParameterType::Bool: a.SetBool(p.name, false); break;
-      case AnimatorControllerParameterType::Trigger: a.ResetTrigger(p.name); break;
+      case AnimatorControllerParameterType::Float:
+        a.SetFloat(p.name, 0.0f);
+        break;
+      case AnimatorControllerParameterType::Int:
+        a.SetInteger(p.name, 0);
+        break;
+      case AnimatorControllerParameterType::Bool:
+        a.SetBool(p.name, false);
+        break;
+      case AnimatorControllerParameterType::Trigger:
+        a.ResetTrigger(p.name);
+        break;
     }
   }
   EXPECT_FALSE(a.GetBool("IsShoot"));
@@ -533,9 +553,10 @@ TEST(AnimatorTest, AnimatorStateAndParameterSpeedsMultiply) {
   for (const SpeedCase& c : cases) {
     SCOPED_TRACE(fmt::format("animator {} state {} parameter {}", c.animatorSpeed, c.stateSpeed, c.multiplier));
     auto game = MakeAnimationGame();
-    LoadController(*game, fmt::format(R"({{"name": "Speed", "parameters": [{{"name": "Rate", "type": "Float", "default": 1}}],
+    LoadController(*game,
+                   fmt::format(R"({{"name": "Speed", "parameters": [{{"name": "Rate", "type": "Float", "default": 1}}],
       "layers": [{{"name": "Base", "states": [{{"name": "Run", "length": 2, "loop": true, "speed": {}, "speedParameter": "Rate"}}]}}]}})",
-                                      c.stateSpeed));
+                               c.stateSpeed));
     Rig rig = MakeRig(*game, "Speed");
     rig.animator->speed = c.animatorSpeed;
     rig.animator->SetFloat("Rate", c.multiplier);
@@ -615,7 +636,9 @@ TEST(AnimatorTest, ASilentLayerRunsButFiresNoEvents) {
 
 TEST(AnimatorTest, SoldierShootsAtTheClipRateAndTauntsOnItsOwnLayer) {
   auto game = MakeAnimationGame();
-  ASSERT_TRUE(AnimatorControllers(*game).LoadFile(std::string(BRASSHOLD_SOURCE_DIR) + "/tests/fixtures/animation/soldier.json").empty());
+  ASSERT_TRUE(AnimatorControllers(*game)
+                  .LoadFile(std::string(BRASSHOLD_SOURCE_DIR) + "/tests/fixtures/animation/soldier.json")
+                  .empty());
   Rig rig = MakeRig(*game, "Soldier");
   Animator& a = *rig.animator;
   a.SetBool("LookOut", true);
@@ -692,7 +715,8 @@ TEST(AnimatorTest, BonesAreFoundByTheirAuthoredNames) {
   auto* a = soldier->AddComponent<Animator>();
   Transform* parent = soldier->GetTransform();
   std::vector<Transform*> chain;
-  for (const char* name : {"mixamorig:Hips", "mixamorig:Spine", "mixamorig:Spine1", "mixamorig:Spine2", "mixamorig:Neck", "mixamorig:Head"}) {
+  for (const char* name : {"mixamorig:Hips", "mixamorig:Spine", "mixamorig:Spine1", "mixamorig:Spine2",
+                           "mixamorig:Neck", "mixamorig:Head"}) {
     parent = game->CreateGameObject(name, parent)->GetTransform();
     chain.push_back(parent);
   }

@@ -48,7 +48,7 @@ float BendSide(const Arm& arm, Vector3 target) {
 }
 
 TEST(LimbIKTest, TheHandReachesReachableTargetsAndTheBonesKeepTheirLengths) {
-  const Vector3 targets[] = {{1.2f, 1.2f, 0}, {0.3f, 1.4f, 0}, {1.9f, 0.1f, 0}, {0.6f, 0.2f, 0},
+  const Vector3 targets[] = {{1.2f, 1.2f, 0},     {0.3f, 1.4f, 0},     {1.9f, 0.1f, 0}, {0.6f, 0.2f, 0},
                              {-0.8f, 0.3f, 1.1f}, {0.5f, -1.2f, 0.4f}, {0, 0, 1.5f}};
   for (Vector3 target : targets) {
     SCOPED_TRACE(Show(target));
@@ -114,7 +114,8 @@ TEST(LimbIKTest, WeightsBlendFromThePoseToTheTarget) {
   game->Frame();
   const Vector3 halfway = Vector3::Lerp(handBefore, target, 0.5f);
   EXPECT_LT(Vector3::Distance(arm.hand->GetPosition(), halfway), 1e-3f) << Show(arm.hand->GetPosition());
-  EXPECT_EQ(arm.hand->GetLocalRotation(), handLocalBefore) << "rotation weight 0: the hand keeps its pose on the forearm";
+  EXPECT_EQ(arm.hand->GetLocalRotation(), handLocalBefore)
+      << "rotation weight 0: the hand keeps its pose on the forearm";
 
   arm.ik->solver.IKPositionWeight = 1.0f;
   arm.ik->solver.IKRotationWeight = 1.0f;
@@ -230,7 +231,8 @@ TEST(AimIKTest, FullWeightPointsTheAxisAtTheTargetSharingTheTurnAlongTheChain) {
     s.target->SetPosition(t);
     game->Frame();
     EXPECT_LT(s.ik->AimError(), 0.5f);
-    for (int i = 0; i < 3; ++i) EXPECT_GT(Quaternion::Angle(before[i], s.bones[i]->GetLocalRotation()), 1.0f) << "bone " << i;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_GT(Quaternion::Angle(before[i], s.bones[i]->GetLocalRotation()), 1.0f) << "bone " << i;
     EXPECT_EQ(s.ik->solver.IKPosition, t) << "follows the target";
   }
 }

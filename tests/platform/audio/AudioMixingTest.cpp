@@ -11,8 +11,8 @@ namespace bh::test {
 namespace {
 
 std::shared_ptr<const AudioClip> ConstantClip(float value, size_t frames, int channels = 1, int frequency = 100) {
-  return std::make_shared<const AudioClip>(
-      AudioClip::FromSamples("c", std::vector<float>(frames * static_cast<size_t>(channels), value), channels, frequency));
+  return std::make_shared<const AudioClip>(AudioClip::FromSamples(
+      "c", std::vector<float>(frames * static_cast<size_t>(channels), value), channels, frequency));
 }
 
 VoiceStart Start(VoiceId id, std::shared_ptr<const AudioClip> clip) {
@@ -48,7 +48,8 @@ TEST_P(MixLevelTest, AMonoVoiceLandsOnBothChannelsScaledByVolumeAndBalancedByPan
 }
 
 INSTANTIATE_TEST_SUITE_P(MixingAudioBackendTest, MixLevelTest,
-                         ::testing::Values(MixCase{"Full", 1.0f, 0.0f, 0.5f, 0.5f}, MixCase{"Half", 0.5f, 0.0f, 0.25f, 0.25f},
+                         ::testing::Values(MixCase{"Full", 1.0f, 0.0f, 0.5f, 0.5f},
+                                           MixCase{"Half", 0.5f, 0.0f, 0.25f, 0.25f},
                                            MixCase{"HardRight", 1.0f, 1.0f, 0.0f, 0.5f},
                                            MixCase{"QuarterLeft", 1.0f, -0.25f, 0.5f, 0.375f},
                                            MixCase{"Muted", 0.0f, 0.0f, 0.0f, 0.0f}),
@@ -114,7 +115,8 @@ TEST(MixingAudioBackendTest, LoopingVoicesWrapPausedOnesHoldAndTheSumIsClamped) 
 
 TEST(MixingAudioBackendTest, StereoClipsKeepTheirChannelsAndClipsWithoutSamplesRunSilently) {
   MixingAudioBackend mixer(100, 2);
-  mixer.StartVoice(Start(1, std::make_shared<const AudioClip>(AudioClip::FromSamples("st", {0.25f, -0.5f, 0.25f, -0.5f}, 2, 100))));
+  mixer.StartVoice(
+      Start(1, std::make_shared<const AudioClip>(AudioClip::FromSamples("st", {0.25f, -0.5f, 0.25f, -0.5f}, 2, 100))));
   mixer.StartVoice(Start(2, std::make_shared<const AudioClip>(AudioClip::WithLength("silent", 0.05f, 1, 100))));
   std::vector<float> out(4);
   mixer.Mix(out.data(), 2);
@@ -139,8 +141,9 @@ TEST(AudioClipLibraryTest, RefusesClipsThatCannotPlayAndNamesTheRest) {
   AudioClip noChannels = AudioClip::WithLength("ch", 1.0f, 0);
   AudioClip noRate = AudioClip::WithLength("rate", 1.0f, 1, 0);
   AudioClip ragged = AudioClip::FromSamples("ragged", {0.1f, 0.2f, 0.3f}, 2, 100);
-  const std::vector<BadClip> bad = {{"no name", noName},         {"negative length", negative}, {"NaN length", notANumber},
-                                    {"no channels", noChannels}, {"no frequency", noRate},      {"ragged samples", ragged}};
+  const std::vector<BadClip> bad = {{"no name", noName},        {"negative length", negative},
+                                    {"NaN length", notANumber}, {"no channels", noChannels},
+                                    {"no frequency", noRate},   {"ragged samples", ragged}};
   for (const BadClip& b : bad) {
     const int before = game.GetLog().WarningCount();
     EXPECT_FALSE(AudioClips(game).Register(b.clip)) << b.name;

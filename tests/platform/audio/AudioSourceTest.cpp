@@ -18,7 +18,8 @@ class AudioSourceTest : public ::testing::Test {
   std::vector<LogEntry> warnings;
 
   void SetUp() override {
-    rec = static_cast<RecordingAudioBackend*>(AudioSystem::Of(game).SetBackend(std::make_unique<RecordingAudioBackend>()));
+    rec = static_cast<RecordingAudioBackend*>(
+        AudioSystem::Of(game).SetBackend(std::make_unique<RecordingAudioBackend>()));
     AudioClips(game).Register(AudioClip::WithLength("Shot", 0.5f));
     AudioClips(game).Register(AudioClip::WithLength("Music", 2.0f));
     AudioClips(game).Register(AudioClip::WithLength("Voice", 1.0f));
@@ -111,7 +112,8 @@ TEST_P(ClipEndTest, ANonLoopingClipStopsPlayingAtItsLengthOverPitchInRealTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AudioSourceTest, ClipEndTest,
-                         ::testing::Values(EndCase{"Normal", 0.5f, 1.0f, 1.0f, 0.5}, EndCase{"DoubleSpeed", 0.5f, 2.0f, 1.0f, 0.25},
+                         ::testing::Values(EndCase{"Normal", 0.5f, 1.0f, 1.0f, 0.5},
+                                           EndCase{"DoubleSpeed", 0.5f, 2.0f, 1.0f, 0.25},
                                            EndCase{"HalfSpeed", 0.5f, 0.5f, 1.0f, 1.0},
                                            EndCase{"UnderTimeScaleZero", 0.5f, 1.0f, 0.0f, 0.5},
                                            EndCase{"UnderSlowMotion", 0.3f, 1.0f, 0.2f, 0.3},
@@ -290,7 +292,8 @@ TEST_F(AudioSourceTest, ABackEndSetLaterHearsTheVoicesAlreadyPlaying) {
   AudioSource* s = MakeSource("s", "Music");
   s->Play();
   game.StepSeconds(0.5);
-  auto* late = static_cast<RecordingAudioBackend*>(AudioSystem::Of(game).SetBackend(std::make_unique<RecordingAudioBackend>()));
+  auto* late =
+      static_cast<RecordingAudioBackend*>(AudioSystem::Of(game).SetBackend(std::make_unique<RecordingAudioBackend>()));
   ASSERT_EQ(late->EventsOf(AudioEventKind::Start).size(), 1u);
   EXPECT_NEAR(late->EventsOf(AudioEventKind::Start)[0].position, 0.5, 1e-4);
 }
@@ -356,15 +359,16 @@ TEST_P(PlacementTest, ThreeDimensionalSoundsFadeWithDistanceAndPanTowardsTheirSi
 
 INSTANTIATE_TEST_SUITE_P(
     AudioSourceTest, PlacementTest,
-    ::testing::Values(PlacementCase{"TwoDimensional", AudioRolloffMode::Logarithmic, 1, 500, 0.0f, {40, 0, 0}, 1.0f, 0.0f},
-                      PlacementCase{"InsideMinDistance", AudioRolloffMode::Logarithmic, 5, 500, 1.0f, {0, 0, 3}, 1.0f, 0.0f},
-                      PlacementCase{"LogarithmicFade", AudioRolloffMode::Logarithmic, 1, 500, 1.0f, {0, 0, 4}, 0.25f, 0.0f},
-                      PlacementCase{"LogarithmicHeldPastMax", AudioRolloffMode::Logarithmic, 1, 10, 1.0f, {0, 0, 50}, 0.1f, 0.0f},
-                      PlacementCase{"LinearHalfway", AudioRolloffMode::Linear, 0, 10, 1.0f, {0, 0, 5}, 0.5f, 0.0f},
-                      PlacementCase{"LinearSilentPastMax", AudioRolloffMode::Linear, 1, 10, 1.0f, {0, 0, 20}, 0.0f, 0.0f},
-                      PlacementCase{"HalfBlended", AudioRolloffMode::Logarithmic, 1, 500, 0.5f, {0, 0, 4}, 0.625f, 0.0f},
-                      PlacementCase{"RightSide", AudioRolloffMode::Logarithmic, 1, 500, 1.0f, {2, 0, 0}, 0.5f, 1.0f},
-                      PlacementCase{"LeftFront", AudioRolloffMode::Logarithmic, 1, 500, 1.0f, {-3, 0, 4}, 0.2f, -0.6f}),
+    ::testing::Values(
+        PlacementCase{"TwoDimensional", AudioRolloffMode::Logarithmic, 1, 500, 0.0f, {40, 0, 0}, 1.0f, 0.0f},
+        PlacementCase{"InsideMinDistance", AudioRolloffMode::Logarithmic, 5, 500, 1.0f, {0, 0, 3}, 1.0f, 0.0f},
+        PlacementCase{"LogarithmicFade", AudioRolloffMode::Logarithmic, 1, 500, 1.0f, {0, 0, 4}, 0.25f, 0.0f},
+        PlacementCase{"LogarithmicHeldPastMax", AudioRolloffMode::Logarithmic, 1, 10, 1.0f, {0, 0, 50}, 0.1f, 0.0f},
+        PlacementCase{"LinearHalfway", AudioRolloffMode::Linear, 0, 10, 1.0f, {0, 0, 5}, 0.5f, 0.0f},
+        PlacementCase{"LinearSilentPastMax", AudioRolloffMode::Linear, 1, 10, 1.0f, {0, 0, 20}, 0.0f, 0.0f},
+        PlacementCase{"HalfBlended", AudioRolloffMode::Logarithmic, 1, 500, 0.5f, {0, 0, 4}, 0.625f, 0.0f},
+        PlacementCase{"RightSide", AudioRolloffMode::Logarithmic, 1, 500, 1.0f, {2, 0, 0}, 0.5f, 1.0f},
+        PlacementCase{"LeftFront", AudioRolloffMode::Logarithmic, 1, 500, 1.0f, {-3, 0, 4}, 0.2f, -0.6f}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 }  // namespace

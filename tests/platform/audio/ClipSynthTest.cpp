@@ -26,7 +26,8 @@ synth::MusicLoopRecipe FourBars(bool drums) {
 }
 
 float RmsOf(const Samples& s, size_t from, size_t to) {
-  return synth::Rms(Samples(s.begin() + static_cast<std::ptrdiff_t>(from), s.begin() + static_cast<std::ptrdiff_t>(to)));
+  return synth::Rms(
+      Samples(s.begin() + static_cast<std::ptrdiff_t>(from), s.begin() + static_cast<std::ptrdiff_t>(to)));
 }
 
 struct OneShotCase {
@@ -147,7 +148,8 @@ TEST(ClipSynthTest, SameSpecGivesSameSamplesAndTheSeedVariesThem) {
       {"Explosion", [](uint32_t seed) { return synth::Explosion({.seed = seed}); }},
       {"Impact", [](uint32_t seed) { return synth::Impact({.seed = seed}); }},
       {"Footsteps", [](uint32_t seed) { return synth::Footsteps({.seed = seed}); }},
-      {"Music", [](uint32_t seed) {
+      {"Music",
+       [](uint32_t seed) {
          synth::MusicLoopRecipe s = FourBars(true);
          s.seed = seed;
          return synth::MusicLoop(s);

@@ -28,12 +28,13 @@ TEST_F(LifecycleTest, HooksRunInTheDocumentedOrder) {
   journal.Clear();
 
   game.Frame();  // 1/60 s: no fixed step yet (0.02 s), Start before the first Update
-  EXPECT_EQ(journal.lines, (std::vector<std::string>{"a.Start", "b.Start", "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
+  EXPECT_EQ(journal.lines,
+            (std::vector<std::string>{"a.Start", "b.Start", "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
   journal.Clear();
 
   game.Frame();  // 2/60 s crosses the first fixed step
-  EXPECT_EQ(journal.lines, (std::vector<std::string>{"a.FixedUpdate", "b.FixedUpdate", "a.Update", "b.Update", "a.LateUpdate",
-                                                     "b.LateUpdate"}));
+  EXPECT_EQ(journal.lines, (std::vector<std::string>{"a.FixedUpdate", "b.FixedUpdate", "a.Update", "b.Update",
+                                                     "a.LateUpdate", "b.LateUpdate"}));
   journal.Clear();
 
   game.Destroy(root);

@@ -86,7 +86,8 @@ TEST_F(SchedulerTest, UnknownMethodIsReportedAndNothingIsScheduled) {
 TEST_F(SchedulerTest, CallsDieWithTheirOwner) {
   int ownedCalls = 0;
   caller->InvokeRepeating("Fire", 0.0f, 0.1f);
-  game.GetScheduler().After(0.5f, TimeKind::Real, [&] { ++ownedCalls; }, caller);
+  game.GetScheduler().After(
+      0.5f, TimeKind::Real, [&] { ++ownedCalls; }, caller);
   game.Destroy(caller->GetGameObject());
   game.Frame();
   EXPECT_EQ(game.GetScheduler().PendingCount(), 0u);

@@ -88,7 +88,8 @@ TEST_F(TransformTest, SiblingOrderAndLookupsByName) {
   GameObject* a = game.CreateGameObject("a", r);
   GameObject* b = game.CreateGameObject("b", r);
   GameObject* c = game.CreateGameObject("c", r);
-  GameObject* deep = game.CreateGameObject("ShootTarget", game.CreateGameObject("inner", b->GetTransform())->GetTransform());
+  GameObject* deep =
+      game.CreateGameObject("ShootTarget", game.CreateGameObject("inner", b->GetTransform())->GetTransform());
   c->GetTransform()->SetSiblingIndex(0);
   EXPECT_EQ(r->GetChild(0), c->GetTransform());
   EXPECT_EQ(a->GetTransform()->GetSiblingIndex(), 1);
@@ -127,7 +128,8 @@ struct Gun : Component {
   std::vector<Handle<Transform>> extras;
   int ammo = 30;
   static void DescribeFields(FieldBuilder<Gun>& f) {
-    f("muzzle", &Gun::muzzle)("owner", &Gun::owner)("outside", &Gun::outside)("extras", &Gun::extras)("ammo", &Gun::ammo);
+    f("muzzle", &Gun::muzzle)("owner", &Gun::owner)("outside", &Gun::outside)("extras", &Gun::extras)("ammo",
+                                                                                                      &Gun::ammo);
   }
 };
 

@@ -28,23 +28,51 @@ struct TouchFrame {
 
 TEST_F(InputTest, TouchPhasesFollowTheFingerFrameByFrame) {
   const std::vector<TouchFrame> frames = {
-      {"finger down", [](Input& in) { in.InjectTouchBegin(3, {100, 100}); }, TouchPhase::Began, {100, 100}, {0, 0}},
+      {"finger down",
+       [](Input& in) {
+         in.InjectTouchBegin(3, {100, 100});
+       },
+       TouchPhase::Began,
+       {100, 100},
+       {0, 0}},
       {"held still", [](Input&) {}, TouchPhase::Stationary, {100, 100}, {0, 0}},
-      {"moved", [](Input& in) { in.InjectTouchMove(3, {110, 105}); }, TouchPhase::Moved, {110, 105}, {10, 5}},
-      {"moved to where it was", [](Input& in) { in.InjectTouchMove(3, {110, 105}); }, TouchPhase::Stationary, {110, 105}, {0, 0}},
+      {"moved",
+       [](Input& in) {
+         in.InjectTouchMove(3, {110, 105});
+       },
+       TouchPhase::Moved,
+       {110, 105},
+       {10, 5}},
+      {"moved to where it was",
+       [](Input& in) {
+         in.InjectTouchMove(3, {110, 105});
+       },
+       TouchPhase::Stationary,
+       {110, 105},
+       {0, 0}},
       {"two moves in one frame add up",
        [](Input& in) {
          in.InjectTouchMove(3, {120, 105});
          in.InjectTouchMove(3, {130, 110});
        },
-       TouchPhase::Moved, {130, 110}, {20, 5}},
+       TouchPhase::Moved,
+       {130, 110},
+       {20, 5}},
       {"moved away and back within the frame",
        [](Input& in) {
          in.InjectTouchMove(3, {150, 150});
          in.InjectTouchMove(3, {130, 110});
        },
-       TouchPhase::Stationary, {130, 110}, {0, 0}},
-      {"lifted a pixel further", [](Input& in) { in.InjectTouchEnd(3, {131, 110}); }, TouchPhase::Ended, {131, 110}, {1, 0}},
+       TouchPhase::Stationary,
+       {130, 110},
+       {0, 0}},
+      {"lifted a pixel further",
+       [](Input& in) {
+         in.InjectTouchEnd(3, {131, 110});
+       },
+       TouchPhase::Ended,
+       {131, 110},
+       {1, 0}},
       {"gone the frame after", [](Input&) {}, std::nullopt, {}, {}},
   };
   for (const TouchFrame& f : frames) {
@@ -90,11 +118,39 @@ void CheckPointerFrames(Game& game, Input& input, const std::vector<PointerFrame
 TEST_F(InputTest, PrimaryPointerIsDownHeldAndUpOnTheRightFrames) {
   CheckPointerFrames(game, input,
                      {
-                         {"hover moves the pointer without pressing", [](Input& in) { in.InjectHover({5, 6}); }, false, false, false, {5, 6}},
-                         {"press", [](Input& in) { in.InjectTouchBegin(0, {40, 50}); }, true, true, false, {40, 50}},
+                         {"hover moves the pointer without pressing",
+                          [](Input& in) {
+                            in.InjectHover({5, 6});
+                          },
+                          false,
+                          false,
+                          false,
+                          {5, 6}},
+                         {"press",
+                          [](Input& in) {
+                            in.InjectTouchBegin(0, {40, 50});
+                          },
+                          true,
+                          true,
+                          false,
+                          {40, 50}},
                          {"hold", [](Input&) {}, false, true, false, {40, 50}},
-                         {"drag", [](Input& in) { in.InjectTouchMove(0, {60, 70}); }, false, true, false, {60, 70}},
-                         {"hover while pressed does not move the pointer", [](Input& in) { in.InjectHover({1, 1}); }, false, true, false, {60, 70}},
+                         {"drag",
+                          [](Input& in) {
+                            in.InjectTouchMove(0, {60, 70});
+                          },
+                          false,
+                          true,
+                          false,
+                          {60, 70}},
+                         {"hover while pressed does not move the pointer",
+                          [](Input& in) {
+                            in.InjectHover({1, 1});
+                          },
+                          false,
+                          true,
+                          false,
+                          {60, 70}},
                          {"release", [](Input& in) { in.InjectTouchEnd(0); }, false, false, true, {60, 70}},
                          {"after release", [](Input&) {}, false, false, false, {60, 70}},
                      });
@@ -103,7 +159,14 @@ TEST_F(InputTest, PrimaryPointerIsDownHeldAndUpOnTheRightFrames) {
 TEST_F(InputTest, PressAndReleaseBetweenTwoFramesAreSeenOnTwoFrames) {
   CheckPointerFrames(game, input,
                      {
-                         {"tap: the press first", [](Input& in) { in.InjectTap(0, {10, 20}); }, true, true, false, {10, 20}},
+                         {"tap: the press first",
+                          [](Input& in) {
+                            in.InjectTap(0, {10, 20});
+                          },
+                          true,
+                          true,
+                          false,
+                          {10, 20}},
                          {"then the release", [](Input&) {}, false, false, true, {10, 20}},
                          {"then nothing", [](Input&) {}, false, false, false, {10, 20}},
                      });
@@ -121,7 +184,8 @@ TEST_F(InputTest, QuickTapsAreCountedAndNeverMergedIntoOneFrame) {
       taps.push_back(input.GetTouch(0).tapCount);
     }
   }
-  EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Ended, TouchPhase::Began, TouchPhase::Ended}));
+  EXPECT_EQ(phases,
+            (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Ended, TouchPhase::Began, TouchPhase::Ended}));
   EXPECT_EQ(taps, (std::vector<int>{1, 1, 2, 2}));
   EXPECT_EQ(input.PendingEventCount(), 0u);
 

@@ -17,7 +17,9 @@ void PrintTo(const Vector3& v, std::ostream* os) { *os << "(" << v.x << ", " << 
 void PrintTo(const Quaternion& q, std::ostream* os) {
   *os << "(" << q.x << ", " << q.y << ", " << q.z << ", " << q.w << ")";
 }
-void PrintTo(const Color& c, std::ostream* os) { *os << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")"; }
+void PrintTo(const Color& c, std::ostream* os) {
+  *os << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
+}
 }  // namespace bh
 
 namespace {
@@ -113,15 +115,10 @@ TEST(QuaternionTest, PositiveAnglesTurnTheLeftHandedWay) {
   struct Case {
     Vector3 euler, in, out;
   } cases[] = {
-      {{90, 0, 0}, kForward, kDown},  // pitch down
-      {{-90, 0, 0}, kForward, kUp},
-      {{90, 0, 0}, kUp, kForward},
-      {{0, 90, 0}, kForward, kRight},  // yaw right
-      {{0, 90, 0}, kRight, kBack},
-      {{0, -90, 0}, kForward, kLeft},
-      {{0, 0, 90}, kRight, kUp},  // roll
-      {{0, 0, 90}, kUp, kLeft},
-      {{0, 180, 0}, kForward, kBack},
+      {{90, 0, 0}, kForward, kDown},                                                                  // pitch down
+      {{-90, 0, 0}, kForward, kUp},  {{90, 0, 0}, kUp, kForward},    {{0, 90, 0}, kForward, kRight},  // yaw right
+      {{0, 90, 0}, kRight, kBack},   {{0, -90, 0}, kForward, kLeft}, {{0, 0, 90}, kRight, kUp},       // roll
+      {{0, 0, 90}, kUp, kLeft},      {{0, 180, 0}, kForward, kBack},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Str(c.euler) + " * " + Str(c.in));
@@ -134,9 +131,9 @@ TEST(QuaternionTest, EulerAppliesZThenXThenY) {
   struct Case {
     Vector3 euler, in, out;
   } cases[] = {
-      {{90, 90, 0}, kForward, kDown},  // X first: forward -> down, then Y leaves down alone
+      {{90, 90, 0}, kForward, kDown},   // X first: forward -> down, then Y leaves down alone
       {{90, 0, 90}, kRight, kForward},  // Z first: right -> up, then X: up -> forward
-      {{0, 90, 90}, kRight, kUp},  // Z first: right -> up, then Y leaves up alone
+      {{0, 90, 90}, kRight, kUp},       // Z first: right -> up, then Y leaves up alone
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Str(c.euler) + " * " + Str(c.in));
@@ -144,13 +141,13 @@ TEST(QuaternionTest, EulerAppliesZThenXThenY) {
   }
   // Composition of the single-axis turns in that order.
   Vector3 e{20, 70, -35};
-  EXPECT_TRUE(SameRotation(Quaternion::Euler(e), Quaternion::Euler(0, e.y, 0) * Quaternion::Euler(e.x, 0, 0) *
-                                                     Quaternion::Euler(0, 0, e.z)));
+  EXPECT_TRUE(SameRotation(Quaternion::Euler(e),
+                           Quaternion::Euler(0, e.y, 0) * Quaternion::Euler(e.x, 0, 0) * Quaternion::Euler(0, 0, e.z)));
 }
 
 TEST(QuaternionTest, EulerMatchesHandWrittenRotationMatrices) {
-  const Vector3 angles[] = {{0, 0, 0},     {30, 45, 60},   {-30, -45, -60}, {89, 10, 20},
-                            {90, 30, 20},  {-90, 30, 20},  {180, 0, 0},     {123, 234, 345},
+  const Vector3 angles[] = {{0, 0, 0},      {30, 45, 60},  {-30, -45, -60}, {89, 10, 20},
+                            {90, 30, 20},   {-90, 30, 20}, {180, 0, 0},     {123, 234, 345},
                             {10, 370, -10}, {45, 180, 90}, {0, 0, 180},     {359.5f, 0.5f, 720}};
   const Vector3 probes[] = {kRight, kUp, kForward, {1, -2, 3}};
   for (Vector3 e : angles) {
@@ -180,7 +177,8 @@ TEST(QuaternionTest, EulerAnglesGivesBackUnambiguousAnglesWrappedTo360) {
   for (const auto& c : cases) {
     SCOPED_TRACE("Euler" + Str(c.in));
     Vector3 e = Quaternion::Euler(c.in).EulerAngles();
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(Mathf::DeltaAngle(e[i], c.out[i]), 0.0f, 2e-3f) << "axis " << i << " " << Str(e);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(Mathf::DeltaAngle(e[i], c.out[i]), 0.0f, 2e-3f) << "axis " << i << " " << Str(e);
   }
 }
 
@@ -227,9 +225,18 @@ TEST(QuaternionTest, LookRotationFacesForwardAndKeepsUpAsCloseAsPossible) {
   struct Case {
     Vector3 forward, up;
   } cases[] = {
-      {kForward, kUp},     {kRight, kUp},         {kBack, kUp},          {{1, 0, 1}, kUp},
-      {{0, -1, 1}, kUp},   {{3, 4, -5}, kUp},     {{0.2f, 0.97f, 0}, kUp}, {kForward, {1, 1, 0}},
-      {{2, 0, 0}, {0, 5, 0}}, {{1, 2, 3}, {-2, 1, 0.5f}}, {kForward, kDown},  {kUp, kForward},
+      {kForward, kUp},
+      {kRight, kUp},
+      {kBack, kUp},
+      {{1, 0, 1}, kUp},
+      {{0, -1, 1}, kUp},
+      {{3, 4, -5}, kUp},
+      {{0.2f, 0.97f, 0}, kUp},
+      {kForward, {1, 1, 0}},
+      {{2, 0, 0}, {0, 5, 0}},
+      {{1, 2, 3}, {-2, 1, 0.5f}},
+      {kForward, kDown},
+      {kUp, kForward},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("forward " + Str(c.forward) + " up " + Str(c.up));
@@ -248,10 +255,16 @@ TEST(QuaternionTest, LookRotationOfAxesMatchesEuler) {
   struct Case {
     Vector3 forward, euler;
   } cases[] = {
-      {kForward, {0, 0, 0}}, {kRight, {0, 90, 0}}, {kBack, {0, 180, 0}}, {kLeft, {0, -90, 0}},
-      {{0, -1, 1}, {45, 0, 0}}, {{1, 0, 1}, {0, 45, 0}},
+      {kForward, {0, 0, 0}},
+      {kRight, {0, 90, 0}},
+      {kBack, {0, 180, 0}},
+      {kLeft, {0, -90, 0}},
+      {{0, -1, 1}, {45, 0, 0}},
+      {{1, 0, 1}, {0, 45, 0}},
       // Up parallel to forward: the smallest turn from +Z.
-      {kUp, {-90, 0, 0}}, {kDown, {90, 0, 0}}, {{0, 7, 0}, {-90, 0, 0}},
+      {kUp, {-90, 0, 0}},
+      {kDown, {90, 0, 0}},
+      {{0, 7, 0}, {-90, 0, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Str(c.forward));
@@ -275,10 +288,18 @@ TEST(QuaternionTest, FromToRotationIsTheSmallestTurnBetweenDirections) {
   struct Case {
     Vector3 from, to;
   } cases[] = {
-      {kForward, kRight}, {kUp, {1, 1, 0}}, {{2, 0, 0}, {0, 0, -3}}, {{1, 2, 3}, {-3, 1, 0.5f}},
-      {kForward, kForward}, {{1, 1, 1}, {2, 2, 2}},
+      {kForward, kRight},
+      {kUp, {1, 1, 0}},
+      {{2, 0, 0}, {0, 0, -3}},
+      {{1, 2, 3}, {-3, 1, 0.5f}},
+      {kForward, kForward},
+      {{1, 1, 1}, {2, 2, 2}},
       // Opposite directions, including ones lying on each world axis.
-      {kForward, kBack}, {kUp, kDown}, {kRight, kLeft}, {{1, 2, 3}, {-1, -2, -3}}, {{0, 1, 1e-4f}, {0, -1, -1e-4f}},
+      {kForward, kBack},
+      {kUp, kDown},
+      {kRight, kLeft},
+      {{1, 2, 3}, {-1, -2, -3}},
+      {{0, 1, 1e-4f}, {0, -1, -1e-4f}},
       {{1, 0, 0}, {-1, 1e-4f, 0}},
   };
   for (const auto& c : cases) {
@@ -309,13 +330,10 @@ TEST(QuaternionTest, AngleAxisAndToAngleAxis) {
     float angleOut;
     Vector3 axisOut;
   } cases[] = {
-      {90, kUp, 90, kUp},
-      {45, {1, 1, 0}, 45, Unit({1, 1, 0})},
-      {-90, kUp, 90, kDown},
-      {270, kUp, 270, kUp},  // the long way stays the long way
-      {180, kRight, 180, kRight},
-      {0.01f, kForward, 0.01f, kForward},  // small angles survive
-      {0, {0, 3, 4}, 0, kRight},  // no rotation: right by convention
+      {90, kUp, 90, kUp},         {45, {1, 1, 0}, 45, Unit({1, 1, 0})},
+      {-90, kUp, 90, kDown},      {270, kUp, 270, kUp},                // the long way stays the long way
+      {180, kRight, 180, kRight}, {0.01f, kForward, 0.01f, kForward},  // small angles survive
+      {0, {0, 3, 4}, 0, kRight},                                       // no rotation: right by convention
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.angleIn) + " about " + Str(c.axisIn));
@@ -335,7 +353,7 @@ TEST(QuaternionTest, AngleBetweenRotations) {
   } cases[] = {
       {Quaternion::identity(), Quaternion::Euler(0, 90, 0), 90},
       {Quaternion::identity(), Quaternion::AngleAxis(270, kUp), 90},  // a 270 turn is 90 the other way
-      {a, {-a.x, -a.y, -a.z, -a.w}, 0},  // the same rotation negated
+      {a, {-a.x, -a.y, -a.z, -a.w}, 0},                               // the same rotation negated
       {a, a * Quaternion::AngleAxis(33, {1, 2, 3}), 33},
       {Quaternion::identity(), Quaternion::Euler(180, 0, 0), 180},
   };
@@ -407,8 +425,12 @@ TEST(VectorTest, AngleAndSignedAngle) {
     Vector3 from, to;
     float angle;
   } cases[] = {
-      {kRight, kUp, 90},           {kForward, kBack, 180},  {{1, 2, 3}, {2, 4, 6}, 0},
-      {{1, 1, 0}, {5, 0, 0}, 45},  {Vector3::zero(), kUp, 0}, {kRight, {1, 1e-4f, 0}, 0.0057296f},
+      {kRight, kUp, 90},
+      {kForward, kBack, 180},
+      {{1, 2, 3}, {2, 4, 6}, 0},
+      {{1, 1, 0}, {5, 0, 0}, 45},
+      {Vector3::zero(), kUp, 0},
+      {kRight, {1, 1e-4f, 0}, 0.0057296f},
       {{1, 0, 0}, {-1, 1e-3f, 0}, 179.94270f},
   };
   for (const auto& c : cases) {
@@ -428,7 +450,7 @@ TEST(VectorTest, SlerpInterpolatesDirectionAndLength) {
   Vector3 half = Vector3::Slerp(kRight * 2, kForward * 4, 0.5f);
   EXPECT_TRUE(Near(half, Unit({1, 0, 1}) * 3));
   EXPECT_TRUE(Near(Vector3::Slerp(kRight, kForward, 2), kForward));  // clamped
-  Vector3 across = Vector3::Slerp(kRight, kLeft, 0.5f);  // opposite: some perpendicular of unit length
+  Vector3 across = Vector3::Slerp(kRight, kLeft, 0.5f);              // opposite: some perpendicular of unit length
   EXPECT_NEAR(across.Magnitude(), 1, 1e-4f);
   EXPECT_NEAR(Vector3::Dot(across, kRight), 0, 1e-4f);
   EXPECT_TRUE(Near(Vector3::Slerp(kRight, kRight * 3, 0.5f), kRight * 2));
@@ -438,9 +460,9 @@ TEST(VectorTest, RotateTowardsTurnsByTheLimitAndMovesTheLength) {
   const float quarter = Mathf::PI / 4;
   EXPECT_TRUE(Near(Vector3::RotateTowards(kForward, kRight, quarter, 0), Unit({1, 0, 1})));
   EXPECT_TRUE(Near(Vector3::RotateTowards(kForward, kRight * 3, quarter, 1), Unit({1, 0, 1}) * 2));
-  EXPECT_TRUE(Near(Vector3::RotateTowards(kForward, kRight, 10, 0), kRight));  // within reach
+  EXPECT_TRUE(Near(Vector3::RotateTowards(kForward, kRight, 10, 0), kRight));                  // within reach
   EXPECT_TRUE(Near(Vector3::RotateTowards(kForward, kRight, -quarter, 0), Unit({-1, 0, 1})));  // turns away
-  EXPECT_TRUE(Near(Vector3::RotateTowards(kForward, kRight, -10, 0), kLeft));  // ... until opposite
+  EXPECT_TRUE(Near(Vector3::RotateTowards(kForward, kRight, -10, 0), kLeft));                  // ... until opposite
   EXPECT_TRUE(Near(Vector3::RotateTowards(Vector3::zero(), kRight * 5, 1, 2), kRight * 2));
 }
 
@@ -450,12 +472,9 @@ TEST(VectorTest, MoveTowardsStepsByTheLimitAndNeverOvershoots) {
     float maxDelta;
     Vector3 out;
   } cases[] = {
-      {{0, 0, 0}, {10, 0, 0}, 3, {3, 0, 0}},
-      {{0, 0, 0}, {3, 4, 0}, 2.5f, {1.5f, 2, 0}},
-      {{0, 0, 0}, {3, 4, 0}, 5, {3, 4, 0}},
-      {{0, 0, 0}, {3, 4, 0}, 50, {3, 4, 0}},
-      {{1, 1, 1}, {1, 1, 1}, 1, {1, 1, 1}},
-      {{0, 0, 0}, {0, 0, 2}, -1, {0, 0, -1}},  // negative moves away
+      {{0, 0, 0}, {10, 0, 0}, 3, {3, 0, 0}}, {{0, 0, 0}, {3, 4, 0}, 2.5f, {1.5f, 2, 0}},
+      {{0, 0, 0}, {3, 4, 0}, 5, {3, 4, 0}},  {{0, 0, 0}, {3, 4, 0}, 50, {3, 4, 0}},
+      {{1, 1, 1}, {1, 1, 1}, 1, {1, 1, 1}},  {{0, 0, 0}, {0, 0, 2}, -1, {0, 0, -1}},  // negative moves away
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Str(c.from) + " -> " + Str(c.to));
@@ -517,7 +536,7 @@ TEST(SmoothDampTest, OneStepFollowsTheCriticallyDampedSpring) {
   struct Case {
     float current, target, velocity, smoothTime, dt;
   } cases[] = {
-      {0, 10, 0, 0.3f, 0.02f}, {0, 10, 0, 0.3f, 0.1f}, {5, -5, 2, 0.35f, 1.0f / 60},
+      {0, 10, 0, 0.3f, 0.02f},  {0, 10, 0, 0.3f, 0.1f},  {5, -5, 2, 0.35f, 1.0f / 60},
       {0, 1, -3, 0.12f, 0.02f}, {100, 0, 0, 1.0f, 0.5f},
   };
   for (const auto& c : cases) {
@@ -553,8 +572,8 @@ TEST(SmoothDampTest, ConvergesAndComesToRestWithoutEverPassingTheTarget) {
   struct Case {
     float current, target, velocity, smoothTime, dt;
   } cases[] = {
-      {0, 10, 0, 0.3f, 1.0f / 60},  {0, 10, 0, 0.3f, 0.25f},  {0, 1, 100, 0.3f, 0.02f},  // flung at the target
-      {5, -5, -300, 0.2f, 0.1f},    {0, 1, 0, 0.01f, 1.0f},  {0, 1, -50, 0.3f, 0.02f},  // starts moving away
+      {0, 10, 0, 0.3f, 1.0f / 60}, {0, 10, 0, 0.3f, 0.25f}, {0, 1, 100, 0.3f, 0.02f},  // flung at the target
+      {5, -5, -300, 0.2f, 0.1f},   {0, 1, 0, 0.01f, 1.0f},  {0, 1, -50, 0.3f, 0.02f},  // starts moving away
       {3, 3, 0, 0.3f, 0.02f},
   };
   for (const auto& c : cases) {
@@ -638,20 +657,22 @@ TEST(MathfTest, DeltaAngleIsTheShortestSignedDifference) {
   struct Case {
     float current, target, delta;
   } cases[] = {
-      {0, 90, 90},    {90, 0, -90},   {350, 10, 20}, {10, 350, -20}, {0, 180, 180},   {0, -180, 180},
-      {0, 540, 180},  {720, 0, 0},    {-10, 10, 20}, {0, 190, -170}, {1080.5f, 0, -0.5f}, {-725, 5, 10},
+      {0, 90, 90},   {90, 0, -90}, {350, 10, 20}, {10, 350, -20}, {0, 180, 180},       {0, -180, 180},
+      {0, 540, 180}, {720, 0, 0},  {-10, 10, 20}, {0, 190, -170}, {1080.5f, 0, -0.5f}, {-725, 5, 10},
   };
-  for (const auto& c : cases) EXPECT_NEAR(Mathf::DeltaAngle(c.current, c.target), c.delta, 1e-3f) << c.current << " " << c.target;
+  for (const auto& c : cases)
+    EXPECT_NEAR(Mathf::DeltaAngle(c.current, c.target), c.delta, 1e-3f) << c.current << " " << c.target;
 }
 
 TEST(MathfTest, LerpAngleInterpolatesTheShorterWay) {
   struct Case {
     float a, b, t, out;
   } cases[] = {
-      {350, 10, 0.5f, 360}, {0, 270, 0.5f, -45}, {10, 350, 0.5f, 0}, {350, 10, 2, 370}, {350, 10, -1, 350},
-      {0, 90, 0.25f, 22.5f},
+      {350, 10, 0.5f, 360}, {0, 270, 0.5f, -45}, {10, 350, 0.5f, 0},
+      {350, 10, 2, 370},    {350, 10, -1, 350},  {0, 90, 0.25f, 22.5f},
   };
-  for (const auto& c : cases) EXPECT_NEAR(Mathf::LerpAngle(c.a, c.b, c.t), c.out, 1e-3f) << c.a << " " << c.b << " " << c.t;
+  for (const auto& c : cases)
+    EXPECT_NEAR(Mathf::LerpAngle(c.a, c.b, c.t), c.out, 1e-3f) << c.a << " " << c.b << " " << c.t;
 }
 
 TEST(MathfTest, RoundingSendsHalvesToTheEvenNeighbour) {
@@ -659,8 +680,8 @@ TEST(MathfTest, RoundingSendsHalvesToTheEvenNeighbour) {
     float in;
     int out;
   } cases[] = {
-      {0.5f, 0},   {1.5f, 2},  {2.5f, 2},   {3.5f, 4},    {-0.5f, 0},  {-1.5f, -2}, {-2.5f, -2},
-      {0.49f, 0},  {0.51f, 1}, {-0.51f, -1}, {12.5f, 12}, {99.5f, 100}, {0, 0},      {16777216.0f, 16777216},
+      {0.5f, 0},  {1.5f, 2},  {2.5f, 2},    {3.5f, 4},   {-0.5f, 0},   {-1.5f, -2}, {-2.5f, -2},
+      {0.49f, 0}, {0.51f, 1}, {-0.51f, -1}, {12.5f, 12}, {99.5f, 100}, {0, 0},      {16777216.0f, 16777216},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Mathf::RoundToInt(c.in), c.out) << c.in;
@@ -788,9 +809,9 @@ TEST(MatrixTest, PerspectiveViewProjectsWhatTheCameraSeesIntoClipSpace) {
   EXPECT_TRUE(Near(Vector3::Scale(ndc({0, 0, 5}), {1, 1, 0}), Vector3::zero(), 1e-4f));
   EXPECT_GT(ndc({0, 0, 5}).z, -1);
   EXPECT_LT(ndc({0, 0, 5}).z, 1);
-  EXPECT_GT(ndc({1, 0, 5}).x, 0);  // the camera's right is screen right: no mirroring
-  EXPECT_GT(ndc({0, 1, 5}).y, 0);  // its up is screen up
-  EXPECT_NEAR(ndc({0, 5 * halfHeight, 5}).y, 1, 1e-4f);  // top edge of the vertical field of view
+  EXPECT_GT(ndc({1, 0, 5}).x, 0);                                 // the camera's right is screen right: no mirroring
+  EXPECT_GT(ndc({0, 1, 5}).y, 0);                                 // its up is screen up
+  EXPECT_NEAR(ndc({0, 5 * halfHeight, 5}).y, 1, 1e-4f);           // top edge of the vertical field of view
   EXPECT_NEAR(ndc({5 * halfHeight * aspect, 0, 5}).x, 1, 1e-4f);  // right edge
   EXPECT_NEAR(ndc({0, 0, nearPlane}).z, -1, 1e-4f);
   EXPECT_NEAR(ndc({0, 0, farPlane}).z, 1, 1e-3f);
@@ -829,8 +850,8 @@ TEST(ColorTest, FromHexParsesTheFourForms) {
 }
 
 TEST(ColorTest, FromHexRejectsBadTextAndLeavesTheColour) {
-  const char* bad[] = {"FF0000", "#FF000", "#GG0000", "# F0000", "#-10000", "#+f0000", "#0x1234", "",
-                       "#", "#FF0000FF00", "#ff00zz", "#12 45"};
+  const char* bad[] = {"FF0000",  "#FF000", "#GG0000", "# F0000",     "#-10000", "#+f0000",
+                       "#0x1234", "",       "#",       "#FF0000FF00", "#ff00zz", "#12 45"};
   for (const char* text : bad) {
     Color got{0.25f, 0.5f, 0.75f, 1};
     EXPECT_FALSE(Color::FromHex(text, got)) << "'" << text << "'";

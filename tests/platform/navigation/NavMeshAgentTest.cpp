@@ -22,10 +22,10 @@ bool InsideFootprint(Vector3 p, Vector3 center, Vector3 half, float grow) {
 
 struct ObstacleCase {
   const char* name;
-  float yaw;       // turn of the wall about the vertical, degrees
-  float offsetX;   // the wall's centre beside the straight line
-  bool detours;    // the path must bend around it
-  float minLength; // around the nearer end of the wall, a radius off it
+  float yaw;        // turn of the wall about the vertical, degrees
+  float offsetX;    // the wall's centre beside the straight line
+  bool detours;     // the path must bend around it
+  float minLength;  // around the nearer end of the wall, a radius off it
 };
 
 class PathAroundObstacle : public ::testing::TestWithParam<ObstacleCase> {};
@@ -327,7 +327,8 @@ TEST(NavMeshAgentTest, BodyStandsAtTheSurfaceHeightPlusBaseOffset) {
     NavWorld w;
     w.Ground(20.0f, c.groundTop);
     // Placed from a little above the ground: it drops onto the surface.
-    NavMeshAgent* agent = w.Agent({0, c.groundTop + c.baseOffset + 0.3f, 0}, [&](NavMeshAgent& a) { a.baseOffset = c.baseOffset; });
+    NavMeshAgent* agent =
+        w.Agent({0, c.groundTop + c.baseOffset + 0.3f, 0}, [&](NavMeshAgent& a) { a.baseOffset = c.baseOffset; });
     ASSERT_TRUE(w.Build());
     ASSERT_TRUE(agent->IsOnNavMesh());
     // Within a voxel's height above the surface.

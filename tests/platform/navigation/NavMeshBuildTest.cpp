@@ -53,50 +53,53 @@ TEST_P(ColliderShapes, CutAHoleOfTheirFootprintPlusTheAgentRadius) {
   EXPECT_TRUE(WalkableAt(*w.nav, {0, 0, 5}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NavMeshBuildTest, ColliderShapes,
-    ::testing::Values(
-        ShapeCase{"box", [](GameObject& g) { g.AddComponent<BoxCollider>()->size = {2, 3, 2}; }, 1.0f},
-        ShapeCase{"scaledBox",
-                  [](GameObject& g) {
-                    g.GetTransform()->SetLocalScale({2, 3, 0.5f});
-                    g.AddComponent<BoxCollider>()->size = {1, 1, 4};
-                  },
-                  1.0f},
-        ShapeCase{"sphere",
-                  [](GameObject& g) {
-                    auto* s = g.AddComponent<SphereCollider>();
-                    s->radius = 1.0f;
-                    s->center = {0, 1, 0};
-                  },
-                  1.0f},
-        ShapeCase{"standingCapsule",
-                  [](GameObject& g) {
-                    auto* s = g.AddComponent<CapsuleCollider>();
-                    s->radius = 0.6f;
-                    s->height = 3.0f;
-                    s->center = {0, 1.5f, 0};
-                  },
-                  0.6f},
-        ShapeCase{"lyingCapsule",
-                  [](GameObject& g) {
-                    auto* s = g.AddComponent<CapsuleCollider>();
-                    s->radius = 0.8f;
-                    s->height = 5.0f;
-                    s->direction = 0;
-                    s->center = {0, 0.8f, 0};
-                  },
-                  0.8f},
-        ShapeCase{"convexMesh",
-                  [](GameObject& g) {
-                    auto* m = g.AddComponent<MeshCollider>();
-                    m->convex = true;
-                    for (float y : {0.0f, 2.5f})
-                      for (float x : {-1.0f, 1.0f})
-                        for (float z : {-1.2f, 1.2f}) m->vertices.push_back({x, y, z});
-                  },
-                  1.2f}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(NavMeshBuildTest, ColliderShapes,
+                         ::testing::Values(ShapeCase{"box",
+                                                     [](GameObject& g) {
+                                                       g.AddComponent<BoxCollider>()->size = {2, 3, 2};
+                                                     },
+                                                     1.0f},
+                                           ShapeCase{"scaledBox",
+                                                     [](GameObject& g) {
+                                                       g.GetTransform()->SetLocalScale({2, 3, 0.5f});
+                                                       g.AddComponent<BoxCollider>()->size = {1, 1, 4};
+                                                     },
+                                                     1.0f},
+                                           ShapeCase{"sphere",
+                                                     [](GameObject& g) {
+                                                       auto* s = g.AddComponent<SphereCollider>();
+                                                       s->radius = 1.0f;
+                                                       s->center = {0, 1, 0};
+                                                     },
+                                                     1.0f},
+                                           ShapeCase{"standingCapsule",
+                                                     [](GameObject& g) {
+                                                       auto* s = g.AddComponent<CapsuleCollider>();
+                                                       s->radius = 0.6f;
+                                                       s->height = 3.0f;
+                                                       s->center = {0, 1.5f, 0};
+                                                     },
+                                                     0.6f},
+                                           ShapeCase{"lyingCapsule",
+                                                     [](GameObject& g) {
+                                                       auto* s = g.AddComponent<CapsuleCollider>();
+                                                       s->radius = 0.8f;
+                                                       s->height = 5.0f;
+                                                       s->direction = 0;
+                                                       s->center = {0, 0.8f, 0};
+                                                     },
+                                                     0.8f},
+                                           ShapeCase{"convexMesh",
+                                                     [](GameObject& g) {
+                                                       auto* m = g.AddComponent<MeshCollider>();
+                                                       m->convex = true;
+                                                       for (float y : {0.0f, 2.5f})
+                                                         for (float x : {-1.0f, 1.0f})
+                                                           for (float z : {-1.2f, 1.2f})
+                                                             m->vertices.push_back({x, y, z});
+                                                     },
+                                                     1.2f}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(NavMeshBuildTest, TriangleMeshColliderIsAWalkableSurface) {
   NavWorld w;
@@ -175,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
         StaticCase{"plain", [](GameObject&, NavWorld&) {}, true},
         StaticCase{"trigger", [](GameObject& b, NavWorld&) { b.GetComponent<BoxCollider>()->isTrigger = true; }, false},
         StaticCase{"dynamicBody", [](GameObject& b, NavWorld&) { b.AddComponent<Rigidbody>(); }, false},
-        StaticCase{"kinematicBody", [](GameObject& b, NavWorld&) { b.AddComponent<Rigidbody>()->isKinematic = true; }, true},
+        StaticCase{"kinematicBody", [](GameObject& b, NavWorld&) { b.AddComponent<Rigidbody>()->isKinematic = true; },
+                   true},
         StaticCase{"childOfDynamicBody",
                    [](GameObject& b, NavWorld& w) {
                      GameObject* parent = w.game.CreateGameObject("crate");
@@ -198,8 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
                      w.game.CreateGameObject("navigation")->AddComponent<NavMeshSettings>()->includeLayers = ~(1 << 14);
                    },
                    false},
-        StaticCase{"disabledCollider", [](GameObject& b, NavWorld&) { b.GetComponent<BoxCollider>()->SetEnabled(false); },
-                   false},
+        StaticCase{"disabledCollider",
+                   [](GameObject& b, NavWorld&) { b.GetComponent<BoxCollider>()->SetEnabled(false); }, false},
         StaticCase{"inactiveParent",
                    [](GameObject& b, NavWorld& w) {
                      GameObject* parent = w.game.CreateGameObject("group");
@@ -232,7 +236,7 @@ struct TerrainCase {
   const char* name;
   float rampDegrees;  // 0: no ramp, a platform of 'height' to step onto
   float height;
-  float overhang;     // > 0: a slab over the way with its underside at this height
+  float overhang;  // > 0: a slab over the way with its underside at this height
   NavMeshPathStatus expected;
 };
 
@@ -608,7 +612,8 @@ TEST(NavMeshGeometryTest, ConvexHullEnclosesItsPointsWithOutwardFaces) {
   };
   std::vector<Vector3> cloud;
   Random random(7);
-  for (int i = 0; i < 200; ++i) cloud.push_back(Vector3(random.Range(-1.0f, 1.0f), random.Range(-2.0f, 2.0f), random.Range(-0.5f, 0.5f)));
+  for (int i = 0; i < 200; ++i)
+    cloud.push_back(Vector3(random.Range(-1.0f, 1.0f), random.Range(-2.0f, 2.0f), random.Range(-0.5f, 0.5f)));
   std::vector<Vector3> cube;
   for (int i = 0; i < 8; ++i) cube.push_back({(i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f});
   cube.push_back({0, 0, 0});
@@ -632,7 +637,8 @@ TEST(NavMeshGeometryTest, ConvexHullEnclosesItsPointsWithOutwardFaces) {
     for (const Vector3& p : c.points) inside += p;
     inside = inside / static_cast<float>(c.points.size());
     for (int t = 0; t < g.TriangleCount(); ++t) {
-      Vector3 a = g.Vertex(g.triangles[t * 3]), b = g.Vertex(g.triangles[t * 3 + 1]), d = g.Vertex(g.triangles[t * 3 + 2]);
+      Vector3 a = g.Vertex(g.triangles[t * 3]), b = g.Vertex(g.triangles[t * 3 + 1]),
+              d = g.Vertex(g.triangles[t * 3 + 2]);
       Vector3 n = Vector3::Cross(b - a, d - a).Normalized();
       ASSERT_GT(Vector3::Dot(n, a - inside), 0.0f) << "face " << t << " points inward";
       for (const Vector3& p : c.points) ASSERT_LE(Vector3::Dot(n, p - a), 1e-4f) << "a point outside face " << t;
@@ -660,7 +666,8 @@ TEST(NavMeshGeometryTest, BoxFacesPointOutwardUnderAnyTransform) {
     const Vector3 center = c.m.MultiplyPoint3x4({0.5f, 0, 0});
     int up = 0;
     for (int t = 0; t < 12; ++t) {
-      Vector3 a = g.Vertex(g.triangles[t * 3]), b = g.Vertex(g.triangles[t * 3 + 1]), d = g.Vertex(g.triangles[t * 3 + 2]);
+      Vector3 a = g.Vertex(g.triangles[t * 3]), b = g.Vertex(g.triangles[t * 3 + 1]),
+              d = g.Vertex(g.triangles[t * 3 + 2]);
       Vector3 n = Vector3::Cross(b - a, d - a);
       EXPECT_GT(Vector3::Dot(n, (a + b + d) / 3.0f - center), 0.0f);
       up += n.Normalized().y > 0.99f;

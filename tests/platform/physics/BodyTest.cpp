@@ -121,7 +121,8 @@ TEST_P(FastBodyTest, BulletAgainstAThinWall) {
 INSTANTIATE_TEST_SUITE_P(Modes, FastBodyTest,
                          ::testing::Values(SweepCase{"Discrete", CollisionDetectionMode::Discrete, false},
                                            SweepCase{"Continuous", CollisionDetectionMode::Continuous, true},
-                                           SweepCase{"ContinuousDynamic", CollisionDetectionMode::ContinuousDynamic, true}),
+                                           SweepCase{"ContinuousDynamic", CollisionDetectionMode::ContinuousDynamic,
+                                                     true}),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(PhysicsTest, DetachedBodyKeepsItsWorldPoseAndFallsFromThere) {

@@ -16,8 +16,10 @@ class Mover : public Component {
   void FixedUpdate() override {
     Transform* t = GetTransform();
     const Vector3 next = t->GetPosition() + Vector3(speed * GetGame().Time().deltaTime, 0, 0);
-    if (useMovePosition) GetComponent<Rigidbody>()->MovePosition(next);
-    else t->SetPosition(next);
+    if (useMovePosition)
+      GetComponent<Rigidbody>()->MovePosition(next);
+    else
+      t->SetPosition(next);
   }
 };
 
@@ -46,8 +48,10 @@ TEST_P(TriggerCrossingTest, EnterStayAndExitComeOnceEachOnBothSides) {
   Give(zone, c.zone);
   SphereCollider* visitor = Sphere("visitor", {-3, 0, 0}, 0.25f);
   Give(visitor, c.visitor);
-  if (c.visitor == Kind::Dynamic) visitor->GetComponent<Rigidbody>()->SetVelocity({3, 0, 0});
-  else visitor->GetGameObject()->AddComponent<Mover>();
+  if (c.visitor == Kind::Dynamic)
+    visitor->GetComponent<Rigidbody>()->SetVelocity({3, 0, 0});
+  else
+    visitor->GetGameObject()->AddComponent<Mover>();
   ContactRecorder* inZone = Record(zone);
   ContactRecorder* inVisitor = Record(visitor);
 
@@ -72,13 +76,14 @@ TEST_P(TriggerCrossingTest, EnterStayAndExitComeOnceEachOnBothSides) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bodies, TriggerCrossingTest,
-                         ::testing::Values(TriggerCase{"StaticMeetsStatic", Kind::Static, Kind::Static, false},
-                                           TriggerCase{"KinematicVisitor", Kind::Static, Kind::Kinematic, true},
-                                           TriggerCase{"DynamicVisitor", Kind::Static, Kind::Dynamic, true},
-                                           TriggerCase{"KinematicZoneStaticVisitor", Kind::Kinematic, Kind::Static, true},
-                                           TriggerCase{"KinematicMeetsKinematic", Kind::Kinematic, Kind::Kinematic, true}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, TriggerCrossingTest,
+    ::testing::Values(TriggerCase{"StaticMeetsStatic", Kind::Static, Kind::Static, false},
+                      TriggerCase{"KinematicVisitor", Kind::Static, Kind::Kinematic, true},
+                      TriggerCase{"DynamicVisitor", Kind::Static, Kind::Dynamic, true},
+                      TriggerCase{"KinematicZoneStaticVisitor", Kind::Kinematic, Kind::Static, true},
+                      TriggerCase{"KinematicMeetsKinematic", Kind::Kinematic, Kind::Kinematic, true}),
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(PhysicsTest, FallingBallLandsWithOneEnterThenStaysAndContactsPointUp) {
   BoxCollider* ground = Ground();
@@ -188,7 +193,8 @@ TEST_P(DestroyInReportTest, ObjectsDestroyedInsideReportsMissTheirRemainingRepor
 }
 
 INSTANTIATE_TEST_SUITE_P(Who, DestroyInReportTest,
-                         ::testing::Values(DestroyCase{"TheBallItself", false}, DestroyCase{"TheGroundRemovesTheBall", true}),
+                         ::testing::Values(DestroyCase{"TheBallItself", false},
+                                           DestroyCase{"TheGroundRemovesTheBall", true}),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(PhysicsTest, DisablingATriggerEndsItsTouchesSilentlyAndReenablingStartsAgain) {

@@ -48,7 +48,8 @@ TEST_P(LayerPairTest, BodiesOfIgnoredLayerPairsPassThroughEachOther) {
 INSTANTIATE_TEST_SUITE_P(Pairs, LayerPairTest,
                          ::testing::Values(LayerPairCase{"Colliding", "Player", "enemy", false, false},
                                            LayerPairCase{"IgnoredAtRunTime", "Player", "enemy", true, true},
-                                           LayerPairCase{"IgnoredBySettingsFile", "Projectile", "Projectile", false, true},
+                                           LayerPairCase{"IgnoredBySettingsFile", "Projectile", "Projectile", false,
+                                                         true},
                                            LayerPairCase{"OtherPairsUnaffected", "Projectile", "enemy", false, false}),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
@@ -149,15 +150,16 @@ TEST_P(LayerSettingsErrorTest, BadFilesAreRefusedWithWhereAndWhyAndChangeNothing
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LayerSettingsErrorTest,
-    ::testing::Values(BadSettingsCase{"NotJson", "{layers", "not valid JSON"},
-                      BadSettingsCase{"IndexOutOfRange", R"({"layers": {"32": "Sky"}})", "layers.32: expected a layer number 0..31"},
-                      BadSettingsCase{"IndexNotANumber", R"({"layers": {"x1": "Sky"}})", "layers.x1"},
-                      BadSettingsCase{"EmptyName", R"({"layers": {"8": ""}})", "expected a non-empty name"},
-                      BadSettingsCase{"RenamedBuiltIn", R"({"layers": {"0": "Floor"}})", "cannot be renamed"},
-                      BadSettingsCase{"DuplicateName", R"({"layers": {"8": "Sky", "9": "Sky"}})", "already layer"},
-                      BadSettingsCase{"UnknownPairLayer", R"({"layers": {"8": "Sky"}, "ignoreCollisions": [["Sky", "Sea"]]})",
-                                      "ignoreCollisions[0]: unknown layer \"Sea\""},
-                      BadSettingsCase{"PairNotTwoNames", R"({"ignoreCollisions": [["Default"]]})", "expected two layer names"}),
+    ::testing::Values(
+        BadSettingsCase{"NotJson", "{layers", "not valid JSON"},
+        BadSettingsCase{"IndexOutOfRange", R"({"layers": {"32": "Sky"}})", "layers.32: expected a layer number 0..31"},
+        BadSettingsCase{"IndexNotANumber", R"({"layers": {"x1": "Sky"}})", "layers.x1"},
+        BadSettingsCase{"EmptyName", R"({"layers": {"8": ""}})", "expected a non-empty name"},
+        BadSettingsCase{"RenamedBuiltIn", R"({"layers": {"0": "Floor"}})", "cannot be renamed"},
+        BadSettingsCase{"DuplicateName", R"({"layers": {"8": "Sky", "9": "Sky"}})", "already layer"},
+        BadSettingsCase{"UnknownPairLayer", R"({"layers": {"8": "Sky"}, "ignoreCollisions": [["Sky", "Sea"]]})",
+                        "ignoreCollisions[0]: unknown layer \"Sea\""},
+        BadSettingsCase{"PairNotTwoNames", R"({"ignoreCollisions": [["Default"]]})", "expected two layer names"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 }  // namespace

@@ -28,19 +28,19 @@ TEST_P(ForceModeTest, VelocityAfterOneStepFollowsTheMode) {
   ExpectNear(rb->GetVelocity(), c.expectedDv, 1e-4f, "a force lasts one step only");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, ForceModeTest,
-    ::testing::Values(
-        // dv = F / m * dt
-        ForceCase{"Force", ForceMode::Force, 2.0f, {10, 0, 0}, {0.1f, 0, 0}, false},
-        // dv = F * dt, whatever the mass
-        ForceCase{"Acceleration", ForceMode::Acceleration, 2.0f, {10, 0, 0}, {0.2f, 0, 0}, false},
-        // dv = F / m
-        ForceCase{"Impulse", ForceMode::Impulse, 2.0f, {10, 0, 0}, {5.0f, 0, 0}, true},
-        // dv = F
-        ForceCase{"VelocityChange", ForceMode::VelocityChange, 2.0f, {10, 0, -3}, {10.0f, 0, -3}, true},
-        ForceCase{"HeavyImpulse", ForceMode::Impulse, 50.0f, {0, 100, 0}, {0, 2.0f, 0}, true}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, ForceModeTest,
+                         ::testing::Values(
+                             // dv = F / m * dt
+                             ForceCase{"Force", ForceMode::Force, 2.0f, {10, 0, 0}, {0.1f, 0, 0}, false},
+                             // dv = F * dt, whatever the mass
+                             ForceCase{"Acceleration", ForceMode::Acceleration, 2.0f, {10, 0, 0}, {0.2f, 0, 0}, false},
+                             // dv = F / m
+                             ForceCase{"Impulse", ForceMode::Impulse, 2.0f, {10, 0, 0}, {5.0f, 0, 0}, true},
+                             // dv = F
+                             ForceCase{
+                                 "VelocityChange", ForceMode::VelocityChange, 2.0f, {10, 0, -3}, {10.0f, 0, -3}, true},
+                             ForceCase{"HeavyImpulse", ForceMode::Impulse, 50.0f, {0, 100, 0}, {0, 2.0f, 0}, true}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 struct TorqueCase {
   const char* name;
@@ -62,12 +62,13 @@ TEST_P(TorqueModeTest, AngularVelocityAfterOneStepFollowsTheMode) {
   ExpectNear(rb->GetAngularVelocity(), c.expectedDw, 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, TorqueModeTest,
-                         ::testing::Values(TorqueCase{"Force", ForceMode::Force, {0, 1, 0}, {0, 0.1f, 0}},
-                                           TorqueCase{"Acceleration", ForceMode::Acceleration, {0, 1, 0}, {0, 0.02f, 0}},
-                                           TorqueCase{"Impulse", ForceMode::Impulse, {0, 1, 0}, {0, 5.0f, 0}},
-                                           TorqueCase{"VelocityChange", ForceMode::VelocityChange, {0, 0, 2}, {0, 0, 2}}),
-                         [](const auto& tc) { return std::string(tc.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, TorqueModeTest,
+    ::testing::Values(TorqueCase{"Force", ForceMode::Force, {0, 1, 0}, {0, 0.1f, 0}},
+                      TorqueCase{"Acceleration", ForceMode::Acceleration, {0, 1, 0}, {0, 0.02f, 0}},
+                      TorqueCase{"Impulse", ForceMode::Impulse, {0, 1, 0}, {0, 5.0f, 0}},
+                      TorqueCase{"VelocityChange", ForceMode::VelocityChange, {0, 0, 2}, {0, 0, 2}}),
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(PhysicsTest, SpinIsLimitedByMaxAngularVelocity) {
   Rigidbody* rb = Body(Sphere("ball", {0, 5, 0}, 0.5f), 1.0f, false);
@@ -106,10 +107,10 @@ TEST_F(PhysicsTest, DragSlowsEachStepByOneOverOnePlusDragTimesStep) {
 
 struct ExplosionCase {
   const char* name;
-  Vector3 explosion;     // the cube spans -0.5..0.5 around (0, 5, 0)
+  Vector3 explosion;  // the cube spans -0.5..0.5 around (0, 5, 0)
   float radius;
   float upwardsModifier;
-  Vector3 expectedDv;    // 2 kg cube, force 10 as an impulse
+  Vector3 expectedDv;  // 2 kg cube, force 10 as an impulse
 };
 
 class ExplosionTest : public PhysicsTest, public ::testing::WithParamInterface<ExplosionCase> {};

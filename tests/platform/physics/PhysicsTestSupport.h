@@ -60,7 +60,9 @@ class ContactRecorder : public Component {
     ++triggerExit;
     order.push_back("TriggerExit");
   }
-  int Total() const { return collisionEnter + collisionStay + collisionExit + triggerEnter + triggerStay + triggerExit; }
+  int Total() const {
+    return collisionEnter + collisionStay + collisionExit + triggerEnter + triggerStay + triggerExit;
+  }
 };
 
 class PhysicsTest : public ::testing::Test {
@@ -70,7 +72,8 @@ class PhysicsTest : public ::testing::Test {
 
   void LoadProjectLayers() {
     std::string error;
-    ASSERT_TRUE(game.State<PhysicsLayers>().LoadFile(std::string(BRASSHOLD_SOURCE_DIR) + "/content/settings/layers.json", &error))
+    ASSERT_TRUE(game.State<PhysicsLayers>().LoadFile(
+        std::string(BRASSHOLD_SOURCE_DIR) + "/content/settings/layers.json", &error))
         << error;
   }
   int Layer(const char* name) {

@@ -42,18 +42,21 @@ TEST_P(RaycastMaskTest, TheNearestColliderOnTheMaskIsHit) {
   ExpectNear(hit.normal, {0, 0, -1}, 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Masks, RaycastMaskTest,
-    ::testing::Values(
-        MaskCase{"DefaultSeesTriggers", [] { return kDefaultRaycastLayers; }, QueryTriggerInteraction::UseGlobal, "zone", 1.5f},
-        MaskCase{"IgnoringTriggersSkipsIgnoreRaycast", [] { return kDefaultRaycastLayers; }, QueryTriggerInteraction::Ignore,
-                 "cover", 5.5f},
-        MaskCase{"AllLayersSeeIgnoreRaycast", [] { return kAllLayers; }, QueryTriggerInteraction::Ignore, "hidden", 3.5f},
-        MaskCase{"OneLayer", [] { return LayerMask::GetMask("enemy"); }, QueryTriggerInteraction::UseGlobal, "enemy", 7.5f},
-        MaskCase{"TwoLayers", [] { return LayerMask::GetMask("enemy", "Cover"); }, QueryTriggerInteraction::UseGlobal,
-                 "cover", 5.5f},
-        MaskCase{"NoneOnTheMask", [] { return LayerMask::GetMask("Player"); }, QueryTriggerInteraction::Collide, nullptr, 0}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+INSTANTIATE_TEST_SUITE_P(Masks, RaycastMaskTest,
+                         ::testing::Values(MaskCase{"DefaultSeesTriggers", [] { return kDefaultRaycastLayers; },
+                                                    QueryTriggerInteraction::UseGlobal, "zone", 1.5f},
+                                           MaskCase{"IgnoringTriggersSkipsIgnoreRaycast",
+                                                    [] { return kDefaultRaycastLayers; },
+                                                    QueryTriggerInteraction::Ignore, "cover", 5.5f},
+                                           MaskCase{"AllLayersSeeIgnoreRaycast", [] { return kAllLayers; },
+                                                    QueryTriggerInteraction::Ignore, "hidden", 3.5f},
+                                           MaskCase{"OneLayer", [] { return LayerMask::GetMask("enemy"); },
+                                                    QueryTriggerInteraction::UseGlobal, "enemy", 7.5f},
+                                           MaskCase{"TwoLayers", [] { return LayerMask::GetMask("enemy", "Cover"); },
+                                                    QueryTriggerInteraction::UseGlobal, "cover", 5.5f},
+                                           MaskCase{"NoneOnTheMask", [] { return LayerMask::GetMask("Player"); },
+                                                    QueryTriggerInteraction::Collide, nullptr, 0}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(QueryTest, GlobalTriggerSettingDecidesForUseGlobal) {
   Box("zone", {0, 0, 2}, {1, 1, 1})->isTrigger = true;
@@ -130,45 +133,46 @@ TEST_P(RaycastShapeTest, DistanceToEachShapeKind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, RaycastShapeTest,
-    ::testing::Values(
-        ShapeCase{"Sphere", [](GameObject* g) { g->AddComponent<SphereCollider>()->radius = 1.5f; }, 3.5f},
-        ShapeCase{"ScaledSphere",
-                  [](GameObject* g) {
-                    g->GetTransform()->SetLocalScale({1, 3, 2});
-                    g->AddComponent<SphereCollider>()->radius = 0.5f;  // radius 1.5 after the largest scale
-                  },
-                  3.5f},
-        ShapeCase{"CapsuleAlongZ",
-                  [](GameObject* g) {
-                    auto* c = g->AddComponent<CapsuleCollider>();
-                    c->radius = 0.5f;
-                    c->height = 4.0f;
-                    c->direction = 2;
-                  },
-                  3.0f},
-        ShapeCase{"BoxWithCentre",
-                  [](GameObject* g) {
-                    auto* b = g->AddComponent<BoxCollider>();
-                    b->center = {0, 0, -1};
-                    b->size = {1, 1, 2};
-                  },
-                  3.0f},
-        ShapeCase{"ConvexMesh",
-                  [](GameObject* g) {
-                    auto* m = g->AddComponent<MeshCollider>();
-                    m->convex = true;
-                    for (float x : {-1.0f, 1.0f})
-                      for (float y : {-1.0f, 1.0f})
-                        for (float z : {-0.5f, 2.0f}) m->vertices.push_back({x, y, z});
-                  },
-                  4.5f},
-        ShapeCase{"TriangleMeshWall",
-                  [](GameObject* g) {
-                    auto* m = g->AddComponent<MeshCollider>();
-                    m->vertices = {{-2, -2, 0}, {-2, 2, 0}, {2, 2, 0}, {2, -2, 0}};
-                    m->triangles = {0, 1, 2, 0, 2, 3};  // facing -z
-                  },
-                  5.0f}),
+    ::testing::Values(ShapeCase{"Sphere", [](GameObject* g) { g->AddComponent<SphereCollider>()->radius = 1.5f; },
+                                3.5f},
+                      ShapeCase{"ScaledSphere",
+                                [](GameObject* g) {
+                                  g->GetTransform()->SetLocalScale({1, 3, 2});
+                                  g->AddComponent<SphereCollider>()->radius =
+                                      0.5f;  // radius 1.5 after the largest scale
+                                },
+                                3.5f},
+                      ShapeCase{"CapsuleAlongZ",
+                                [](GameObject* g) {
+                                  auto* c = g->AddComponent<CapsuleCollider>();
+                                  c->radius = 0.5f;
+                                  c->height = 4.0f;
+                                  c->direction = 2;
+                                },
+                                3.0f},
+                      ShapeCase{"BoxWithCentre",
+                                [](GameObject* g) {
+                                  auto* b = g->AddComponent<BoxCollider>();
+                                  b->center = {0, 0, -1};
+                                  b->size = {1, 1, 2};
+                                },
+                                3.0f},
+                      ShapeCase{"ConvexMesh",
+                                [](GameObject* g) {
+                                  auto* m = g->AddComponent<MeshCollider>();
+                                  m->convex = true;
+                                  for (float x : {-1.0f, 1.0f})
+                                    for (float y : {-1.0f, 1.0f})
+                                      for (float z : {-0.5f, 2.0f}) m->vertices.push_back({x, y, z});
+                                },
+                                4.5f},
+                      ShapeCase{"TriangleMeshWall",
+                                [](GameObject* g) {
+                                  auto* m = g->AddComponent<MeshCollider>();
+                                  m->vertices = {{-2, -2, 0}, {-2, 2, 0}, {2, 2, 0}, {2, -2, 0}};
+                                  m->triangles = {0, 1, 2, 0, 2, 3};  // facing -z
+                                },
+                                5.0f}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(QueryTest, TriangleMeshesAreOneSided) {
@@ -238,7 +242,8 @@ TEST_F(QueryTest, OverlapSphereTestsTheShapesNotTheirBoxes) {
   EXPECT_EQ(names(world.OverlapSphere({0, 0, 0}, 2.5f)), (std::vector<std::string>{"ball", "near"}));
   EXPECT_EQ(names(world.OverlapSphere({0, 0, 0}, 2.5f, kAllLayers, QueryTriggerInteraction::Ignore)),
             (std::vector<std::string>{"near"}));
-  EXPECT_EQ(names(world.OverlapSphere({0, 0, 0}, 20.0f, LayerMask::GetMask("Cover"))), (std::vector<std::string>{"far"}));
+  EXPECT_EQ(names(world.OverlapSphere({0, 0, 0}, 20.0f, LayerMask::GetMask("Cover"))),
+            (std::vector<std::string>{"far"}));
   EXPECT_TRUE(world.CheckSphere({9, 0, 0}, 0.6f, kAllLayers));
   EXPECT_FALSE(world.CheckSphere({8, 0, 0}, 1.4f, kAllLayers));
 }

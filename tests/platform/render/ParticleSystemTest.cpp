@@ -92,7 +92,8 @@ TEST_P(ParticleStopTest, StopEndsPlayingAtOnceAndKeepsOrClearsTheParticles) {
 
 INSTANTIATE_TEST_SUITE_P(ParticleSystemTest, ParticleStopTest,
                          ::testing::Values(StopCase{"StopEmitting", ParticleStopBehavior::StopEmitting, true},
-                                           StopCase{"StopEmittingAndClear", ParticleStopBehavior::StopEmittingAndClear, false}),
+                                           StopCase{"StopEmittingAndClear", ParticleStopBehavior::StopEmittingAndClear,
+                                                    false}),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(ParticleSystemTest, PauseHoldsParticlesAndPlayResumes) {

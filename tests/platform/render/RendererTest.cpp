@@ -52,8 +52,14 @@ TEST_F(RendererTest, LineIndicesOutsideTheListAreRefusedWithAnError) {
     const char* what;
     std::function<void()> call;
   };
-  const std::vector<Bad> bad = {{"set past the end", [&] { line->SetPosition(2, {1, 1, 1}); }},
-                                {"set negative", [&] { line->SetPosition(-1, {1, 1, 1}); }},
+  const std::vector<Bad> bad = {{"set past the end",
+                                 [&] {
+                                   line->SetPosition(2, {1, 1, 1});
+                                 }},
+                                {"set negative",
+                                 [&] {
+                                   line->SetPosition(-1, {1, 1, 1});
+                                 }},
                                 {"get past the end", [&] { EXPECT_EQ(line->GetPosition(5), Vector3::zero()); }},
                                 {"negative count", [&] { line->SetPositionCount(-3); }}};
   for (const Bad& b : bad) {
@@ -127,11 +133,13 @@ TEST(AuthoredFieldsTest, ContentCanSetTheFieldsScenesAuthorIncludingInheritedOne
       {TypeOf<SkinnedMeshRenderer>(), {"color", "shape"}},
       {TypeOf<LineRenderer>(), {"positions", "useWorldSpace", "loop", "width", "textureOffset"}},
       {TypeOf<TrailRenderer>(), {"time", "width", "minVertexDistance", "emitting", "autodestruct", "color"}},
-      {TypeOf<ParticleSystem>(), {"duration", "loop", "playOnAwake", "startColor", "startSize", "startSpeed", "emissionRate",
-                                  "burstCount", "simulationSpace", "stopAction"}},
+      {TypeOf<ParticleSystem>(),
+       {"duration", "loop", "playOnAwake", "startColor", "startSize", "startSpeed", "emissionRate", "burstCount",
+        "simulationSpace", "stopAction"}},
       {TypeOf<Light>(), {"type", "color", "intensity", "range"}},
-      {TypeOf<AudioSource>(), {"clip", "loop", "volume", "pitch", "mute", "playOnAwake", "spatialBlend", "minDistance",
-                               "maxDistance", "rolloffMode", "ignoreListenerPause"}}};
+      {TypeOf<AudioSource>(),
+       {"clip", "loop", "volume", "pitch", "mute", "playOnAwake", "spatialBlend", "minDistance", "maxDistance",
+        "rolloffMode", "ignoreListenerPause"}}};
   for (const Case& c : cases)
     for (const char* f : c.fields) EXPECT_NE(c.type.FindField(f), nullptr) << c.type.name << "." << f;
   const FieldInfo* kind = TypeOf<Light>().FindField("type");

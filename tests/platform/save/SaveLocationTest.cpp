@@ -26,15 +26,14 @@ TEST_P(SaveLocationDirectory, FollowsTheXdgRules) {
   EXPECT_EQ(SaveLocation::ResolveDataDirectory(c.xdgDataHome, c.home), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SaveLocation, SaveLocationDirectory,
-    ::testing::Values(DirectoryCase{"/xdg/data", "/home/p", "/xdg/data/brasshold"},
-                      DirectoryCase{"/xdg/data/", "/home/p", "/xdg/data/brasshold"},
-                      DirectoryCase{"relative/data", "/home/p", "/home/p/.local/share/brasshold"},
-                      DirectoryCase{"", "/home/p", "/home/p/.local/share/brasshold"},
-                      DirectoryCase{nullptr, "/home/p/", "/home/p/.local/share/brasshold"},
-                      DirectoryCase{nullptr, "relative-home", std::nullopt},
-                      DirectoryCase{nullptr, nullptr, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(SaveLocation, SaveLocationDirectory,
+                         ::testing::Values(DirectoryCase{"/xdg/data", "/home/p", "/xdg/data/brasshold"},
+                                           DirectoryCase{"/xdg/data/", "/home/p", "/xdg/data/brasshold"},
+                                           DirectoryCase{"relative/data", "/home/p", "/home/p/.local/share/brasshold"},
+                                           DirectoryCase{"", "/home/p", "/home/p/.local/share/brasshold"},
+                                           DirectoryCase{nullptr, "/home/p/", "/home/p/.local/share/brasshold"},
+                                           DirectoryCase{nullptr, "relative-home", std::nullopt},
+                                           DirectoryCase{nullptr, nullptr, std::nullopt}));
 
 // Sets an environment variable for the scope of a test and puts the old value back.
 class ScopedEnv {

@@ -200,9 +200,11 @@ TEST_F(SceneManagerTest, UnknownNamesAndIndicesAreReportedAndLoadNothing) {
 }
 
 TEST_F(SceneManagerTest, SceneLoadedFiresOncePerLoadAfterAwakeAndBeforeStart) {
-  scenes.SubscribeSceneLoaded(
-      [&](SceneRef s, LoadSceneMode mode) { journal.Add("loaded " + s.GetName() + (mode == LoadSceneMode::Single ? " single" : " additive")); });
-  scenes.SubscribeSceneUnloaded([&](SceneRef s) { journal.Add("unloaded " + s.GetName() + (s.IsValid() ? " valid" : "")); });
+  scenes.SubscribeSceneLoaded([&](SceneRef s, LoadSceneMode mode) {
+    journal.Add("loaded " + s.GetName() + (mode == LoadSceneMode::Single ? " single" : " additive"));
+  });
+  scenes.SubscribeSceneUnloaded(
+      [&](SceneRef s) { journal.Add("unloaded " + s.GetName() + (s.IsValid() ? " valid" : "")); });
   LoadNow(1);
   game.Frame();
   EXPECT_EQ(journal.Count("loaded Menu single"), 1);
@@ -318,10 +320,8 @@ TEST_F(SceneManagerTest, RegisterSceneRefusesBadEntries) {
     std::string name;
     int buildIndex;
   };
-  const std::vector<Bad> bad = {{"no name", "", 5},
-                                {"name taken", "Menu", 5},
-                                {"index taken", "Menu2", 1},
-                                {"index below -1", "Odd", -2}};
+  const std::vector<Bad> bad = {
+      {"no name", "", 5}, {"name taken", "Menu", 5}, {"index taken", "Menu2", 1}, {"index below -1", "Odd", -2}};
   for (const Bad& b : bad) {
     warnings.clear();
     EXPECT_FALSE(scenes.RegisterScene(b.name, b.buildIndex, {})) << b.what;

@@ -18,32 +18,46 @@ std::string Name(Ease e) { return EaseName(e); }
 
 TEST(EaseTest, CurvesPassThroughTheirKnownPoints) {
   const EaseAt cases[] = {
-      {Ease::Linear, 0.25f, 0.25f},        {Ease::Linear, 0.5f, 0.5f},
-      {Ease::InSine, 0.5f, 1.0f - std::sqrt(0.5f)}, {Ease::OutSine, 0.5f, std::sqrt(0.5f)},
-      {Ease::InOutSine, 0.5f, 0.5f},       {Ease::InOutSine, 0.25f, 0.5f - 0.5f * std::sqrt(0.5f)},
-      {Ease::InQuad, 0.5f, 0.25f},         {Ease::OutQuad, 0.5f, 0.75f},
-      {Ease::InOutQuad, 0.25f, 0.125f},    {Ease::InOutQuad, 0.75f, 0.875f},
-      {Ease::InCubic, 0.5f, 0.125f},       {Ease::OutCubic, 0.5f, 0.875f},
-      {Ease::InOutCubic, 0.25f, 0.0625f},  {Ease::InQuart, 0.5f, 0.0625f},
-      {Ease::OutQuart, 0.5f, 0.9375f},     {Ease::InOutQuart, 0.75f, 0.96875f},
-      {Ease::InQuint, 0.5f, 0.03125f},     {Ease::OutQuint, 0.5f, 0.96875f},
-      {Ease::InOutQuint, 0.25f, 0.015625f}, {Ease::InExpo, 0.5f, 0.03125f},
-      {Ease::OutExpo, 0.5f, 0.96875f},     {Ease::InOutExpo, 0.5f, 0.5f},
-      {Ease::InCirc, 0.5f, 1.0f - std::sqrt(0.75f)}, {Ease::OutCirc, 0.5f, std::sqrt(0.75f)},
+      {Ease::Linear, 0.25f, 0.25f},
+      {Ease::Linear, 0.5f, 0.5f},
+      {Ease::InSine, 0.5f, 1.0f - std::sqrt(0.5f)},
+      {Ease::OutSine, 0.5f, std::sqrt(0.5f)},
+      {Ease::InOutSine, 0.5f, 0.5f},
+      {Ease::InOutSine, 0.25f, 0.5f - 0.5f * std::sqrt(0.5f)},
+      {Ease::InQuad, 0.5f, 0.25f},
+      {Ease::OutQuad, 0.5f, 0.75f},
+      {Ease::InOutQuad, 0.25f, 0.125f},
+      {Ease::InOutQuad, 0.75f, 0.875f},
+      {Ease::InCubic, 0.5f, 0.125f},
+      {Ease::OutCubic, 0.5f, 0.875f},
+      {Ease::InOutCubic, 0.25f, 0.0625f},
+      {Ease::InQuart, 0.5f, 0.0625f},
+      {Ease::OutQuart, 0.5f, 0.9375f},
+      {Ease::InOutQuart, 0.75f, 0.96875f},
+      {Ease::InQuint, 0.5f, 0.03125f},
+      {Ease::OutQuint, 0.5f, 0.96875f},
+      {Ease::InOutQuint, 0.25f, 0.015625f},
+      {Ease::InExpo, 0.5f, 0.03125f},
+      {Ease::OutExpo, 0.5f, 0.96875f},
+      {Ease::InOutExpo, 0.5f, 0.5f},
+      {Ease::InCirc, 0.5f, 1.0f - std::sqrt(0.75f)},
+      {Ease::OutCirc, 0.5f, std::sqrt(0.75f)},
       {Ease::InOutCirc, 0.5f, 0.5f},
       // Back with the standard overshoot s = 1.70158: t^2 ((s + 1) t - s).
       {Ease::InBack, 0.5f, 0.25f * (2.70158f * 0.5f - 1.70158f)},
       {Ease::OutBack, 0.5f, 1.0f - 0.25f * (2.70158f * 0.5f - 1.70158f)},
       {Ease::InOutBack, 0.5f, 0.5f},
       // Elastic at half way: a 2^-5 swing at a sine of 1/2.
-      {Ease::InElastic, 0.5f, -0.015625f}, {Ease::OutElastic, 0.5f, 1.015625f},
+      {Ease::InElastic, 0.5f, -0.015625f},
+      {Ease::OutElastic, 0.5f, 1.015625f},
       {Ease::InOutElastic, 0.5f, 0.5f},
       // Bounce: the second arc of the out curve is 7.5625 (t - 1.5/2.75)^2 + 0.75.
-      {Ease::OutBounce, 0.5f, 0.765625f},  {Ease::InBounce, 0.5f, 0.234375f},
-      {Ease::InOutBounce, 0.5f, 0.5f},     {Ease::OutBounce, 1.0f / 2.75f, 1.0f},
+      {Ease::OutBounce, 0.5f, 0.765625f},
+      {Ease::InBounce, 0.5f, 0.234375f},
+      {Ease::InOutBounce, 0.5f, 0.5f},
+      {Ease::OutBounce, 1.0f / 2.75f, 1.0f},
   };
-  for (const EaseAt& c : cases)
-    EXPECT_NEAR(Evaluate(c.ease, c.t), c.expected, 2e-6f) << Name(c.ease) << " at " << c.t;
+  for (const EaseAt& c : cases) EXPECT_NEAR(Evaluate(c.ease, c.t), c.expected, 2e-6f) << Name(c.ease) << " at " << c.t;
 }
 
 TEST(EaseTest, EveryCurveStartsAtZeroAndEndsExactlyAtOne) {
@@ -58,8 +72,8 @@ TEST(EaseTest, EveryCurveStartsAtZeroAndEndsExactlyAtOne) {
 }
 
 TEST(EaseTest, InOutCurvesAreSymmetricAboutTheMiddle) {
-  const Ease inOut[] = {Ease::InOutSine, Ease::InOutQuad, Ease::InOutCubic, Ease::InOutQuart, Ease::InOutQuint,
-                        Ease::InOutExpo, Ease::InOutCirc, Ease::InOutBack, Ease::InOutBounce, Ease::InOutElastic};
+  const Ease inOut[] = {Ease::InOutSine, Ease::InOutQuad, Ease::InOutCubic, Ease::InOutQuart,  Ease::InOutQuint,
+                        Ease::InOutExpo, Ease::InOutCirc, Ease::InOutBack,  Ease::InOutBounce, Ease::InOutElastic};
   for (Ease e : inOut)
     for (float t : {0.1f, 0.2f, 0.35f, 0.45f})
       EXPECT_NEAR(Evaluate(e, t) + Evaluate(e, 1.0f - t), 1.0f, 2e-5f) << Name(e) << " at " << t;
@@ -101,7 +115,8 @@ TEST(EaseTest, BackAndElasticOvershootWhileBounceStaysInside) {
     EXPECT_LE(hi, 1.0f + 1e-6f) << Name(e);
   }
   // The polynomial, sine, expo and circ curves never leave [0, 1] and never turn back.
-  for (Ease e : {Ease::InSine, Ease::OutQuad, Ease::InOutCubic, Ease::OutQuart, Ease::InQuint, Ease::InOutExpo, Ease::OutCirc}) {
+  for (Ease e :
+       {Ease::InSine, Ease::OutQuad, Ease::InOutCubic, Ease::OutQuart, Ease::InQuint, Ease::InOutExpo, Ease::OutCirc}) {
     float prev = 0.0f;
     for (int i = 1; i <= 100; ++i) {
       float v = Evaluate(e, static_cast<float>(i) / 100.0f);
@@ -135,7 +150,9 @@ TEST(EaseTest, ParametersShapeBackAndElastic) {
 struct PulseSettings {
   Ease ease = Ease::OutQuad;
   LoopType loopType = LoopType::Restart;
-  static void DescribeFields(FieldBuilder<PulseSettings>& f) { f("ease", &PulseSettings::ease)("loopType", &PulseSettings::loopType); }
+  static void DescribeFields(FieldBuilder<PulseSettings>& f) {
+    f("ease", &PulseSettings::ease)("loopType", &PulseSettings::loopType);
+  }
 };
 
 TEST(EaseTest, EasesAndLoopTypesAreNamedForContentFiles) {

@@ -52,9 +52,8 @@ TEST_F(SequenceTest, PiecesLandWhereAppendJoinInsertIntervalAndCallbackPutThem) 
   // Frame k ends at k/60 s; a piece ending at t s completes on frame 60 t.
   // A piece starting at t s starts on frame 60 t too, the playhead being a hair past t by then.
   const std::map<std::string, int> expected = {
-      {"a.start", 1},  {"a.end", 30},  {"b.start", 1},  {"b.end", 15},  {"c.start", 30}, {"c.end", 45},
-      {"cb", 45},      {"d.start", 60}, {"d.end", 75},  {"e.start", 15}, {"e.end", 45},  {"early", 6},
-      {"seq.end", 75},
+      {"a.start", 1},  {"a.end", 30}, {"b.start", 1},  {"b.end", 15}, {"c.start", 30}, {"c.end", 45},   {"cb", 45},
+      {"d.start", 60}, {"d.end", 75}, {"e.start", 15}, {"e.end", 45}, {"early", 6},    {"seq.end", 75},
   };
   EXPECT_EQ(marks, expected);
   EXPECT_EQ(a + b + c + d + e, 5.0f);
@@ -64,10 +63,14 @@ TEST_F(SequenceTest, PiecesLandWhereAppendJoinInsertIntervalAndCallbackPutThem) 
 TEST_F(SequenceTest, PrependShiftsEverythingLater) {
   float a = 0, b = 0;
   Sequence s = tweens.CreateSequence();
-  s.Append(Marked(a, 1, 0.25f, "a")).Prepend(Marked(b, 1, 0.25f, "b")).PrependInterval(0.25f).PrependCallback(Mark("first"));
+  s.Append(Marked(a, 1, 0.25f, "a"))
+      .Prepend(Marked(b, 1, 0.25f, "b"))
+      .PrependInterval(0.25f)
+      .PrependCallback(Mark("first"));
   EXPECT_FLOAT_EQ(s.Duration(), 0.75f);
   game.Step(kFps);
-  const std::map<std::string, int> expected = {{"first", 1}, {"b.start", 15}, {"b.end", 30}, {"a.start", 30}, {"a.end", 45}};
+  const std::map<std::string, int> expected = {
+      {"first", 1}, {"b.start", 15}, {"b.end", 30}, {"a.start", 30}, {"a.end", 45}};
   EXPECT_EQ(marks, expected);
 }
 
@@ -244,7 +247,8 @@ TEST_F(SequenceTest, PiecesOfAwkwardLengthsAllCompleteAtTheEnd) {
     Sequence s = tweens.CreateSequence();
     for (size_t i = 0; i < std::size(lengths); ++i) {
       float* v = &values[i];
-      s.Append(tweens.To([v] { return *v; }, [v](float x) { *v = x; }, 1.0f, lengths[i]).OnComplete([&] { ++completes; }));
+      s.Append(
+          tweens.To([v] { return *v; }, [v](float x) { *v = x; }, 1.0f, lengths[i]).OnComplete([&] { ++completes; }));
     }
     if (jump)
       s.Complete();
@@ -268,7 +272,9 @@ TEST_F(SequenceTest, RestartingASequenceReplaysItsCallbacks) {
   float v = 0.0f;
   int calls = 0;
   Sequence s = tweens.CreateSequence();
-  s.Append(tweens.To([&] { return v; }, [&](float x) { v = x; }, 1.0f, 0.5f)).InsertCallback(0.0f, [&] { ++calls; }).SetAutoKill(false);
+  s.Append(tweens.To([&] { return v; }, [&](float x) { v = x; }, 1.0f, 0.5f))
+      .InsertCallback(0.0f, [&] { ++calls; })
+      .SetAutoKill(false);
   game.Step(kFps);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(v, 1.0f);

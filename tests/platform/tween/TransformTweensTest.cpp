@@ -16,14 +16,16 @@ class TransformTweensTest : public ::testing::Test {
  protected:
   TransformTweensTest() { Tweens(game).defaultEase = Ease::Linear; }
 
-  Transform* Make(const char* name, Transform* parent = nullptr) { return game.CreateGameObject(name, parent)->GetTransform(); }
+  Transform* Make(const char* name, Transform* parent = nullptr) {
+    return game.CreateGameObject(name, parent)->GetTransform();
+  }
 
   Game game;
 };
 
 void ExpectRotation(Quaternion actual, Quaternion expected, const char* what) {
-  EXPECT_LT(Quaternion::Angle(actual, expected), 0.05f) << what << ": got " << actual.EulerAngles().x << ", "
-                                                       << actual.EulerAngles().y << ", " << actual.EulerAngles().z;
+  EXPECT_LT(Quaternion::Angle(actual, expected), 0.05f)
+      << what << ": got " << actual.EulerAngles().x << ", " << actual.EulerAngles().y << ", " << actual.EulerAngles().z;
 }
 
 TEST_F(TransformTweensTest, MovesInWorldOrLocalSpace) {
@@ -144,11 +146,20 @@ TEST_F(TransformTweensTest, PunchesSwingAndEndExactlyOnTheStart) {
     float punch;
   };
   const Case cases[] = {
-      {"position", [](Transform* t) { return DOPunchPosition(t, {0, 2, 0}, 1.0f); },
+      {"position",
+       [](Transform* t) {
+         return DOPunchPosition(t, {0, 2, 0}, 1.0f);
+       },
        [](Transform* t) { return t->GetLocalPosition().y; }, 5.0f, 2.0f},
-      {"scale", [](Transform* t) { return DOPunchScale(t, {0.5f, 0.5f, 0.5f}, 0.5f, 10, 0.8f); },
+      {"scale",
+       [](Transform* t) {
+         return DOPunchScale(t, {0.5f, 0.5f, 0.5f}, 0.5f, 10, 0.8f);
+       },
        [](Transform* t) { return t->GetLocalScale().x; }, 1.0f, 0.5f},
-      {"rotation", [](Transform* t) { return DOPunchRotation(t, {0, 30, 0}, 1.0f, 6); },
+      {"rotation",
+       [](Transform* t) {
+         return DOPunchRotation(t, {0, 30, 0}, 1.0f, 6);
+       },
        [](Transform* t) { return Mathf::DeltaAngle(0.0f, t->GetLocalEulerAngles().y); }, 0.0f, 30.0f},
   };
   for (const Case& c : cases) {
@@ -164,12 +175,13 @@ TEST_F(TransformTweensTest, PunchesSwingAndEndExactlyOnTheStart) {
       lo = std::min(lo, c.along(t));
       hi = std::max(hi, c.along(t));
     }
-    EXPECT_GT(hi - c.start, 0.6f * c.punch) << c.name;   // out toward the punch
+    EXPECT_GT(hi - c.start, 0.6f * c.punch) << c.name;  // out toward the punch
     EXPECT_LT(hi - c.start, 1.0f * c.punch + 1e-4f) << c.name;
     EXPECT_LT(lo - c.start, -0.2f * c.punch) << c.name;  // and back past the start
     EXPECT_EQ(t->GetLocalPosition().x, position.x) << c.name;
     EXPECT_TRUE(t->GetLocalPosition().y == position.y && t->GetLocalPosition().z == position.z) << c.name;
-    EXPECT_TRUE(t->GetLocalScale().x == scale.x && t->GetLocalScale().y == scale.y && t->GetLocalScale().z == scale.z) << c.name;
+    EXPECT_TRUE(t->GetLocalScale().x == scale.x && t->GetLocalScale().y == scale.y && t->GetLocalScale().z == scale.z)
+        << c.name;
     const Quaternion q = t->GetLocalRotation();
     EXPECT_TRUE(q.x == rotation.x && q.y == rotation.y && q.z == rotation.z && q.w == rotation.w) << c.name;
   }

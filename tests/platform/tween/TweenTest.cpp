@@ -265,9 +265,11 @@ TEST_F(TweenTest, KillSkipsCompletionUnlessAskedToComplete) {
 TEST_F(TweenTest, CompleteJumpsToTheEndOfTheLastLoop) {
   float v = 0.0f;
   int steps = 0, completes = 0;
-  Tween t = FloatTween(v, 10.0f, 1.0f).SetDelay(5.0f).SetLoops(3, LoopType::Yoyo).OnStepComplete([&] { ++steps; }).OnComplete([&] {
-    ++completes;
-  });
+  Tween t = FloatTween(v, 10.0f, 1.0f)
+                .SetDelay(5.0f)
+                .SetLoops(3, LoopType::Yoyo)
+                .OnStepComplete([&] { ++steps; })
+                .OnComplete([&] { ++completes; });
   t.Complete();
   EXPECT_EQ(v, 10.0f);  // three yoyo loops end forward
   EXPECT_EQ(steps, 3);
@@ -292,7 +294,9 @@ TEST_F(TweenTest, PausedTweensHoldAndResume) {
 TEST_F(TweenTest, WithoutAutoKillATweenCanBeRestartedAndRewound) {
   float v = 0.0f;
   int starts = 0, completes = 0;
-  Tween t = FloatTween(v, 10.0f, 0.5f).SetAutoKill(false).SetDelay(0.25f).OnStart([&] { ++starts; }).OnComplete([&] { ++completes; });
+  Tween t = FloatTween(v, 10.0f, 0.5f).SetAutoKill(false).SetDelay(0.25f).OnStart([&] { ++starts; }).OnComplete([&] {
+    ++completes;
+  });
   game.Step(kFps);
   EXPECT_EQ(v, 10.0f);
   EXPECT_TRUE(t.IsActive());
@@ -333,9 +337,12 @@ TEST_F(TweenTest, CallbacksMayKillAndCreateTweensSafely) {
   Tween ta = FloatTween(a, 1.0f, 1.0f).OnKill([&] { ++aKills; });
   ta.OnUpdate([&] {
     if (a >= 0.25f) {
-      ta.Kill();           // itself, from its own callback
-      tb.Kill();           // one updated earlier this frame
-      tc = FloatTween(c, 1.0f, 0.5f).OnComplete([&] { tweens.KillAll(); FloatTween(d, 1.0f, 0.5f); });
+      ta.Kill();  // itself, from its own callback
+      tb.Kill();  // one updated earlier this frame
+      tc = FloatTween(c, 1.0f, 0.5f).OnComplete([&] {
+        tweens.KillAll();
+        FloatTween(d, 1.0f, 0.5f);
+      });
     }
   });
   game.Step(kFps / 4);
@@ -378,7 +385,10 @@ class Starter : public Component {
   void Update() override {
     if (made) return;
     made = true;
-    Tweens(GetGame()).To([this] { return value; }, [this](float v) { value = v; }, 1.0f, 1.0f).SetEase(Ease::Linear).SetTarget(this);
+    Tweens(GetGame())
+        .To([this] { return value; }, [this](float v) { value = v; }, 1.0f, 1.0f)
+        .SetEase(Ease::Linear)
+        .SetTarget(this);
   }
   void LateUpdate() override { seenInLateUpdate = value; }
 };
@@ -441,7 +451,8 @@ TEST_F(TweenTest, DestroyingTheTargetKillsItsTweensQuietly) {
   auto* quiet = go->AddComponent<Quiet>();
   float f = 0.0f;
   int completes = 0, kills = 0;
-  Tween move = DOMove(go->GetTransform(), Vector3(10, 0, 0), 1.0f).OnComplete([&] { ++completes; }).OnKill([&] { ++kills; });
+  Tween move =
+      DOMove(go->GetTransform(), Vector3(10, 0, 0), 1.0f).OnComplete([&] { ++completes; }).OnKill([&] { ++kills; });
   Tween onComponent = FloatTween(f, 1.0f, 1.0f).SetTarget(quiet);
   game.Step(kFps / 4);
   game.DestroyImmediate(quiet);
@@ -477,7 +488,8 @@ TEST_F(TweenTest, SettingsThatComeTooLateAreRefusedWithAWarning) {
   t.SetRelative();
   EXPECT_EQ(game.GetLog().WarningCount(), before + 2);
   EXPECT_NEAR(v, game.Time().deltaTime, 1e-5f);  // unchanged by the refused calls
-  Tween none = tweens.To(std::function<float()>(), [](float) {}, 1.0f, 1.0f);
+  Tween none = tweens.To(
+      std::function<float()>(), [](float) {}, 1.0f, 1.0f);
   EXPECT_FALSE(none.IsActive());
   EXPECT_EQ(game.GetLog().WarningCount(), before + 3);
 }
@@ -496,11 +508,20 @@ TEST_F(TweenTest, RandomChurnFromCallbacksKeepsTheBooksStraight) {
   auto chaos = [&] {
     if (calm) return;
     switch (rng.Range(0, 8)) {
-      case 0: made[static_cast<size_t>(rng.Range(0, static_cast<int>(made.size())))].Kill(rng.Range(0, 2) == 1); break;
-      case 1: tweens.KillTarget(objects[static_cast<size_t>(rng.Range(0, static_cast<int>(objects.size())))]); break;
-      case 2: made[static_cast<size_t>(rng.Range(0, static_cast<int>(made.size())))].Complete(); break;
-      case 3: makeOne(); break;
-      default: break;
+      case 0:
+        made[static_cast<size_t>(rng.Range(0, static_cast<int>(made.size())))].Kill(rng.Range(0, 2) == 1);
+        break;
+      case 1:
+        tweens.KillTarget(objects[static_cast<size_t>(rng.Range(0, static_cast<int>(objects.size())))]);
+        break;
+      case 2:
+        made[static_cast<size_t>(rng.Range(0, static_cast<int>(made.size())))].Complete();
+        break;
+      case 3:
+        makeOne();
+        break;
+      default:
+        break;
     }
   };
   makeOne = [&]() -> Tween {
@@ -509,8 +530,12 @@ TEST_F(TweenTest, RandomChurnFromCallbacksKeepsTheBooksStraight) {
     const float d = rng.Range(0.0f, 0.3f);
     Tween t;
     switch (rng.Range(0, 3)) {
-      case 0: t = tweens.To([v] { return *v; }, [v](float x) { *v = x; }, 1.0f, d).SetTarget(o); break;
-      case 1: t = DOMove(o->GetTransform(), rng.InsideUnitSphere(), d).SetLoops(rng.Range(-1, 3), LoopType::Yoyo); break;
+      case 0:
+        t = tweens.To([v] { return *v; }, [v](float x) { *v = x; }, 1.0f, d).SetTarget(o);
+        break;
+      case 1:
+        t = DOMove(o->GetTransform(), rng.InsideUnitSphere(), d).SetLoops(rng.Range(-1, 3), LoopType::Yoyo);
+        break;
       default: {
         Tween a = DOScale(o->GetTransform(), rng.Range(0.5f, 2.0f), d);
         Tween b = tweens.To([v] { return *v; }, [v](float x) { *v = x; }, 0.0f, d);

@@ -31,7 +31,8 @@ struct ClickCase {
 TEST(EventSystemTest, TheTopmostElementUnderThePointerTakesTheClick) {
   const std::vector<ClickCase> cases = {
       {"the later sibling draws on top", [](Overlap&) {}, 0, 1},
-      {"moving a sibling last brings it on top", [](Overlap& o) { o.bottom->GetTransform()->SetAsLastSibling(); }, 1, 0},
+      {"moving a sibling last brings it on top", [](Overlap& o) { o.bottom->GetTransform()->SetAsLastSibling(); }, 1,
+       0},
       {"a higher sorting order wins over hierarchy order",
        [](Overlap& o) {
          Canvas* high = o.ui.MakeCanvas("High", 5);
@@ -51,7 +52,8 @@ TEST(EventSystemTest, TheTopmostElementUnderThePointerTakesTheClick) {
          o.top->GetGameObject()->AddComponent<CanvasGroup>()->ignoreParentGroups = true;
        },
        0, 1},
-      {"an image that is not a raycast target is not hit", [](Overlap& o) { o.top->GetImage()->raycastTarget = false; }, 1, 0},
+      {"an image that is not a raycast target is not hit", [](Overlap& o) { o.top->GetImage()->raycastTarget = false; },
+       1, 0},
       {"a hidden button is not hit", [](Overlap& o) { o.top->GetGameObject()->SetActive(false); }, 1, 0},
       {"a disabled image is not hit", [](Overlap& o) { o.top->GetImage()->SetEnabled(false); }, 1, 0},
       {"a transparent image is still hit", [](Overlap& o) { o.top->GetImage()->color.a = 0; }, 0, 1},
@@ -69,7 +71,11 @@ TEST(EventSystemTest, TheTopmostElementUnderThePointerTakesTheClick) {
          o.top->GetTransform()->SetParent(c->GetTransform(), true);
        },
        1, 0},
-      {"an element turned away from the viewer is not hit", [](Overlap& o) { o.top->GetTransform()->SetLocalEulerAngles({0, 180, 0}); }, 1, 0},
+      {"an element turned away from the viewer is not hit",
+       [](Overlap& o) {
+         o.top->GetTransform()->SetLocalEulerAngles({0, 180, 0});
+       },
+       1, 0},
   };
   for (const ClickCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,7 +173,9 @@ class PanelReader : public Component {
   void Update() override {
     Input& in = Input::Get();
     if (in.TouchCount() == 0) return;
-    const char* phase = in.GetTouch(0).phase == TouchPhase::Began ? "Began" : (in.GetTouch(0).phase == TouchPhase::Ended ? "Ended" : "Held");
+    const char* phase = in.GetTouch(0).phase == TouchPhase::Began
+                            ? "Began"
+                            : (in.GetTouch(0).phase == TouchPhase::Ended ? "Ended" : "Held");
     seen.push_back(std::string(phase) + (panel->isPointerDown ? " down" : " up"));
   }
 };
@@ -297,7 +305,8 @@ TEST(EventSystemTest, DraggingAScrollViewFromAButtonScrollsWithoutClicking) {
   in.InjectTouchEnd(0, ui.At({0, 60}));
   ui.game.Frame();
   EXPECT_EQ(clicks, 0);
-  EXPECT_EQ(content->GetAnchoredPosition(), Vector2(0, 40)) << "the content followed the finger from where the drag began";
+  EXPECT_EQ(content->GetAnchoredPosition(), Vector2(0, 40))
+      << "the content followed the finger from where the drag began";
   EXPECT_EQ(triggerClicks, 0) << "a trigger that wants only clicks did not capture the drag";
 
   ui.Tap(ui.At({0, 40}));
@@ -321,7 +330,8 @@ TEST(EventSystemTest, EventTriggerCallsItsAuthoredEntriesAndListeners) {
   Canvas* canvas = ui.MakeCanvas("Canvas");
   auto* target = ui.game.CreateGameObject("Target")->AddComponent<TriggerTarget>();
   auto* trigger = ui.MakeImage("Panel", canvas, {0, 0}, {100, 100})->GetGameObject()->AddComponent<EventTrigger>();
-  EventTriggerEntry down{EventTriggerType::PointerDown, {EventCall{Handle<GameObject>(target->GetGameObject()), "Pressed"}}};
+  EventTriggerEntry down{EventTriggerType::PointerDown,
+                         {EventCall{Handle<GameObject>(target->GetGameObject()), "Pressed"}}};
   EventCall tapped{Handle<GameObject>(target->GetGameObject()), "Tapped", "int", 7};
   trigger->triggers = {down, EventTriggerEntry{EventTriggerType::PointerClick, {tapped}}};
   std::vector<std::string> seen;

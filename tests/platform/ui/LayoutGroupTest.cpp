@@ -77,10 +77,16 @@ TEST_F(LayoutGroupTest, ARowSharesItsWidthByMinimumPreferredAndFlexibleSizes) {
     return e;
   };
   const std::vector<RowCase> cases = {
-      {"room to spare goes to the flexible ones by weight", 400, {element(-1, 100, -1), element(-1, -1, 1), element(-1, -1, 2)},
-       {0, 100, 200}, {100, 100, 200}},
-      {"too little room shrinks between minimum and preferred", 200, {element(50, 150, -1), element(50, 150, -1)},
-       {0, 100}, {100, 100}},
+      {"room to spare goes to the flexible ones by weight",
+       400,
+       {element(-1, 100, -1), element(-1, -1, 1), element(-1, -1, 2)},
+       {0, 100, 200},
+       {100, 100, 200}},
+      {"too little room shrinks between minimum and preferred",
+       200,
+       {element(50, 150, -1), element(50, 150, -1)},
+       {0, 100},
+       {100, 100}},
       {"never below the minimum", 50, {element(50, 150, -1), element(50, 150, -1)}, {0, 50}, {50, 50}},
   };
   for (const RowCase& c : cases) {
@@ -131,11 +137,22 @@ TEST_F(LayoutGroupTest, AGridFillsCellsFromItsStartCorner) {
   using K = GridLayoutGroup::Corner;
   using A = GridLayoutGroup::Axis;
   const std::vector<GridCase> cases = {
-      {"as many columns as fit, row by row", C::Flexible, K::UpperLeft, A::Horizontal, {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}}},
+      {"as many columns as fit, row by row",
+       C::Flexible,
+       K::UpperLeft,
+       A::Horizontal,
+       {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}}},
       {"two columns", C::FixedColumnCount, K::UpperLeft, A::Horizontal, {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}}},
-      {"two columns from the lower right", C::FixedColumnCount, K::LowerRight, A::Horizontal,
+      {"two columns from the lower right",
+       C::FixedColumnCount,
+       K::LowerRight,
+       A::Horizontal,
        {{1, 2}, {0, 2}, {1, 1}, {0, 1}, {1, 0}}},
-      {"two rows, column by column", C::FixedRowCount, K::UpperLeft, A::Vertical, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}}},
+      {"two rows, column by column",
+       C::FixedRowCount,
+       K::UpperLeft,
+       A::Vertical,
+       {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}}},
   };
   for (const GridCase& c : cases) {
     SCOPED_TRACE(c.what);

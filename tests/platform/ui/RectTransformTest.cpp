@@ -28,20 +28,55 @@ struct LayoutCase {
 
 TEST_F(RectTransformTest, AnchorsPivotAndSizeGiveTheRectAndPosition) {
   const std::vector<LayoutCase> cases = {
-      {"point anchor in the middle", {{.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {10, 20}, {50, 40}},
-       {-25, -20, 50, 40}, {10, 20}, {625, 360, 50, 40}, {-15, 0}, {35, 40}},
-      {"bottom-left anchor and pivot", {{0, 0}, {0, 0}, {0, 0}, {5, 5}, {50, 40}},
-       {0, 0, 50, 40}, {-195, -95}, {445, 265, 50, 40}, {5, 5}, {55, 45}},
-      {"top-right anchor and pivot", {{1, 1}, {1, 1}, {1, 1}, {-10, -10}, {60, 30}},
-       {-60, -30, 60, 30}, {190, 90}, {770, 420, 60, 30}, {-70, -40}, {-10, -10}},
-      {"stretched over the whole parent", {{0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {0, 0}},
-       {-200, -100, 400, 200}, {0, 0}, {440, 260, 400, 200}, {0, 0}, {0, 0}},
-      {"stretched with margins", {{0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-20, -40}},
-       {-190, -80, 380, 160}, {0, 0}, {450, 280, 380, 160}, {10, 20}, {-10, -20}},
-      {"bottom strip stretched across", {{0, 0}, {1, 0}, {.5f, 0}, {0, 10}, {0, 30}},
-       {-200, 0, 400, 30}, {0, -90}, {440, 270, 400, 30}, {0, 10}, {0, 40}},
-      {"pivot at the top-left of a centred element", {{.5f, .5f}, {.5f, .5f}, {0, 1}, {0, 0}, {100, 50}},
-       {0, -50, 100, 50}, {0, 0}, {640, 310, 100, 50}, {0, -50}, {100, 0}},
+      {"point anchor in the middle",
+       {{.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {10, 20}, {50, 40}},
+       {-25, -20, 50, 40},
+       {10, 20},
+       {625, 360, 50, 40},
+       {-15, 0},
+       {35, 40}},
+      {"bottom-left anchor and pivot",
+       {{0, 0}, {0, 0}, {0, 0}, {5, 5}, {50, 40}},
+       {0, 0, 50, 40},
+       {-195, -95},
+       {445, 265, 50, 40},
+       {5, 5},
+       {55, 45}},
+      {"top-right anchor and pivot",
+       {{1, 1}, {1, 1}, {1, 1}, {-10, -10}, {60, 30}},
+       {-60, -30, 60, 30},
+       {190, 90},
+       {770, 420, 60, 30},
+       {-70, -40},
+       {-10, -10}},
+      {"stretched over the whole parent",
+       {{0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {0, 0}},
+       {-200, -100, 400, 200},
+       {0, 0},
+       {440, 260, 400, 200},
+       {0, 0},
+       {0, 0}},
+      {"stretched with margins",
+       {{0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-20, -40}},
+       {-190, -80, 380, 160},
+       {0, 0},
+       {450, 280, 380, 160},
+       {10, 20},
+       {-10, -20}},
+      {"bottom strip stretched across",
+       {{0, 0}, {1, 0}, {.5f, 0}, {0, 10}, {0, 30}},
+       {-200, 0, 400, 30},
+       {0, -90},
+       {440, 270, 400, 30},
+       {0, 10},
+       {0, 40}},
+      {"pivot at the top-left of a centred element",
+       {{.5f, .5f}, {.5f, .5f}, {0, 1}, {0, 0}, {100, 50}},
+       {0, -50, 100, 50},
+       {0, 0},
+       {640, 310, 100, 50},
+       {0, -50},
+       {100, 0}},
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -96,7 +131,8 @@ TEST_F(RectTransformTest, ReparentingKeepsTheWorldPositionOrTheAnchoredPositionA
 
   keepWorld->GetTransform()->SetParent(other->GetTransform(), true);
   EXPECT_EQ(keepWorld->GetTransform()->GetPosition(), world);
-  EXPECT_EQ(keepWorld->GetAnchoredPosition(), Vector2(450, 270)) << "screen (450, 270) from the other panel's corner at (0, 0)";
+  EXPECT_EQ(keepWorld->GetAnchoredPosition(), Vector2(450, 270))
+      << "screen (450, 270) from the other panel's corner at (0, 0)";
 
   keepLocal->GetTransform()->SetParent(other->GetTransform(), false);
   EXPECT_EQ(keepLocal->GetAnchoredPosition(), Vector2(10, 10));
@@ -115,7 +151,8 @@ TEST_F(RectTransformTest, CopiesKeepTheAnchoredPositionUnderTheirNewParent) {
   EXPECT_EQ(rt->GetRect(), Rect(-150, -40, 300, 40)) << "stretched to the list's width";
   EXPECT_EQ(rt->GetScreenRect(), Rect(0, 720 - 60, 300, 40));
 
-  GameObject* placed = ui.game.Instantiate(*row->GetGameObject(), {100, 100, 0}, Quaternion::identity(), list->GetTransform());
+  GameObject* placed =
+      ui.game.Instantiate(*row->GetGameObject(), {100, 100, 0}, Quaternion::identity(), list->GetTransform());
   EXPECT_EQ(placed->GetComponent<RectTransform>()->GetScreenRect().center(), Vector2(100, 80))
       << "an explicit position wins and becomes the anchored position";
 }

@@ -22,11 +22,25 @@ TEST(RectTransformUtilityTest, ScreenPointToLocalPointAtKnownPoints) {
   const std::vector<LocalPointCase> cases = {
       {"canvas centre is the local origin of a centred element", {1280, 720}, 1, {}, {640, 360}, {0, 0}},
       {"offsets are in canvas units", {1280, 720}, 1, {}, {700, 300}, {60, -60}},
-      {"relative to the element's pivot, not its centre", {1280, 720}, 1,
-       {{0, 0}, {0, 0}, {0, 0}, {100, 50}, {200, 100}}, {150, 100}, {50, 50}},
-      {"pivot at the top-right corner", {1280, 720}, 1, {{1, 1}, {1, 1}, {1, 1}, {0, 0}, {200, 100}}, {1180, 670}, {-100, -50}},
+      {"relative to the element's pivot, not its centre",
+       {1280, 720},
+       1,
+       {{0, 0}, {0, 0}, {0, 0}, {100, 50}, {200, 100}},
+       {150, 100},
+       {50, 50}},
+      {"pivot at the top-right corner",
+       {1280, 720},
+       1,
+       {{1, 1}, {1, 1}, {1, 1}, {0, 0}, {200, 100}},
+       {1180, 670},
+       {-100, -50}},
       {"anchored position moves the origin", {1280, 720}, 1, {.anchoredPosition = {-40, 30}}, {640, 360}, {40, -30}},
-      {"a scaled canvas divides screen pixels by its scale", {2560, 1440}, 2, {.anchoredPosition = {10, 10}}, {1300, 760}, {0, 10}},
+      {"a scaled canvas divides screen pixels by its scale",
+       {2560, 1440},
+       2,
+       {.anchoredPosition = {10, 10}},
+       {1300, 760},
+       {0, 10}},
       {"points outside the rectangle convert too", {1280, 720}, 1, {.sizeDelta = {10, 10}}, {0, 0}, {-640, -360}},
   };
   for (const LocalPointCase& c : cases) {
@@ -79,13 +93,15 @@ struct ContainsCase {
 TEST(RectTransformUtilityTest, ContainsCountsTheMinimumEdgesButNotTheMaximumOnes) {
   UiWorld ui;
   Canvas* canvas = ui.MakeCanvas("Canvas");
-  RectTransform* rt = ui.MakeRect("r", canvas, {{0, 0}, {0, 0}, {0, 0}, {100, 100}, {50, 20}});  // screen (100,100)-(150,120)
+  RectTransform* rt =
+      ui.MakeRect("r", canvas, {{0, 0}, {0, 0}, {0, 0}, {100, 100}, {50, 20}});  // screen (100,100)-(150,120)
   const std::vector<ContainsCase> cases = {
-      {{100, 100}, true}, {{149.9f, 119.9f}, true}, {{150, 110}, false}, {{120, 120}, false},
-      {{99.9f, 110}, false}, {{125, 99.9f}, false}, {{125, 110}, true},
+      {{100, 100}, true},    {{149.9f, 119.9f}, true}, {{150, 110}, false}, {{120, 120}, false},
+      {{99.9f, 110}, false}, {{125, 99.9f}, false},    {{125, 110}, true},
   };
   for (const ContainsCase& c : cases)
-    EXPECT_EQ(RectTransformUtility::RectangleContainsScreenPoint(*rt, c.point), c.inside) << c.point.x << ", " << c.point.y;
+    EXPECT_EQ(RectTransformUtility::RectangleContainsScreenPoint(*rt, c.point), c.inside)
+        << c.point.x << ", " << c.point.y;
 }
 
 TEST(RectTransformUtilityTest, WorldPointsOfAnOverlayCanvasAreScreenPoints) {

@@ -19,7 +19,9 @@ struct FitCase {
 TEST(TextTest, BestFitPicksTheLargestSizeThatFits) {
   // A font whose characters are half as wide as the font size, one line high.
   const std::string label = "HEADSHOT";  // 8 characters: 4 x size wide
-  auto measure = [&](int size) { return Vector2(0.5f * size * static_cast<float>(label.size()), static_cast<float>(size)); };
+  auto measure = [&](int size) {
+    return Vector2(0.5f * size * static_cast<float>(label.size()), static_cast<float>(size));
+  };
   const std::vector<FitCase> cases = {
       {"off: the font size as set", false, 10, 40, {10, 10}, 14},
       {"limited by the width", true, 10, 40, {100, 50}, 25},

@@ -92,7 +92,10 @@ TEST(UIDrawListTest, DrawOrderIsCanvasLayerThenHierarchy) {
          ui.MakeImage("hidden", c, {0, 0}, {10, 10})->GetGameObject()->SetActive(false);
          ui.MakeImage("disabled", c, {0, 0}, {10, 10})->SetEnabled(false);
          Image* holder = ui.MakeImage("shown", c, {0, 0}, {10, 10});
-         ui.MakeImage("under disabled canvas", holder, {0, 0}, {10, 10})->GetGameObject()->AddComponent<Canvas>()->SetEnabled(false);
+         ui.MakeImage("under disabled canvas", holder, {0, 0}, {10, 10})
+             ->GetGameObject()
+             ->AddComponent<Canvas>()
+             ->SetEnabled(false);
          Canvas* off = ui.MakeCanvas("Off");
          ui.MakeImage("on disabled root", off, {0, 0}, {10, 10});
          off->SetEnabled(false);

@@ -18,7 +18,9 @@
 namespace bh {
 // Readable values in test failures (internal, so other tests may print these types their own way).
 static inline void PrintTo(const Vector2& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ")"; }
-static inline void PrintTo(const Rect& r, std::ostream* os) { *os << "Rect(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")"; }
+static inline void PrintTo(const Rect& r, std::ostream* os) {
+  *os << "Rect(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
+}
 }  // namespace bh
 
 namespace bh::test {
