@@ -14,6 +14,7 @@ Transform::Transform(const Transform& o)
 void Transform::MarkDirty() {
   if (dirty_) return;  // a dirty node's subtree is dirty already
   dirty_ = true;
+  ++poseRevision_;
   for (Transform* c : children_) c->MarkDirty();
 }
 

@@ -90,6 +90,11 @@ struct ColliderProxy {
   float fieldRadius = 0.0f, fieldHeight = 0.0f;
   int fieldDirection = 0;
   Matrix4x4 seenMatrix;
+  /// The Transform's pose revision when seenMatrix and chain were last found current: while it
+  /// holds, neither the pose nor the ancestors can have changed and a step skips both checks.
+  uint32_t seenRevision = 0;
+  bool seenRevisionValid = false;
+  Transform* transform = nullptr;  // the collider's own, fixed for its life
   // Mesh fields the shape was built from (meshes are not compared vertex by vertex every step).
   int meshRevision = -1;
   Vector3 builtScale;

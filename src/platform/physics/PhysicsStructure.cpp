@@ -207,7 +207,10 @@ bool PhysicsWorldImpl::BuildShape(ColliderProxy* p) {
   p->desc = c.GetShape();
   p->hullCentroid = btVector3(0, 0, 0);
   TakeFields(*p);
-  p->seenMatrix = c.GetTransform()->LocalToWorldMatrix();
+  p->transform = c.GetTransform();
+  p->seenMatrix = p->transform->LocalToWorldMatrix();
+  p->seenRevision = p->transform->PoseRevision();
+  p->seenRevisionValid = true;
   if (p->type == ColliderProxy::Type::Mesh) p->builtScale = c.GetTransform()->GetLossyScale();
   ColliderShape& d = p->desc;
   const std::string& name = c.GetName();
@@ -697,6 +700,7 @@ void PhysicsWorldImpl::CheckHierarchy() {
     if (!p || !p->resolved) continue;
     bool moved = p->collider->isTrigger != p->isTrigger;
     if (moved) ForgetTouches(p);  // its touches change kind: the old ones end silently, new ones begin
+    if (!moved && p->seenRevisionValid && p->transform->PoseRevision() == p->seenRevision) continue;
     const Transform* t = p->collider->GetTransform();
     for (Transform* expected : p->chain) {
       if (moved) break;
@@ -733,7 +737,10 @@ void PhysicsWorldImpl::SyncPoses() {
       Detach(p);
       continue;
     }
-    const Matrix4x4& matrix = c.GetTransform()->LocalToWorldMatrix();
+    if (p->seenRevisionValid && p->transform->PoseRevision() == p->seenRevision) continue;  // not moved
+    const Matrix4x4& matrix = p->transform->LocalToWorldMatrix();
+    p->seenRevision = p->transform->PoseRevision();
+    p->seenRevisionValid = true;
     if (std::memcmp(matrix.Data(), p->seenMatrix.Data(), sizeof(float) * 16) == 0) continue;  // not moved
     p->seenMatrix = matrix;
     // Moved; a new scale rebuilds the shape.
