@@ -351,6 +351,12 @@ AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) {
   return InfoOf(layer, rt_->layers[layer].cur);
 }
 
+AnimatorStateHashes Animator::GetCurrentStateHashes(int layer) {
+  if (!ValidLayer(layer)) return {};
+  const AnimatorState& s = rt_->bound->layers[layer].states[rt_->layers[layer].cur.state];
+  return {s.nameHash, s.fullPathHash, s.tagHash};
+}
+
 AnimatorStateInfo Animator::GetNextAnimatorStateInfo(int layer) {
   if (!ValidLayer(layer) || !rt_->layers[layer].inTransition) return {};
   return InfoOf(layer, rt_->layers[layer].next);

@@ -248,6 +248,9 @@ struct PhysicsWorldImpl {
   std::vector<ColliderProxy*> pendingResolve;
   bool structureDirty = false;
   uint32_t layersRevision = 0;
+  // The game's object layer revision when every collider's layer was last compared.
+  uint32_t objectLayersSeen = 0;
+  bool objectLayersSeenValid = false;
   std::unordered_set<uint64_t> ignoredPairs;
   float lastDt = 0.02f;
 

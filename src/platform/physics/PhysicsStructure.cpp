@@ -719,6 +719,9 @@ void PhysicsWorldImpl::SyncPoses() {
     layersRevision = layers.revision;
     CleanAllPairs();
   }
+  const bool objectLayersChanged = !objectLayersSeenValid || game.LayerRevision() != objectLayersSeen;
+  objectLayersSeen = game.LayerRevision();
+  objectLayersSeenValid = true;
   for (auto& owned : colliders) {
     ColliderProxy* p = owned.get();
     if (!p || !p->resolved) continue;
@@ -728,9 +731,8 @@ void PhysicsWorldImpl::SyncPoses() {
       if (FieldsChanged(*p)) Detach(p);
       continue;
     }
-    const int layer = c.GetGameObject()->GetLayer();
-    if (layer != p->layer) {
-      p->layer = layer;
+    if (objectLayersChanged && c.GetGameObject()->GetLayer() != p->layer) {
+      p->layer = c.GetGameObject()->GetLayer();
       CleanPairs(p->object ? p->object.get() : (p->body && p->body->inWorld ? p->body->body.get() : nullptr));
     }
     if (FieldsChanged(*p)) {
