@@ -243,26 +243,34 @@ TEST_P(StaticColliderLaterChangeTest, TheNextSyncSeesChangesMadeAboveOrBesideThe
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, StaticColliderLaterChangeTest,
-    ::testing::Values(
-        LaterChangeCase{"GrandparentMoved", [](Transform& rig, Transform&, Transform&, BoxCollider&) { rig.SetPosition({0, 0, -2}); },
-                        2.5f},
-        // Someone reading the pose in between leaves the world nothing stale to notice by itself.
-        LaterChangeCase{"ParentMovedAndReadBeforeTheSync",
-                        [](Transform&, Transform& arm, Transform&, BoxCollider& box) {
-                          arm.SetPosition({0, 0, 3});
-                          EXPECT_NEAR(box.GetTransform()->GetPosition().z, 8.0f, 1e-4f);
-                        },
-                        7.5f},
-        LaterChangeCase{"ParentMovedUnderAnotherObject",
-                        [](Transform&, Transform& arm, Transform& mount, BoxCollider&) { arm.SetParent(&mount, false); },
-                        5.5f},
-        LaterChangeCase{"LayerChangedToIgnoreRaycast",
-                        [](Transform&, Transform&, Transform&, BoxCollider& box) {
-                          box.GetGameObject()->SetLayer(box.GetGame().State<PhysicsLayers>().NameToLayer("Ignore Raycast"));
-                        },
-                        -1.0f},
-        LaterChangeCase{"ResizedInPlace", [](Transform&, Transform&, Transform&, BoxCollider& box) { box.size = {1, 1, 3}; },
-                        3.5f}),
+    ::testing::Values(LaterChangeCase{"GrandparentMoved",
+                                      [](Transform& rig, Transform&, Transform&, BoxCollider&) {
+                                        rig.SetPosition({0, 0, -2});
+                                      },
+                                      2.5f},
+                      // Someone reading the pose in between leaves the world nothing stale to notice by itself.
+                      LaterChangeCase{"ParentMovedAndReadBeforeTheSync",
+                                      [](Transform&, Transform& arm, Transform&, BoxCollider& box) {
+                                        arm.SetPosition({0, 0, 3});
+                                        EXPECT_NEAR(box.GetTransform()->GetPosition().z, 8.0f, 1e-4f);
+                                      },
+                                      7.5f},
+                      LaterChangeCase{"ParentMovedUnderAnotherObject",
+                                      [](Transform&, Transform& arm, Transform& mount, BoxCollider&) {
+                                        arm.SetParent(&mount, false);
+                                      },
+                                      5.5f},
+                      LaterChangeCase{"LayerChangedToIgnoreRaycast",
+                                      [](Transform&, Transform&, Transform&, BoxCollider& box) {
+                                        box.GetGameObject()->SetLayer(
+                                            box.GetGame().State<PhysicsLayers>().NameToLayer("Ignore Raycast"));
+                                      },
+                                      -1.0f},
+                      LaterChangeCase{"ResizedInPlace",
+                                      [](Transform&, Transform&, Transform&, BoxCollider& box) {
+                                        box.size = {1, 1, 3};
+                                      },
+                                      3.5f}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(QueryTest, SphereCastStopsWhereTheSphereTouchesAndSkipsWhatItStartsIn) {
