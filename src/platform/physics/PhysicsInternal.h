@@ -251,6 +251,7 @@ struct PhysicsWorldImpl {
   // The game's object layer revision when every collider's layer was last compared.
   uint32_t objectLayersSeen = 0;
   bool objectLayersSeenValid = false;
+  std::vector<uint8_t> quiet;  // by collider id, from the last hierarchy check
   std::unordered_set<uint64_t> ignoredPairs;
   float lastDt = 0.02f;
 
@@ -292,7 +293,9 @@ struct PhysicsWorldImpl {
   void WarnOnce(const std::string& key, const std::string& message);
 
   // ---- poses ----
-  void CheckHierarchy();
+  /// Detaches colliders moved in the hierarchy or turned into (or out of) triggers, and marks in
+  /// 'quiet' those with nothing for the pose pass to look at.
+  void CheckHierarchy(bool objectLayersChanged);
   void SyncPoses();
   void SyncBodyPose(BodyProxy* b);
   void PlaceAttachedTriggers(BodyProxy* b);

@@ -694,13 +694,18 @@ bool PhysicsWorldImpl::FieldsChanged(const ColliderProxy& p) const {
   return false;
 }
 
-void PhysicsWorldImpl::CheckHierarchy() {
-  for (auto& owned : colliders) {
-    ColliderProxy* p = owned.get();
+void PhysicsWorldImpl::CheckHierarchy(bool objectLayersChanged) {
+  quiet.assign(colliders.size(), 0);
+  for (size_t i = 0; i < colliders.size(); ++i) {
+    ColliderProxy* p = colliders[i].get();
     if (!p || !p->resolved) continue;
     bool moved = p->collider->isTrigger != p->isTrigger;
     if (moved) ForgetTouches(p);  // its touches change kind: the old ones end silently, new ones begin
-    if (!moved && p->seenRevisionValid && p->transform->PoseRevision() == p->seenRevision) continue;
+    if (!moved && p->seenRevisionValid && p->transform->PoseRevision() == p->seenRevision) {
+      // Nothing the pose pass looks at changed either: it skips the collider without reading it.
+      quiet[i] = p->shape && !objectLayersChanged && !FieldsChanged(*p);
+      continue;
+    }
     const Transform* t = p->collider->GetTransform();
     for (Transform* expected : p->chain) {
       if (moved) break;
@@ -713,17 +718,18 @@ void PhysicsWorldImpl::CheckHierarchy() {
 }
 
 void PhysicsWorldImpl::SyncPoses() {
-  CheckHierarchy();
+  const bool objectLayersChanged = !objectLayersSeenValid || game.LayerRevision() != objectLayersSeen;
+  objectLayersSeen = game.LayerRevision();
+  objectLayersSeenValid = true;
+  CheckHierarchy(objectLayersChanged);
   Flush();
   if (layers.revision != layersRevision) {
     layersRevision = layers.revision;
     CleanAllPairs();
   }
-  const bool objectLayersChanged = !objectLayersSeenValid || game.LayerRevision() != objectLayersSeen;
-  objectLayersSeen = game.LayerRevision();
-  objectLayersSeenValid = true;
-  for (auto& owned : colliders) {
-    ColliderProxy* p = owned.get();
+  for (size_t i = 0; i < colliders.size(); ++i) {
+    if (i < quiet.size() && quiet[i]) continue;
+    ColliderProxy* p = colliders[i].get();
     if (!p || !p->resolved) continue;
     Collider& c = *p->collider;
     if (!p->shape) {
