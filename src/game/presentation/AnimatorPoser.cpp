@@ -56,8 +56,9 @@ bool AnimatorPoser::Matches(const StatePose& pose, int stateHash, const Animator
 
 const StatePose* AnimatorPoser::CurrentPose() {
   Animator* a = animator.Get();
-  if (!a || !a->IsActiveAndEnabled() || !a->GetController()) return nullptr;
-  const AnimatorStateHashes state = a->GetCurrentStateHashes(0);
+  if (!a || !a->IsActiveAndEnabled()) return nullptr;
+  const AnimatorStateHashes state = a->GetCurrentStateHashes(0);  // invalid without a controller
+  if (!state.IsValid()) return nullptr;
   const std::vector<int>& hashes = StateHashes();
   for (size_t i = 0; i < poses.size(); ++i)
     if (Matches(poses[i], hashes[i], state)) return &poses[i];

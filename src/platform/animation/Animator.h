@@ -70,6 +70,7 @@ struct AnimatorStateHashes {
   /// As AnimatorStateInfo::IsName and IsTag, given the name's hash.
   bool IsNameHash(int hash) const { return hash != 0 && (hash == shortNameHash || hash == fullPathHash); }
   bool IsTagHash(int hash) const { return tagHash == hash; }
+  bool IsValid() const { return shortNameHash != 0; }
 };
 
 struct AnimatorTransitionInfo {
