@@ -53,11 +53,25 @@ class AnimatorPoser : public Component {
   static void DescribeFields(FieldBuilder<AnimatorPoser>& f);
 
  private:
-  bool Matches(const StatePose& pose, const AnimatorStateInfo& info);
+  bool Matches(const StatePose& pose, int stateHash, const AnimatorStateHashes& state);
   float ParameterValue(const std::string& name);
+  /// The hash of each pose's state name, taken again when the list of poses is replaced or resized.
+  const std::vector<int>& StateHashes();
+  Quaternion PoseRotation(const StatePose& pose);
 
   Vector3 restPosition_;
   Quaternion restRotation_;
+  std::vector<int> stateHashes_;
+  const StatePose* hashedPoses_ = nullptr;
+  // The last pose rotation made from Euler angles, so a held pose does not redo the trigonometry.
+  Vector3 eulerSeen_;
+  Quaternion eulerRotation_;
+  bool eulerValid_ = false;
+  // What the last frame aimed at and wrote; a part that reached its pose and was left alone since
+  // is not written again while the aim holds.
+  Vector3 aimedPosition_, writtenPosition_;
+  Quaternion aimedRotation_, writtenRotation_;
+  bool settled_ = false;
 };
 
 }  // namespace bh

@@ -67,7 +67,10 @@ bool AnimatorStateInfo::IsName(std::string_view stateName) const {
 
 struct Animator::StepContext {
   Handle<Animator> self;
-  AnimatorControllerPtr controller;  // held so events cannot free it mid-step
+  const AnimatorController* controller = nullptr;
+  // Taken before the first event is delivered, so a receiver that rebinds the Animator cannot
+  // free the controller mid-step; a step without events pays nothing for it.
+  AnimatorControllerPtr hold;
   uint32_t generation = 0;
 };
 
@@ -358,6 +361,12 @@ AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) {
   return InfoOf(layer, rt_->layers[layer].cur);
 }
 
+AnimatorStateHashes Animator::GetCurrentStateHashes(int layer) {
+  if (!ValidLayer(layer)) return {};
+  const AnimatorState& s = rt_->bound->layers[layer].states[rt_->layers[layer].cur.state];
+  return {s.nameHash, s.fullPathHash, s.tagHash};
+}
+
 AnimatorStateInfo Animator::GetNextAnimatorStateInfo(int layer) {
   if (!ValidLayer(layer) || !rt_->layers[layer].inTransition) return {};
   return InfoOf(layer, rt_->layers[layer].next);
@@ -424,7 +433,7 @@ void Animator::Step(float deltaTime) {
   if (!(deltaTime > 0.0f) || !EnsureBound()) return;
   const double dt = static_cast<double>(deltaTime) * std::max(0.0f, speed);
   if (!(dt > 0.0)) return;
-  StepContext ctx{Handle<Animator>(this), rt_->bound, rt_->generation};
+  StepContext ctx{Handle<Animator>(this), rt_->bound.get(), {}, rt_->generation};
   for (int i = 0; i < static_cast<int>(ctx.controller->layers.size()); ++i)
     if (!StepLayer(ctx, i, dt)) return;
 }
@@ -537,6 +546,7 @@ bool Animator::FireRange(StepContext& ctx, int layer, int state, double from, do
 }
 
 bool Animator::FireEvent(StepContext& ctx, const AnimationEvent& e, const AnimatorState& s) {
+  if (!ctx.hold) ctx.hold = rt_->bound;
   GameObject* go = GetGameObject();
   const bool received = go->SendMessage(e.functionName, e.argument);
   Animator* self = ctx.self.Get();

@@ -77,6 +77,17 @@ struct AnimatorStateInfo {
   bool IsValid() const { return shortNameHash != 0; }
 };
 
+/// The names of a layer's state as hashes, for callers that test the state every frame.
+struct AnimatorStateHashes {
+  int shortNameHash = 0;
+  int fullPathHash = 0;
+  int tagHash = 0;
+  /// As AnimatorStateInfo::IsName and IsTag, given the name's hash.
+  bool IsNameHash(int hash) const { return hash != 0 && (hash == shortNameHash || hash == fullPathHash); }
+  bool IsTagHash(int hash) const { return tagHash == hash; }
+  bool IsValid() const { return shortNameHash != 0; }
+};
+
 struct AnimatorTransitionInfo {
   /// Progress of the blend, 0..1; 0 outside a transition.
   float normalizedTime = 0.0f;
@@ -188,6 +199,9 @@ class Animator final : public Component {
   AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer);
   /// Short form of GetCurrentAnimatorStateInfo.
   AnimatorStateInfo GetCurrentStateInfo(int layer) { return GetCurrentAnimatorStateInfo(layer); }
+  /// The hashes of GetCurrentAnimatorStateInfo's state, without copying its names; zeros when
+  /// there is no such layer.
+  AnimatorStateHashes GetCurrentStateHashes(int layer);
   /// The state a layer blends to; invalid outside a transition.
   AnimatorStateInfo GetNextAnimatorStateInfo(int layer);
   AnimatorTransitionInfo GetAnimatorTransitionInfo(int layer);

@@ -175,8 +175,13 @@ class Game {
   void OnActiveChanged(GameObject& object);
   /// Relinks 'object' under 'parent' (null: its scene's root) and updates scene and activation.
   void OnParentChanged(GameObject& object, Transform* parent);
+  void OnLayerChanged() { ++layerRevision_; }
+  /// Changes whenever an object's layer changes, so systems that follow layers need not read them
+  /// all while it holds.
+  uint32_t LayerRevision() const { return layerRevision_; }
 
  private:
+  uint32_t layerRevision_ = 0;
   struct StateBase {
     virtual ~StateBase() = default;
   };

@@ -23,7 +23,9 @@ void GameObject::SetLayer(int layer) {
     game_.GetLog().Warning(fmt::format("Layer {} is out of range 0..31; '{}' keeps layer {}", layer, name_, layer_));
     return;
   }
+  if (layer == layer_) return;
   layer_ = layer;
+  game_.OnLayerChanged();
 }
 
 void GameObject::SetActive(bool active) {

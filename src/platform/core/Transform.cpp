@@ -14,6 +14,7 @@ Transform::Transform(const Transform& o)
 void Transform::MarkDirty() {
   if (dirty_) return;  // a dirty node's subtree is dirty already
   dirty_ = true;
+  ++poseRevision_;
   for (Transform* c : children_) c->MarkDirty();
 }
 
@@ -67,12 +68,15 @@ void Transform::SetLocalScale(Vector3 s) {
   MarkDirty();
 }
 
+// A root's world pose is its local one: reading it needs no matrix.
 Vector3 Transform::GetPosition() const {
+  if (!parent_) return localPosition_;
   UpdateWorld();
   return worldPosition_;
 }
 
 Quaternion Transform::GetRotation() const {
+  if (!parent_) return localRotation_;
   UpdateWorld();
   return worldRotation_;
 }

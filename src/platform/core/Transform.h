@@ -1,6 +1,7 @@
 #pragma once
 // Position, rotation and scale of a GameObject, and its place in the hierarchy.
 // World values are derived from the parent chain and cached until something above changes.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +45,9 @@ class Transform final : public Component {
   /// Turns the object so its forward points along 'forward'.
   void SetForward(Vector3 forward) { SetRotation(Quaternion::LookRotation(forward, Vector3::up())); }
   const Matrix4x4& LocalToWorldMatrix() const;
+  /// Changes whenever the world pose goes stale (this transform or one above it was moved, or the
+  /// hierarchy above it changed). Read after reading the pose: while it holds, so does the pose.
+  uint32_t PoseRevision() const { return poseRevision_; }
   /// The inverse of LocalToWorldMatrix, cached until the pose changes.
   const Matrix4x4& WorldToLocalMatrix() const;
 
@@ -98,6 +102,7 @@ class Transform final : public Component {
   std::vector<Transform*> children_;
 
   mutable bool dirty_ = true;
+  uint32_t poseRevision_ = 0;
   mutable Matrix4x4 localToWorld_;
   mutable bool inverseDirty_ = true;
   mutable Matrix4x4 worldToLocal_;

@@ -90,6 +90,11 @@ struct ColliderProxy {
   float fieldRadius = 0.0f, fieldHeight = 0.0f;
   int fieldDirection = 0;
   Matrix4x4 seenMatrix;
+  /// The Transform's pose revision when seenMatrix and chain were last found current: while it
+  /// holds, neither the pose nor the ancestors can have changed and a step skips both checks.
+  uint32_t seenRevision = 0;
+  bool seenRevisionValid = false;
+  Transform* transform = nullptr;  // the collider's own, fixed for its life
   // Mesh fields the shape was built from (meshes are not compared vertex by vertex every step).
   int meshRevision = -1;
   Vector3 builtScale;
@@ -243,6 +248,10 @@ struct PhysicsWorldImpl {
   std::vector<ColliderProxy*> pendingResolve;
   bool structureDirty = false;
   uint32_t layersRevision = 0;
+  // The game's object layer revision when every collider's layer was last compared.
+  uint32_t objectLayersSeen = 0;
+  bool objectLayersSeenValid = false;
+  std::vector<uint8_t> quiet;  // by collider id, from the last hierarchy check
   std::unordered_set<uint64_t> ignoredPairs;
   float lastDt = 0.02f;
 
@@ -284,7 +293,9 @@ struct PhysicsWorldImpl {
   void WarnOnce(const std::string& key, const std::string& message);
 
   // ---- poses ----
-  void CheckHierarchy();
+  /// Detaches colliders moved in the hierarchy or turned into (or out of) triggers, and marks in
+  /// 'quiet' those with nothing for the pose pass to look at.
+  void CheckHierarchy(bool objectLayersChanged);
   void SyncPoses();
   void SyncBodyPose(BodyProxy* b);
   void PlaceAttachedTriggers(BodyProxy* b);

@@ -211,7 +211,10 @@ bool PhysicsWorldImpl::BuildShape(ColliderProxy* p) {
   p->desc = c.GetShape();
   p->hullCentroid = btVector3(0, 0, 0);
   TakeFields(*p);
-  p->seenMatrix = c.GetTransform()->LocalToWorldMatrix();
+  p->transform = c.GetTransform();
+  p->seenMatrix = p->transform->LocalToWorldMatrix();
+  p->seenRevision = p->transform->PoseRevision();
+  p->seenRevisionValid = true;
   if (p->type == ColliderProxy::Type::Mesh) p->builtScale = c.GetTransform()->GetLossyScale();
   ColliderShape& d = p->desc;
   const std::string& name = c.GetName();
@@ -712,12 +715,18 @@ bool PhysicsWorldImpl::FieldsChanged(const ColliderProxy& p) const {
   return false;
 }
 
-void PhysicsWorldImpl::CheckHierarchy() {
-  for (auto& owned : colliders) {
-    ColliderProxy* p = owned.get();
+void PhysicsWorldImpl::CheckHierarchy(bool objectLayersChanged) {
+  quiet.assign(colliders.size(), 0);
+  for (size_t i = 0; i < colliders.size(); ++i) {
+    ColliderProxy* p = colliders[i].get();
     if (!p || !p->resolved) continue;
     bool moved = p->collider->isTrigger != p->isTrigger;
     if (moved) ForgetTouches(p);  // its touches change kind: the old ones end silently, new ones begin
+    if (!moved && p->seenRevisionValid && p->transform->PoseRevision() == p->seenRevision) {
+      // Nothing the pose pass looks at changed either: it skips the collider without reading it.
+      quiet[i] = p->shape && !objectLayersChanged && !FieldsChanged(*p);
+      continue;
+    }
     const Transform* t = p->collider->GetTransform();
     for (Transform* expected : p->chain) {
       if (moved) break;
@@ -730,14 +739,18 @@ void PhysicsWorldImpl::CheckHierarchy() {
 }
 
 void PhysicsWorldImpl::SyncPoses() {
-  CheckHierarchy();
+  const bool objectLayersChanged = !objectLayersSeenValid || game.LayerRevision() != objectLayersSeen;
+  objectLayersSeen = game.LayerRevision();
+  objectLayersSeenValid = true;
+  CheckHierarchy(objectLayersChanged);
   Flush();
   if (layers.revision != layersRevision) {
     layersRevision = layers.revision;
     CleanAllPairs();
   }
-  for (auto& owned : colliders) {
-    ColliderProxy* p = owned.get();
+  for (size_t i = 0; i < colliders.size(); ++i) {
+    if (i < quiet.size() && quiet[i]) continue;
+    ColliderProxy* p = colliders[i].get();
     if (!p || !p->resolved) continue;
     Collider& c = *p->collider;
     if (!p->shape) {
@@ -745,16 +758,18 @@ void PhysicsWorldImpl::SyncPoses() {
       if (FieldsChanged(*p)) Detach(p);
       continue;
     }
-    const int layer = c.GetGameObject()->GetLayer();
-    if (layer != p->layer) {
-      p->layer = layer;
+    if (objectLayersChanged && c.GetGameObject()->GetLayer() != p->layer) {
+      p->layer = c.GetGameObject()->GetLayer();
       CleanPairs(p->object ? p->object.get() : (p->body && p->body->inWorld ? p->body->body.get() : nullptr));
     }
     if (FieldsChanged(*p)) {
       Detach(p);
       continue;
     }
-    const Matrix4x4& matrix = c.GetTransform()->LocalToWorldMatrix();
+    if (p->seenRevisionValid && p->transform->PoseRevision() == p->seenRevision) continue;  // not moved
+    const Matrix4x4& matrix = p->transform->LocalToWorldMatrix();
+    p->seenRevision = p->transform->PoseRevision();
+    p->seenRevisionValid = true;
     if (std::memcmp(matrix.Data(), p->seenMatrix.Data(), sizeof(float) * 16) == 0) continue;  // not moved
     p->seenMatrix = matrix;
     // Moved; a new scale rebuilds the shape.

@@ -211,6 +211,72 @@ TEST_F(QueryTest, QueriesSeeMovesOfStaticCollidersFromTheNextStep) {
   EXPECT_NEAR(hit.distance, 2.5f, 1e-3f);
 }
 
+// A box at z = 5 under an "arm" under a "rig" (both at the origin), with a "mount" at z = 1 beside
+// them; after the world has seen the box once, something else changes and the world syncs again.
+struct LaterChangeCase {
+  const char* name;
+  void (*change)(Transform& rig, Transform& arm, Transform& mount, BoxCollider& box);
+  float expectedDistance;  // along +z from the origin; negative: the default ray mask misses
+};
+
+class StaticColliderLaterChangeTest : public QueryTest, public ::testing::WithParamInterface<LaterChangeCase> {};
+
+TEST_P(StaticColliderLaterChangeTest, TheNextSyncSeesChangesMadeAboveOrBesideTheCollider) {
+  GameObject* rig = Object("rig", {0, 0, 0});
+  GameObject* arm = Object("arm", {0, 0, 0});
+  GameObject* mount = Object("mount", {0, 0, 1});
+  arm->GetTransform()->SetParent(rig->GetTransform());
+  BoxCollider* box = Box("box", {0, 0, 5}, {1, 1, 1});
+  box->GetTransform()->SetParent(arm->GetTransform());
+  world.SyncTransforms();
+  RaycastHit hit;
+  ASSERT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, hit));
+  ASSERT_NEAR(hit.distance, 4.5f, 1e-3f);
+  world.SyncTransforms();  // nothing changed in between
+
+  GetParam().change(*rig->GetTransform(), *arm->GetTransform(), *mount->GetTransform(), *box);
+  world.SyncTransforms();
+  const bool any = world.Raycast({0, 0, 0}, {0, 0, 1}, hit);
+  if (GetParam().expectedDistance < 0) {
+    EXPECT_FALSE(any);
+    return;
+  }
+  ASSERT_TRUE(any);
+  EXPECT_NEAR(hit.distance, GetParam().expectedDistance, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, StaticColliderLaterChangeTest,
+    ::testing::Values(LaterChangeCase{"GrandparentMoved",
+                                      [](Transform& rig, Transform&, Transform&, BoxCollider&) {
+                                        rig.SetPosition({0, 0, -2});
+                                      },
+                                      2.5f},
+                      // Someone reading the pose in between leaves the world nothing stale to notice by itself.
+                      LaterChangeCase{"ParentMovedAndReadBeforeTheSync",
+                                      [](Transform&, Transform& arm, Transform&, BoxCollider& box) {
+                                        arm.SetPosition({0, 0, 3});
+                                        EXPECT_NEAR(box.GetTransform()->GetPosition().z, 8.0f, 1e-4f);
+                                      },
+                                      7.5f},
+                      LaterChangeCase{"ParentMovedUnderAnotherObject",
+                                      [](Transform&, Transform& arm, Transform& mount, BoxCollider&) {
+                                        arm.SetParent(&mount, false);
+                                      },
+                                      5.5f},
+                      LaterChangeCase{"LayerChangedToIgnoreRaycast",
+                                      [](Transform&, Transform&, Transform&, BoxCollider& box) {
+                                        box.GetGameObject()->SetLayer(
+                                            box.GetGame().State<PhysicsLayers>().NameToLayer("Ignore Raycast"));
+                                      },
+                                      -1.0f},
+                      LaterChangeCase{"ResizedInPlace",
+                                      [](Transform&, Transform&, Transform&, BoxCollider& box) {
+                                        box.size = {1, 1, 3};
+                                      },
+                                      3.5f}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
 TEST_F(QueryTest, SphereCastStopsWhereTheSphereTouchesAndSkipsWhatItStartsIn) {
   Box("wall", {0, 0, 6}, {4, 4, 1});
   Box("start", {0, 0, 0}, {1, 1, 1});
