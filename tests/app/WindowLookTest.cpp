@@ -1,7 +1,7 @@
 // What the window draws of a small yard seen from straight above (tests/fixtures/yard): a red slab
 // floating 2 m over flat ground, lit by a sun 45 degrees up in the south, and a strip of sand
 // texture beside it. The real game runs under a virtual X display with software GL and saves one
-// frame. Skipped where xvfb-run is missing.
+// frame. Skipped where Xvfb is missing.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -18,6 +18,8 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
+
+#include "support/VirtualDisplay.h"
 
 namespace {
 
@@ -67,18 +69,17 @@ struct Picture {
 class WindowLook : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) return;
+    if (!bh::test::VirtualDisplay::Available()) return;
     dir_ = fs::temp_directory_path() / ("brasshold_look_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     const fs::path shot = dir_ / "yard.png";
-    const std::string cmd =
-        "ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s \"-screen 0 1280x720x24\" " +
-        std::string(BRASSHOLD_GAME_EXE) + " --data-dir " + dir_.string() + " --content " + BRASSHOLD_SOURCE_DIR +
-        "/tests/fixtures/yard --scene 0 --window 640x360 --screenshot " + shot.string() + " --screenshot-after 1 > " +
-        (dir_ / "out.txt").string() + " 2>&1";
-    const int status = std::system(cmd.c_str());
-    exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const bh::test::VirtualDisplay display;
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 " + std::string(BRASSHOLD_GAME_EXE) +
+                            " --data-dir " + dir_.string() + " --content " + BRASSHOLD_SOURCE_DIR +
+                            "/tests/fixtures/yard --scene 0 --window 640x360 --screenshot " + shot.string() +
+                            " --screenshot-after 1 > " + (dir_ / "out.txt").string() + " 2>&1";
+    exitStatus_ = display.Ok() ? display.Run(cmd) : -1;
     int channels = 0;
     if (unsigned char* data = stbi_load(shot.string().c_str(), &picture_.width, &picture_.height, &channels, 3)) {
       picture_.rgb.assign(data, data + size_t(picture_.width) * picture_.height * 3);
@@ -89,7 +90,7 @@ class WindowLook : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
   void SetUp() override {
-    if (dir_.empty()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (dir_.empty()) GTEST_SKIP() << "Xvfb is not installed";
     std::ifstream in(dir_ / "out.txt");
     const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(exitStatus_, 0) << out;

@@ -1,5 +1,5 @@
 // The desktop game run as a process under a virtual X display: what its window shows and how
-// clicks reach the game. Skipped where xvfb-run is missing.
+// clicks reach the game. Skipped where Xvfb is missing.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -18,11 +18,13 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include "support/VirtualDisplay.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+bool HaveXvfb() { return bh::test::VirtualDisplay::Available(); }
 
 fs::path FreshDir(const std::string& name) {
   fs::path dir = fs::temp_directory_path() / ("brasshold_window_" + name + "_" + std::to_string(::getpid()));
@@ -33,14 +35,15 @@ fs::path FreshDir(const std::string& name) {
 
 // Runs the game in a window on a virtual display (software GL); returns its exit status.
 int RunWindowed(const fs::path& dir, const std::string& arguments) {
+  const bh::test::VirtualDisplay display;
+  if (!display.Ok()) {
+    std::ofstream(dir / "out.txt") << "Xvfb did not start\n";
+    return -1;
+  }
   // The system's GL, D-Bus and sound libraries keep allocations for the life of the process; a
   // sanitizer build would report them as leaks of ours.
-  const std::string cmd =
-      "ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s \"-screen 0 1280x720x24\" " +
-      std::string(BRASSHOLD_GAME_EXE) + " --data-dir " + dir.string() + " " + arguments + " > " +
-      (dir / "out.txt").string() + " 2>&1";
-  const int status = std::system(cmd.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return display.Run("ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 " + std::string(BRASSHOLD_GAME_EXE) +
+                     " --data-dir " + dir.string() + " " + arguments + " > " + (dir / "out.txt").string() + " 2>&1");
 }
 
 std::string ReadAll(const fs::path& path) {
@@ -76,7 +79,7 @@ Image LoadPng(const fs::path& path) {
 }
 
 TEST(WindowScreenshot, TheDesertLevelShowsSkyAboveGroundWithShadedObjects) {
-  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
   const fs::path dir = FreshDir("shot");
   const fs::path shot = dir / "shot.png";
   ASSERT_EQ(RunWindowed(dir, "--window 640x360 --screenshot " + shot.string() + " --screenshot-after 3"), 0)
@@ -136,7 +139,7 @@ TEST(WindowFallback, WhenTheWindowCannotBeMadeTheRealHeadlessGamePlays) {
 }
 
 TEST(WindowError, ASceneThatFailsToLoadIsShownInTheWindowAndTheGameExitsWithOne) {
-  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
   const fs::path dir = FreshDir("broken");
   const fs::path content = dir / "content";
   fs::copy(fs::path(BRASSHOLD_SOURCE_DIR) / "content", content, fs::copy_options::recursive);
@@ -177,7 +180,7 @@ struct ClickCase {
 class WindowClick : public ::testing::TestWithParam<ClickCase> {};
 
 TEST_P(WindowClick, AClickThroughTheWindowPressesTheButtonUnderIt) {
-  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
   const ClickCase& c = GetParam();
   const fs::path dir = FreshDir(c.name);
   const fs::path events = dir / "events.jsonl";
@@ -203,7 +206,7 @@ TEST_P(WindowClick, AClickThroughTheWindowPressesTheButtonUnderIt) {
 }
 
 TEST(WindowFight, HoldingTheMouseOnTheTrackpadLeansOutAndFiresAtTheEnemy) {
-  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
   const fs::path dir = FreshDir("fight");
   const fs::path events = dir / "events.jsonl";
   // The right part of the window is the trackpad: pressed once the soldier is in cover, held for
