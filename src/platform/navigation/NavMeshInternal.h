@@ -130,6 +130,9 @@ struct NavMeshSystem::Impl {
   /// corridor is no longer valid.
   bool UpdateCorners(detail::NavAgentRuntime& rt);
   void Move(detail::NavAgentRuntime& rt, float dt);
+  /// Moves the agent to 'wanted' when that lies in its current polygon, as a corridor move
+  /// would; false (nothing changed) when it lies elsewhere.
+  bool StepInsidePolygon(detail::NavAgentRuntime& rt, Vector3 wanted);
   void EnterLink(detail::NavAgentRuntime& rt, dtPolyRef link);
   void WriteTransform(detail::NavAgentRuntime& rt, bool force);
   void Turn(detail::NavAgentRuntime& rt, float dt);

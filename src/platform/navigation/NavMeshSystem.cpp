@@ -712,7 +712,7 @@ void NavMeshSystem::Impl::Move(NavAgentRuntime& rt, float dt) {
   const Vector3 old = rt.position;
   Vector3 wanted = old + (v.SqrMagnitude() > 0 ? v.Normalized() : dir) * step;
   if (step > 0.0f) {
-    rt.corridor.movePosition(Arr3(wanted), query.get(), &filter);
+    if (!StepInsidePolygon(rt, wanted)) rt.corridor.movePosition(Arr3(wanted), query.get(), &filter);
     rt.position = FromArray(rt.corridor.getPos());
   }
   rt.velocity = (rt.position - old) / dt;
@@ -734,6 +734,28 @@ void NavMeshSystem::Impl::Move(NavAgentRuntime& rt, float dt) {
     }
   }
   Turn(rt, dt);
+}
+
+bool NavMeshSystem::Impl::StepInsidePolygon(NavAgentRuntime& rt, Vector3 wanted) {
+  const dtPolyRef ref = rt.corridor.getFirstPoly();
+  const dtMeshTile* tile = nullptr;
+  const dtPoly* poly = nullptr;
+  if (dtStatusFailed(mesh->getTileAndPolyByRef(ref, &tile, &poly))) return false;
+  float verts[DT_VERTS_PER_POLYGON * 3];
+  const int n = poly->vertCount;
+  for (int i = 0; i < n; ++i) dtVcopy(&verts[i * 3], &tile->verts[poly->verts[i] * 3]);
+  Arr3 to(wanted);
+  if (!dtPointInPolygon(to, verts, n)) return false;
+  // What a surface move ending in its own polygon comes to: the corridor keeps its polygons and
+  // the agent stands at the wanted point, lifted onto the polygon (or at its old height where
+  // the polygon has none there). The corridor offers no setter for its position alone.
+  float* pos = const_cast<float*>(rt.corridor.getPos());
+  float h = pos[1];
+  query->getPolyHeight(ref, to, &h);
+  pos[0] = to.v[0];
+  pos[1] = h;
+  pos[2] = to.v[2];
+  return true;
 }
 
 void NavMeshSystem::Impl::EnterLink(NavAgentRuntime& rt, dtPolyRef link) {
