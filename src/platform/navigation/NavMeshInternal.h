@@ -59,6 +59,15 @@ struct NavAgentRuntime {
     dtPolyRef foundOn = 0;
     int age = 0;
   } corners;
+  /// The polygon the agent last stepped inside, as that step needs it: its outline and, when
+  /// the polygon's surface is level, the height of the whole of it.
+  struct Ground {
+    dtPolyRef ref = 0;
+    int vertCount = 0;
+    float verts[DT_VERTS_PER_POLYGON * 3];
+    bool level = false;
+    float height = 0.0f;
+  } ground;
   /// The last turn reached the heading 'facing' and left the body at 'facedRotation'.
   bool faced = false;
   Vector3 facing;
@@ -133,6 +142,8 @@ struct NavMeshSystem::Impl {
   /// Moves the agent to 'wanted' when that lies in its current polygon, as a corridor move
   /// would; false (nothing changed) when it lies elsewhere.
   bool StepInsidePolygon(detail::NavAgentRuntime& rt, Vector3 wanted);
+  /// Fills rt.ground for the polygon 'ref'; false when the mesh has no such polygon.
+  bool LoadGround(detail::NavAgentRuntime& rt, dtPolyRef ref) const;
   void EnterLink(detail::NavAgentRuntime& rt, dtPolyRef link);
   void WriteTransform(detail::NavAgentRuntime& rt, bool force);
   void Turn(detail::NavAgentRuntime& rt, float dt);

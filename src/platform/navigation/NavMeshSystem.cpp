@@ -168,6 +168,7 @@ void NavMeshSystem::Impl::InstallMesh(dtNavMesh* newMesh) {
     rt->velocity = rt->desiredVelocity = Vector3::zero();
     rt->corridor.reset(0, Arr3(rt->position));
     rt->corners.valid = false;
+    rt->ground.ref = 0;
     if (mesh) Place(*rt);
   }
 }
@@ -736,22 +737,43 @@ void NavMeshSystem::Impl::Move(NavAgentRuntime& rt, float dt) {
   Turn(rt, dt);
 }
 
-bool NavMeshSystem::Impl::StepInsidePolygon(NavAgentRuntime& rt, Vector3 wanted) {
-  const dtPolyRef ref = rt.corridor.getFirstPoly();
+bool NavMeshSystem::Impl::LoadGround(NavAgentRuntime& rt, dtPolyRef ref) const {
+  NavAgentRuntime::Ground& g = rt.ground;
+  g.ref = 0;
   const dtMeshTile* tile = nullptr;
   const dtPoly* poly = nullptr;
   if (dtStatusFailed(mesh->getTileAndPolyByRef(ref, &tile, &poly))) return false;
-  float verts[DT_VERTS_PER_POLYGON * 3];
-  const int n = poly->vertCount;
-  for (int i = 0; i < n; ++i) dtVcopy(&verts[i * 3], &tile->verts[poly->verts[i] * 3]);
+  g.ref = ref;
+  g.vertCount = poly->vertCount;
+  for (int i = 0; i < g.vertCount; ++i) dtVcopy(&g.verts[i * 3], &tile->verts[poly->verts[i] * 3]);
+  // Level when every outline and detail vertex has one height: Detour's height on such a
+  // polygon is that height wherever one asks. A negative zero is left to Detour, whose sums
+  // would turn it positive.
+  const float y = g.verts[1];
+  bool level = poly->getType() == DT_POLYTYPE_GROUND && !(y == 0.0f && std::signbit(y));
+  for (int i = 1; i < g.vertCount && level; ++i) level = g.verts[i * 3 + 1] == y;
+  const dtPolyDetail& pd = tile->detailMeshes[poly - tile->polys];
+  for (unsigned i = 0; i < pd.vertCount && level; ++i) level = tile->detailVerts[(pd.vertBase + i) * 3 + 1] == y;
+  g.level = level;
+  g.height = y;
+  return true;
+}
+
+bool NavMeshSystem::Impl::StepInsidePolygon(NavAgentRuntime& rt, Vector3 wanted) {
+  const dtPolyRef ref = rt.corridor.getFirstPoly();
+  if (rt.ground.ref != ref && !LoadGround(rt, ref)) return false;
+  const NavAgentRuntime::Ground& g = rt.ground;
   Arr3 to(wanted);
-  if (!dtPointInPolygon(to, verts, n)) return false;
+  if (!dtPointInPolygon(to, g.verts, g.vertCount)) return false;
   // What a surface move ending in its own polygon comes to: the corridor keeps its polygons and
   // the agent stands at the wanted point, lifted onto the polygon (or at its old height where
   // the polygon has none there). The corridor offers no setter for its position alone.
   float* pos = const_cast<float*>(rt.corridor.getPos());
   float h = pos[1];
-  query->getPolyHeight(ref, to, &h);
+  if (g.level)
+    h = g.height;
+  else
+    query->getPolyHeight(ref, to, &h);
   pos[0] = to.v[0];
   pos[1] = h;
   pos[2] = to.v[2];
