@@ -355,7 +355,21 @@ TEST(NavMeshAgentTest, AgentWalksUpARampOntoAPlatform) {
   NavMeshAgent* agent = w.Agent({-6, 0, 0});
   w.game.Frame();
   ASSERT_TRUE(agent->SetDestination({7, 1.5f, 0}));
-  ASSERT_GT(w.StepUntil([&] { return !agent->PathPending() && !agent->HasPath(); }), 0);
+  // On the slope the agent keeps to its surface step by step, not at the height it came on at.
+  const float foot = 3 - run, rise = std::tan(20.0f * Mathf::Deg2Rad);
+  float worst = 0.0f;
+  int onSlope = 0;
+  ASSERT_GT(w.StepUntil([&] {
+    const Vector3 p = agent->GetTransform()->GetPosition();
+    if (p.x > foot + 0.5f && p.x < 2.5f) {
+      ++onSlope;
+      worst = std::max(worst, std::abs(p.y - (p.x - foot) * rise));
+    }
+    return !agent->PathPending() && !agent->HasPath();
+  }),
+            0);
+  EXPECT_GT(onSlope, 10);
+  EXPECT_LT(worst, 0.15f);
   EXPECT_EQ(agent->PathStatus(), NavMeshPathStatus::PathComplete);
   EXPECT_NEAR(agent->GetTransform()->GetPosition().y, 1.5f, 0.12f);
 }
