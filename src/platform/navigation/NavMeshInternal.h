@@ -138,6 +138,9 @@ struct NavMeshSystem::Impl {
   /// another polygon, came near its first corner, or after a few frames; false when the
   /// corridor is no longer valid.
   bool UpdateCorners(detail::NavAgentRuntime& rt);
+  /// The corners from 'from' into the scratch (their count in n) when the corridor is one
+  /// polygon holding both 'from' and the target; false, searching nothing, otherwise.
+  bool StraightInsidePolygon(detail::NavAgentRuntime& rt, Vector3 from, int& n);
   void Move(detail::NavAgentRuntime& rt, float dt);
   /// Moves the agent to 'wanted' when that lies in its current polygon, as a corridor move
   /// would; false (nothing changed) when it lies elsewhere.

@@ -567,9 +567,11 @@ void NavMeshSystem::Impl::FinishPlan(NavAgentRuntime& rt, dtStatus searchStatus)
 bool NavMeshSystem::Impl::FindCorners(NavAgentRuntime& rt, Vector3 from, float& remaining) {
   cornerCount = 0;
   int n = 0;
-  const dtStatus st =
-      query->findStraightPath(Arr3(from), rt.corridor.getTarget(), rt.corridor.getPath(), rt.corridor.getPathCount(),
-                              cornerVerts, cornerFlags, cornerRefs, &n, kMaxCorners, 0);
+  const dtStatus st = StraightInsidePolygon(rt, from, n)
+                          ? DT_SUCCESS
+                          : query->findStraightPath(Arr3(from), rt.corridor.getTarget(), rt.corridor.getPath(),
+                                                    rt.corridor.getPathCount(), cornerVerts, cornerFlags, cornerRefs,
+                                                    &n, kMaxCorners, 0);
   if (dtStatusFailed(st)) return false;
   // Drop corners already reached (the first is the start itself); a link's start is kept, the
   // agent must stand on it to cross.
@@ -597,6 +599,32 @@ bool NavMeshSystem::Impl::FindCorners(NavAgentRuntime& rt, Vector3 from, float& 
   if (dtStatusDetail(st, DT_BUFFER_TOO_SMALL) && n > 0)
     sum += Vector3::Distance(prev, FromArray(rt.corridor.getTarget()));
   remaining = sum;
+  return true;
+}
+
+bool NavMeshSystem::Impl::StraightInsidePolygon(NavAgentRuntime& rt, Vector3 from, int& n) {
+  if (rt.corridor.getPathCount() != 1) return false;
+  const dtPolyRef ref = rt.corridor.getFirstPoly();
+  if (rt.ground.ref != ref && !LoadGround(rt, ref)) return false;
+  const NavAgentRuntime::Ground& g = rt.ground;
+  Arr3 start(from);
+  const float* target = rt.corridor.getTarget();
+  if (!dtPointInPolygon(start, g.verts, g.vertCount) || !dtPointInPolygon(target, g.verts, g.vertCount)) return false;
+  // The straight path within one polygon is its two ends, one when they coincide (kept at the
+  // start, marked as the end), as Detour gives it.
+  dtVcopy(cornerVerts, start);
+  if (dtVequal(cornerVerts, target)) {
+    cornerFlags[0] = DT_STRAIGHTPATH_END;
+    cornerRefs[0] = 0;
+    n = 1;
+    return true;
+  }
+  cornerFlags[0] = DT_STRAIGHTPATH_START;
+  cornerRefs[0] = ref;
+  dtVcopy(&cornerVerts[3], target);
+  cornerFlags[1] = DT_STRAIGHTPATH_END;
+  cornerRefs[1] = 0;
+  n = 2;
   return true;
 }
 
