@@ -18,6 +18,7 @@
 #include "game/core/DataController.h"
 #include "game/core/GameInfo.h"
 #include "game/core/GameplayEvents.h"
+#include "platform/navigation/NavMeshBuildCache.h"
 #include "platform/save/SaveLocation.h"
 #include "platform/save/SqlitePreferenceStore.h"
 
@@ -40,7 +41,38 @@ struct Options {
   bool frameStats = false;
   bool autoplay = false;
   bool verbose = false;
+  std::string saveNavigationFile;
 };
+
+}  // namespace
+
+// The navigation meshes of the shipped levels, made when the game is built (by a build of the
+// game without them playing every level); absent from that build itself.
+extern "C" {
+extern const unsigned char bhBakedNavigation[] __attribute__((weak));
+extern const unsigned char bhBakedNavigationEnd[] __attribute__((weak));
+}
+
+namespace {
+
+// Levels whose geometry matches a baked mesh take it instead of building; the others (edited
+// content, another --content folder) build as always.
+void PreloadBakedNavigation() {
+  const unsigned char* begin = bhBakedNavigation;
+  const unsigned char* end = bhBakedNavigationEnd;
+  if (!begin || !end || end <= begin) return;
+  if (!bh::NavMeshBuildCache::Shared().Preload(begin, static_cast<size_t>(end - begin)))
+    std::fprintf(stderr, "brasshold: the baked navigation meshes are unreadable; building them instead\n");
+}
+
+bool SaveNavigation(const std::string& file) {
+  const std::vector<uint8_t> bytes = bh::NavMeshBuildCache::Shared().Serialize();
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (out.flush()) return true;
+  std::fprintf(stderr, "brasshold: cannot write the navigation meshes to %s\n", file.c_str());
+  return false;
+}
 
 constexpr double kHeadlessSeconds = 60.0;
 // A headless bot run stops this long after the game goes back to the menu (the environment's
@@ -172,6 +204,7 @@ int Play(const Options& options) {
     if (!window) std::printf("brasshold: %s; running headless\n", whyNot.c_str());
   }
   const bool windowed = window != nullptr;
+  PreloadBakedNavigation();
 
   std::string savePath;
   std::unique_ptr<bh::PreferenceStore> store = OpenSave(options, savePath);
@@ -221,6 +254,7 @@ int Play(const Options& options) {
   });
   auto stopped = [&] {
     std::printf("ran %d frames, %.2f s of game time\n", game.Time().frameCount, game.Time().time);
+    if (!options.saveNavigationFile.empty() && !SaveNavigation(options.saveNavigationFile)) return 1;
     if (const bh::ContentError* failure = session->LoadFailure()) {
       std::fprintf(stderr, "brasshold: the game cannot go on: %s\n", failure->ToString().c_str());
       return 1;
@@ -298,6 +332,9 @@ int main(int argc, char** argv) {
                 "Let the bot play through the touch screen; headless without --quit-after it plays every level of the "
                 "environment and stops at the menu");
     a->add_flag("--frame-stats", options.frameStats, "On quit, print the mean and 95th-percentile frame time");
+    // For the build: it bakes the meshes a run made into the game.
+    a->add_option("--save-navigation", options.saveNavigationFile, "On quit, write the navigation meshes built to FILE")
+        ->group("");
   };
   addPlayOptions(&app);
   CLI::App* play = app.add_subcommand("play", "Play the game (the default)");
