@@ -73,6 +73,9 @@ struct NavAgentRuntime {
   bool faced = false;
   Vector3 facing;
   Quaternion facedRotation;
+  /// The largest turn of the last frame, degrees, and the cosine of half of it.
+  float turnStep = -1.0f;
+  float turnHalfStepCos = 1.0f;
   /// Last position written to the Transform, to notice moves made by game code.
   Vector3 lastWritten;
   bool written = false;

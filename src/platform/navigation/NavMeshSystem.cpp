@@ -30,6 +30,8 @@ constexpr float kPathDone = 0.01f;
 constexpr float kNearCorner = 1.0f;
 // Frames an agent may steer by corners it found before, inside one polygon.
 constexpr int kCornerFrames = 30;
+// Headings whose sine apart is below the root of this count as one (1e-4 rad).
+constexpr float kSameHeadingSq = 1e-8f;
 
 void ToArray(Vector3 v, float* out) {
   out[0] = v.x;
@@ -843,15 +845,29 @@ void NavMeshSystem::Impl::Turn(NavAgentRuntime& rt, float dt) {
   if (flat.SqrMagnitude() < 1e-6f) return;
   Transform* t = a.GetTransform();
   const Quaternion now = t->GetRotation();
-  // Already facing this way (and nothing else turned the body since): nothing to do.
+  // Already facing this way, to a hundredth of a degree (and nothing else turned the body
+  // since): nothing to do. A straight walk's velocity, taken from positions rounded to the
+  // float grid, wobbles about its heading by more than a millionth of a radian.
   const Vector3 heading = flat.Normalized();
-  if (rt.faced && Vector3::Cross(heading, rt.facing).SqrMagnitude() < 1e-12f && Vector3::Dot(heading, rt.facing) > 0 &&
-      SameBits(now, rt.facedRotation))
+  if (rt.faced && Vector3::Cross(heading, rt.facing).SqrMagnitude() < kSameHeadingSq &&
+      Vector3::Dot(heading, rt.facing) > 0 && SameBits(now, rt.facedRotation))
     return;
   const Quaternion goal = Quaternion::LookRotation(flat, Vector3::up());
   const float maxDegrees = std::max(a.angularSpeed, 0.0f) * dt;
-  t->SetRotation(Quaternion::RotateTowards(now, goal, maxDegrees));
-  rt.faced = Quaternion::Angle(now, goal) <= maxDegrees;
+  // Facing the last heading and the new one within half a turn's step of it: the turn reaches
+  // the new heading, as RotateTowards would find measuring the angle.
+  if (maxDegrees != rt.turnStep) {
+    rt.turnStep = maxDegrees;
+    rt.turnHalfStepCos = std::cos(0.5f * maxDegrees * Mathf::Deg2Rad);
+  }
+  const bool withinStep =
+      rt.faced && SameBits(now, rt.facedRotation) && Vector3::Dot(heading, rt.facing) >= rt.turnHalfStepCos;
+  if (withinStep) {
+    t->SetRotation(goal);
+  } else {
+    t->SetRotation(Quaternion::RotateTowards(now, goal, maxDegrees));
+    rt.faced = Quaternion::Angle(now, goal) <= maxDegrees;
+  }
   rt.facing = heading;
   rt.facedRotation = t->GetRotation();
 }
@@ -907,8 +923,9 @@ dtObstacleAvoidanceParams AvoidanceParams(ObstacleAvoidanceType type) {
 }  // namespace
 
 bool NavMeshSystem::Impl::FindNeighbours() {
-  // Who may be met, packed for the pairwise test.
+  // Who may be met, packed for the pairwise test; none when no agent on its way avoids.
   meetable.clear();
+  bool any = false;
   for (size_t i = 0; i < agents.size(); ++i) {
     NavAgentRuntime& rt = *agents[i];
     rt.slot = i;
@@ -916,8 +933,10 @@ bool NavMeshSystem::Impl::FindNeighbours() {
     if (!OnSurface(rt)) continue;
     const NavMeshAgent& a = *rt.agent;
     meetable.push_back({rt.position, Flat(rt.velocity), a.radius, a.height, &rt});
+    any |= rt.hasPath && Avoids(rt);
   }
-  bool any = false;
+  if (!any) return false;
+  bool crowded = false;
   for (const Meetable& me : meetable) {
     NavAgentRuntime& rt = *me.rt;
     if (!rt.hasPath || !Avoids(rt)) continue;
@@ -947,9 +966,9 @@ bool NavMeshSystem::Impl::FindNeighbours() {
       std::partial_sort(rt.neighbours.begin(), rt.neighbours.begin() + kMaxNeighbours, rt.neighbours.end(), nearer);
       rt.neighbours.resize(kMaxNeighbours);
     }
-    any |= !rt.neighbours.empty();
+    crowded |= !rt.neighbours.empty();
   }
-  return any;
+  return crowded;
 }
 
 Vector3 NavMeshSystem::Impl::Avoid(NavAgentRuntime& rt, Vector3 desired, float maxSpeed, float accel, float dt) {

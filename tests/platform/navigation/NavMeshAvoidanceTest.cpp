@@ -16,7 +16,7 @@ constexpr float kTolerance = 0.05f;
 
 struct Walker {
   Vector3 start;
-  Vector3 goal;     // none when it stands where it starts
+  Vector3 goal;  // none when it stands where it starts
   bool walks = true;
   ObstacleAvoidanceType avoidance = ObstacleAvoidanceType::HighQualityObstacleAvoidance;
   int priority = 50;
@@ -86,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         CrowdCase{"CrossingInTheDoor", {{{-2, 0, 4}, {0.6f, 0, 12}}, {{2, 0, 4}, {-0.6f, 0, 12}}}},
         CrowdCase{"PastOneStandingInTheWay", {{{-6, 0, 0}, {6, 0, 0}}, {{0, 0, 0.2f}, {}, false}}},
         CrowdCase{"AroundOneThatDoesNotAvoid", {{{-6, 0, 0}, {6, 0, 0}}, {{6, 0, 0.1f}, {-6, 0, 0.1f}, true, kNone}}},
-        CrowdCase{"UnequalPriorities", {{{-6, 0, 0}, {6, 0, 0}, true, kHigh, 10}, {{6, 0, 0}, {-6, 0, 0}, true, kHigh, 90}}},
+        CrowdCase{"UnequalPriorities",
+                  {{{-6, 0, 0}, {6, 0, 0}, true, kHigh, 10}, {{6, 0, 0}, {-6, 0, 0}, true, kHigh, 90}}},
         CrowdCase{"ThreeCrossingToNeighbouringSpots",
                   {{{-6, 0, -2}, {5, 0, 1.1f}}, {{-6, 0, 0}, {5, 0, 0}}, {{-6, 0, 2}, {5, 0, -1.1f}}}}),
     [](const ::testing::TestParamInfo<CrowdCase>& info) { return std::string(info.param.name); });
