@@ -46,7 +46,9 @@ TEST_P(Crowd, AgentsNeverOverlapAndAllArrive) {
     }));
   w.game.Frame();
   for (size_t i = 0; i < agents.size(); ++i)
-    if (c.walkers[i].walks) ASSERT_TRUE(agents[i]->SetDestination(c.walkers[i].goal));
+    if (c.walkers[i].walks) {
+      ASSERT_TRUE(agents[i]->SetDestination(c.walkers[i].goal));
+    }
 
   float closest = 1e9f;
   auto arrived = [&](size_t i) {
@@ -69,7 +71,9 @@ TEST_P(Crowd, AgentsNeverOverlapAndAllArrive) {
   EXPECT_GT(frames, 0) << "every walker reaches its goal";
   EXPECT_LT(closest, 1.0f) << "the case brings the agents near each other";
   for (size_t i = 0; i < agents.size(); ++i)
-    if (!c.walkers[i].walks) EXPECT_LT(Flat(agents[i]->GetTransform()->GetPosition(), c.walkers[i].start), 1e-4f);
+    if (!c.walkers[i].walks) {
+      EXPECT_LT(Flat(agents[i]->GetTransform()->GetPosition(), c.walkers[i].start), 1e-4f) << "it held its ground";
+    }
 }
 
 constexpr auto kNone = ObstacleAvoidanceType::NoObstacleAvoidance;
@@ -90,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{{-6, 0, 0}, {6, 0, 0}, true, kHigh, 10}, {{6, 0, 0}, {-6, 0, 0}, true, kHigh, 90}}},
         CrowdCase{"ThreeCrossingToNeighbouringSpots",
                   {{{-6, 0, -2}, {5, 0, 1.1f}}, {{-6, 0, 0}, {5, 0, 0}}, {{-6, 0, 2}, {5, 0, -1.1f}}}}),
-    [](const ::testing::TestParamInfo<CrowdCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CrowdCase>& param) { return std::string(param.param.name); });
 
 // What an agent does frame by frame: its Transform's position and rotation.
 std::vector<float> Trace(ObstacleAvoidanceType avoidance, bool farAgent) {
@@ -105,7 +109,9 @@ std::vector<float> Trace(ObstacleAvoidanceType avoidance, bool farAgent) {
   NavMeshAgent* far = farAgent ? w.Agent({-25, 0, -25}) : nullptr;
   w.game.Frame();
   EXPECT_TRUE(a->SetDestination({6, 0, -1}));
-  if (far) EXPECT_TRUE(far->SetDestination({25, 0, -25}));
+  if (far) {
+    EXPECT_TRUE(far->SetDestination({25, 0, -25}));
+  }
   std::vector<float> trace;
   for (int i = 0; i < 400; ++i) {
     w.game.Frame();
