@@ -50,6 +50,7 @@ struct Outcome {
   bool died = false;
   bool retried = false;
   int hits = 0;
+  int coverReleases = 0;
 };
 
 Outcome PlayLevelOne(bool reckless) {
@@ -75,6 +76,7 @@ Outcome PlayLevelOne(bool reckless) {
   bot.reckless = reckless;
   session->StartFromSave();
   while (game.Time().time < 900 && !out.won && !out.retried) session->StepSeconds(0.5);
+  out.coverReleases = bot.GetStats().coverReleases;
   return out;
 }
 
@@ -83,9 +85,11 @@ TEST(AutoplayCoverScenarioTest, ACarefulBotSurvivesFireThatKillsARecklessOne) {
   EXPECT_TRUE(careful.won);
   EXPECT_FALSE(careful.died);
   EXPECT_GT(careful.hits, 0) << "the marksman did hit it";
+  EXPECT_GT(careful.coverReleases, 0) << "it went back into cover before its magazine ran dry";
 
   const Outcome reckless = PlayLevelOne(true);
   EXPECT_TRUE(reckless.died);
+  EXPECT_EQ(reckless.coverReleases, 0);
   EXPECT_FALSE(reckless.won);
   EXPECT_TRUE(reckless.retried) << "after the defeat the bot taps the button to play the level again";
 }
