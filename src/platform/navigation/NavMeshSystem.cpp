@@ -865,8 +865,11 @@ void NavMeshSystem::Impl::Turn(NavAgentRuntime& rt, float dt) {
   if (withinStep) {
     t->SetRotation(goal);
   } else {
-    t->SetRotation(Quaternion::RotateTowards(now, goal, maxDegrees));
-    rt.faced = Quaternion::Angle(now, goal) <= maxDegrees;
+    // RotateTowards, measuring the angle once for the turn and for the test.
+    const float angle = Quaternion::Angle(now, goal);
+    rt.faced = angle <= maxDegrees;
+    t->SetRotation(angle == 0.0f || maxDegrees >= angle ? goal
+                                                        : Quaternion::SlerpUnclamped(now, goal, maxDegrees / angle));
   }
   rt.facing = heading;
   rt.facedRotation = t->GetRotation();
