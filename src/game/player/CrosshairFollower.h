@@ -18,17 +18,6 @@ class CrosshairFollower : public Component {
   void LateUpdate() override;
 
   static void DescribeFields(FieldBuilder<CrosshairFollower>& f);
-
- private:
-  // The last follow left the point where it was (valid): at 'at', from the chest's pose of this
-  // revision, with this step and offset.
-  struct Rest {
-    bool valid = false;
-    uint32_t chest = 0;
-    Vector3 at;
-    float t = 0.0f;
-    Vector3 offset;
-  } rest_;
 };
 
 }  // namespace bh

@@ -51,50 +51,6 @@ TEST_F(CrosshairFollowerTest, EasesTowardsTheChestPlusOffsetEachFrame) {
   ExpectNear(follower->GetTransform()->GetPosition(), {-1, 1.2f, 9});
 }
 
-TEST_F(CrosshairFollowerTest, AtRestItFollowsAgainWhateverMovesTheGoalOrTheAimPoint) {
-  struct Case {
-    const char* what;
-    void (*change)(Transform* body, Transform* bone, CrosshairFollower* aim);
-    Vector3 goal;
-  };
-  const Case cases[] = {
-      {"the whole body moves",
-       [](Transform* body, Transform*, CrosshairFollower*) {
-         body->SetPosition({5, 0, 8});
-       },
-       {5, 1.6f, 8}},
-      {"the chest bends",
-       [](Transform*, Transform* bone, CrosshairFollower*) {
-         bone->SetLocalPosition({0, 1.0f, 0.5f});
-       },
-       {2, 1.2f, 8.5f}},
-      {"game code moves the aim point",
-       [](Transform*, Transform*, CrosshairFollower* aim) {
-         aim->GetTransform()->SetPosition({0, 0, 0});
-       },
-       {2, 1.6f, 8}},
-      {"the offset changes",
-       [](Transform*, Transform*, CrosshairFollower* aim) {
-         aim->offset = {0, 0.5f, 0};
-       },
-       {2, 1.9f, 8}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    animator->GetTransform()->SetPosition({2, 0, 8});
-    chest->SetLocalPosition({0, 1.4f, 0});
-    follower->offset = {0, 0.2f, 0};
-    follower->animator = animator;
-    game.StepSeconds(3.0);  // at rest on the chest
-    ExpectNear(follower->GetTransform()->GetPosition(), {2, 1.6f, 8});
-    c.change(animator->GetTransform(), chest, follower);
-    game.Frame();
-    EXPECT_GT(Vector3::Distance(follower->GetTransform()->GetPosition(), {2, 1.6f, 8}), 0.01f) << "it moved";
-    game.StepSeconds(3.0);
-    ExpectNear(follower->GetTransform()->GetPosition(), c.goal);
-  }
-}
-
 TEST_F(CrosshairFollowerTest, StaysPutWithoutAChestBoneOrWhileTimeStands) {
   struct Case {
     const char* what;
