@@ -28,8 +28,9 @@ constexpr float kPathDone = 0.01f;
 // Within this of its first corner an agent finds its corners every frame, to see it passed or
 // the one after it come into view.
 constexpr float kNearCorner = 1.0f;
-// Frames an agent may steer by corners it found before, inside one polygon.
-constexpr int kCornerFrames = 30;
+// Frames an agent may steer by corners it found before, inside one polygon (a second at 60 Hz):
+// away from its first corner the straight path ahead stays the same.
+constexpr int kCornerFrames = 60;
 // Headings whose sine apart is below the root of this count as one (1e-4 rad).
 constexpr float kSameHeadingSq = 1e-8f;
 
