@@ -39,6 +39,7 @@ void SplashController::LoadGame() {
     return;
   }
   fill->SetFillAmount(0.0f);
+  if (Text* text = percentage.Get()) text->text = PercentText(0.0f);
   Handle<SplashController> self(this);
   DOFillAmount(fill, 1.0f, fillDuration)
       .SetEase(Ease::Linear)
