@@ -73,7 +73,8 @@ void AddPlayOptions(CLI::App* a, PlayOptions& o) {
   a->add_flag("--fullscreen", o.fullscreen, "Fill the screen instead of a window");
   a->add_option("--window", o.windowSize, "Window size WIDTHxHEIGHT (default 1280x720)");
   a->add_option("--screenshot", o.screenshotFile, "Save a PNG of the window to FILE, then quit");
-  a->add_option("--screenshot-after", o.screenshotAfter, "Seconds of the game's clock before the screenshot (default 2)")
+  a->add_option("--screenshot-after", o.screenshotAfter,
+                "Seconds of the game's clock before the screenshot (default 2)")
       ->check(AtLeastZero("seconds"));
   a->add_option("--click", o.clicks,
                 "Click at X,Y@SECONDS or X,Y@EVENT (after the game first logs EVENT, e.g. scene_loaded); "

@@ -31,10 +31,14 @@ bool ToValue(const nlohmann::json& j, RemoteConfig::Value& out) {
 
 const char* KindName(const RemoteConfig::Value& v) {
   switch (v.index()) {
-    case 0: return "true or false";
-    case 1: return "a whole number";
-    case 2: return "a number";
-    default: return "a text";
+    case 0:
+      return "true or false";
+    case 1:
+      return "a whole number";
+    case 2:
+      return "a number";
+    default:
+      return "a text";
   }
 }
 

@@ -93,21 +93,20 @@ TEST_P(ConnectionGateTest, TheSplashIsReleasedOnceWhenTheCheckAllowsIt) {
   EXPECT_FLOAT_EQ(game().Time().timeScale, c.timeScale);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Gates, ConnectionGateTest,
-    ::testing::Values(
-        // Not enforced: the remote answer releases the start, online or not.
-        GateCase{"NotEnforcedOnline", false, true, 0.5, 0.5, false, 1.0f},
-        GateCase{"NotEnforcedOffline", false, false, 0.5, 0.5, false, 1.0f},
-        // Enforced: the routine's first test releases it; offline, the panel freezes the game.
-        GateCase{"EnforcedOnline", true, true, 0.5, 0.5, false, 1.0f},
-        GateCase{"EnforcedOffline", true, false, 0.5, -1, true, 0.0f},
-        // A slow remote: the periodic test (after 2 s) already releases the start.
-        GateCase{"SlowRemoteOnline", true, true, 10.0, 2.0, false, 1.0f},
-        // A slow remote that then turns the check off: the early test showed the panel, the
-        // answer hides it, unfreezes the game and releases the start.
-        GateCase{"SlowRemoteOfflineNotEnforced", false, false, 10.0, 10.0, false, 1.0f}),
-    [](const ::testing::TestParamInfo<GateCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gates, ConnectionGateTest,
+                         ::testing::Values(
+                             // Not enforced: the remote answer releases the start, online or not.
+                             GateCase{"NotEnforcedOnline", false, true, 0.5, 0.5, false, 1.0f},
+                             GateCase{"NotEnforcedOffline", false, false, 0.5, 0.5, false, 1.0f},
+                             // Enforced: the routine's first test releases it; offline, the panel freezes the game.
+                             GateCase{"EnforcedOnline", true, true, 0.5, 0.5, false, 1.0f},
+                             GateCase{"EnforcedOffline", true, false, 0.5, -1, true, 0.0f},
+                             // A slow remote: the periodic test (after 2 s) already releases the start.
+                             GateCase{"SlowRemoteOnline", true, true, 10.0, 2.0, false, 1.0f},
+                             // A slow remote that then turns the check off: the early test showed the panel, the
+                             // answer hides it, unfreezes the game and releases the start.
+                             GateCase{"SlowRemoteOfflineNotEnforced", false, false, 10.0, 10.0, false, 1.0f}),
+                         [](const ::testing::TestParamInfo<GateCase>& p) { return std::string(p.param.name); });
 
 TEST_F(OpenWifiSettingsTest, OfflineAtStartHoldsTheSplashUntilTheConnectionComesBack) {
   online = false;

@@ -32,22 +32,22 @@ TEST_P(RouteTableTest, ADefaultRouteThatIsUpOverARealInterfaceMeansOnline) {
   EXPECT_EQ(c.ipv6 ? HasIpv6DefaultRoute(table) : HasIpv4DefaultRoute(table), c.online) << c.file;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Routes, RouteTableTest,
-    ::testing::Values(RouteCase{"ipv4-default.route", false, true},
-                      // Only the local network's own route: no way out.
-                      RouteCase{"ipv4-local-only.route", false, false},
-                      // A default route whose interface is down (flags without RTF_UP).
-                      RouteCase{"ipv4-default-down.route", false, false}, RouteCase{"ipv4-empty.route", false, false},
-                      RouteCase{"ipv6-default.route", true, true},
-                      // The kernel's "unreachable" default through the loopback is no connection.
-                      RouteCase{"ipv6-loopback-reject.route", true, false}),
-    [](const ::testing::TestParamInfo<RouteCase>& p) {
-      std::string name = p.param.file;
-      for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Routes, RouteTableTest,
+                         ::testing::Values(RouteCase{"ipv4-default.route", false, true},
+                                           // Only the local network's own route: no way out.
+                                           RouteCase{"ipv4-local-only.route", false, false},
+                                           // A default route whose interface is down (flags without RTF_UP).
+                                           RouteCase{"ipv4-default-down.route", false, false},
+                                           RouteCase{"ipv4-empty.route", false, false},
+                                           RouteCase{"ipv6-default.route", true, true},
+                                           // The kernel's "unreachable" default through the loopback is no connection.
+                                           RouteCase{"ipv6-loopback-reject.route", true, false}),
+                         [](const ::testing::TestParamInfo<RouteCase>& p) {
+                           std::string name = p.param.file;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
 
 TEST(RouteTableTest, GarbledTablesReadAsOffline) {
   EXPECT_FALSE(HasIpv4DefaultRoute(""));
