@@ -1,9 +1,11 @@
 // Brasshold's command line: plays the game in a window (or headless), or checks the content files.
+#include <unistd.h>
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "app/audio/SynthesizedClips.h"
 #include "app/cli/CommandLine.h"
 #include "app/desktop/DesktopApp.h"
+#include "app/headless/RunTally.h"
 #include "content/ContentCheck.h"
 #include "content/ContentRuntime.h"
 #include "game/GameContentRules.h"
@@ -20,6 +23,8 @@
 #include "game/autoplay/AutoplayBot.h"
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
+#include "game/player/PlayerControllerBrasshold.h"
+#include "platform/core/Registry.h"
 #include "platform/save/SaveLocation.h"
 #include "platform/save/SqlitePreferenceStore.h"
 
@@ -124,14 +129,14 @@ bool IsMilestone(const std::string& name) {
   return std::any_of(std::begin(kMilestones), std::end(kMilestones), [&](const char* m) { return name == m; });
 }
 
-struct RunTally {
+struct RunCounts {
   int won = 0;
   int lost = 0;
   int cashAtStart = 0;
   int goldAtStart = 0;
 };
 
-void PrintRunSummary(const RunTally& tally, bh::Game& game, double realSeconds) {
+void PrintRunSummary(const RunCounts& tally, bh::Game& game, double realSeconds) {
   using bh::DataController;
   std::printf("summary:\n");
   std::printf("  levels won   %d\n", tally.won);
@@ -165,7 +170,117 @@ void RunUntilBackAtTheMenu(bh::GameSession& session, const double& endedAt) {
   }
 }
 
+void WriteEventLine(std::ofstream& out, const bh::GameplayEvent& e, int run = 0) {
+  nlohmann::json line = e.fields;
+  line["event"] = e.name;
+  line["time"] = e.time;
+  if (run > 0) line["run"] = run;
+  out << line.dump() << "\n";
+  out.flush();
+}
+
+float SoldierHealth(bh::Game& game) {
+  auto* player = dynamic_cast<bh::PlayerControllerBrasshold*>(bh::Registry<bh::LevelPlayer>(game).First());
+  return player ? player->health : 0.0f;
+}
+
+// A copy of the save file (and its write-ahead log) in 'dir', so a run can play on it and leave
+// the player's own save as it was; nothing is copied when there is no save yet.
+bool CopySave(const std::string& savePath, const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return false;
+  const fs::path from(savePath);
+  for (const std::string suffix : {"", "-wal"}) {
+    const fs::path file = from.string() + suffix;
+    if (fs::exists(file)) fs::copy_file(file, dir / (from.filename().string() + suffix), ec);
+    if (ec) return false;
+  }
+  return true;
+}
+
+// Plays the whole run (every level to the menu, or up to a defeat) 'runs' times headless, each on
+// its own copy of the save as it is now and with the next seed, then prints a table per level.
+int PlayRuns(const Options& options) {
+  namespace fs = std::filesystem;
+  std::optional<std::string> savePath =
+      bh::SaveLocation::SavePath(options.dataDir.empty() ? std::nullopt : std::optional<std::string>(options.dataDir));
+  if (!savePath) {
+    std::fprintf(stderr, "brasshold: no home directory to find the save in; pass --data-dir DIR\n");
+    return 1;
+  }
+  std::ofstream events;
+  if (!options.eventsFile.empty()) {
+    events.open(options.eventsFile);
+    if (!events) {
+      std::fprintf(stderr, "brasshold: cannot write the events file %s\n", options.eventsFile.c_str());
+      return 1;
+    }
+  }
+  std::error_code ec;
+  const fs::path scratch = fs::temp_directory_path(ec) / ("brasshold-runs-" + std::to_string(::getpid()));
+  std::printf("%s: %d bot runs from %s, seeds %u to %u\n", bh::VersionText().c_str(), options.runs, savePath->c_str(),
+              options.seed, options.seed + static_cast<uint32_t>(options.runs) - 1);
+  bh::RunTally tally;
+  int status = 0;
+  for (int run = 1; run <= options.runs && status == 0; ++run) {
+    const uint32_t seed = options.seed + static_cast<uint32_t>(run - 1);
+    const fs::path dir = scratch / std::to_string(run);
+    if (!CopySave(*savePath, dir)) {
+      std::fprintf(stderr, "brasshold: cannot copy the save to %s\n", dir.string().c_str());
+      return 1;
+    }
+    Options runOptions = options;
+    runOptions.dataDir = dir.string();
+    std::string runSave;
+    std::unique_ptr<bh::PreferenceStore> store = OpenSave(runOptions, runSave);
+    if (!store) return 1;
+    bh::SessionOptions so;
+    so.contentRoot = options.contentDir;
+    so.prefs = std::move(store);
+    so.seed = seed;
+    so.offline = options.offline;
+    so.remoteConfigFile = options.remoteConfigFile;
+    bh::ContentError error;
+    std::unique_ptr<bh::GameSession> session = bh::GameSession::Create(std::move(so), &error);
+    if (!session) {
+      std::fprintf(stderr, "brasshold: %s\n", error.ToString().c_str());
+      return 1;
+    }
+    bh::Game& game = session->GetGame();
+    if (!options.verbose) game.GetLog().SetConsoleLevel(bh::LogType::Warning);
+    bh::RegisterSynthesizedClips(game, bh::ClipSynthesis::OnFirstUse);
+    bh::AutoplayBot::Install(game);
+    tally.StartRun();
+    double ended = -1;
+    bh::Events(game).Subscribe([&](const bh::GameplayEvent& e) {
+      tally.OnEvent(e, SoldierHealth(game));
+      const bool atMenu = e.name == "scene_change" && e.fields.value("to", -1) == 1;
+      if (ended < 0 && (atMenu || tally.Defeated())) ended = e.time;
+      if (events.is_open()) WriteEventLine(events, e, run);
+    });
+    session->LoadScene(options.scene >= 0 ? options.scene : 2);
+    RunUntilBackAtTheMenu(*session, ended);
+    std::string summary;
+    for (const std::string& level : tally.RunSummary()) summary += (summary.empty() ? "" : ", ") + level;
+    std::printf("run %d (seed %u): %s%s, %.1f s\n", run, seed, summary.empty() ? "no level finished" : summary.c_str(),
+                ended < 0 ? " (stopped at the time limit)" : "", game.Time().time);
+    if (const bh::ContentError* failure = session->LoadFailure()) {
+      std::fprintf(stderr, "brasshold: the game cannot go on: %s\n", failure->ToString().c_str());
+      status = 1;
+    }
+    session.reset();
+    fs::remove_all(dir, ec);
+  }
+  fs::remove_all(scratch, ec);
+  tally.Print(stdout, options.runs);
+  return status;
+}
+
 int Play(const Options& options) {
+  if (options.scene >= 0 && !SceneInBuildList(options)) return 1;
+  if (options.runs > 0) return PlayRuns(options);
   bh::DesktopOptions desktop;
   desktop.fullscreen = options.fullscreen;
   desktop.screenshotFile = options.screenshotFile;
@@ -173,7 +288,6 @@ int Play(const Options& options) {
   desktop.quitAfter = options.quitAfter > 0 ? options.quitAfter : 0.0;
   desktop.frameStats = options.frameStats;
   desktop.verbose = options.verbose;
-  if (options.scene >= 0 && !SceneInBuildList(options)) return 1;
   if (!options.windowSize.empty() && !ParseWindowSize(options.windowSize, desktop.width, desktop.height)) {
     std::fprintf(stderr, "brasshold: --window wants WIDTHxHEIGHT, e.g. 1280x720 (got '%s')\n",
                  options.windowSize.c_str());
@@ -241,27 +355,23 @@ int Play(const Options& options) {
   }
   if (options.autoplay) bh::AutoplayBot::Install(game);
   double ended = -1;
-  RunTally tally;
-  tally.cashAtStart = bh::DataController::Cash();
-  tally.goldAtStart = bh::DataController::Gold();
+  RunCounts counts;
+  counts.cashAtStart = bh::DataController::Cash();
+  counts.goldAtStart = bh::DataController::Gold();
   const auto realStart = std::chrono::steady_clock::now();
   bh::Events(game).Subscribe([&](const bh::GameplayEvent& e) {
     if (ended < 0 && e.name == "scene_change" && e.fields.value("to", -1) == 1) ended = e.time;
-    tally.won += e.name == "victory_panel";
-    tally.lost += e.name == "defeat_panel";
+    counts.won += e.name == "victory_panel";
+    counts.lost += e.name == "defeat_panel";
     if (events.is_open()) {
-      nlohmann::json line = e.fields;
-      line["event"] = e.name;
-      line["time"] = e.time;
-      events << line.dump() << "\n";
-      events.flush();
+      WriteEventLine(events, e);
     } else if (options.verbose || IsMilestone(e.name)) {
       std::printf("[%8.2f] %s\n", e.time, Describe(e).c_str());
     }
   });
   auto stopped = [&] {
     std::printf("ran %d frames, %.2f s of game time\n", game.Time().frameCount, game.Time().time);
-    PrintRunSummary(tally, game, std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count());
+    PrintRunSummary(counts, game, std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count());
     if (const bh::ContentError* failure = session->LoadFailure()) {
       std::fprintf(stderr, "brasshold: the game cannot go on: %s\n", failure->ToString().c_str());
       return 1;
@@ -308,5 +418,10 @@ int main(int argc, char** argv) {
   int status = 0;
   if (!bh::ParseCommandLine(cl, argc, argv, status)) return status;
   if (cl.checkContent->parsed()) return CheckContentCommand(cl.checkDir);
-  return Play(cl.options);
+  const Options& options = cl.options;
+  if (options.runs > 0 && (!options.autoplay || options.quitAfter >= 0)) {
+    std::fprintf(stderr, "brasshold: --runs plays bot runs: it needs --autoplay and takes no --quit-after\n");
+    return 1;
+  }
+  return Play(options);
 }

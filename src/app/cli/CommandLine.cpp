@@ -33,6 +33,17 @@ CLI::Validator AtLeastZero(const char* what) {
       "");
 }
 
+CLI::Validator AtLeastOne(const char* what) {
+  return CLI::Validator(
+      [what](std::string& text) -> std::string {
+        int value = 0;
+        if (!CLI::detail::lexical_cast(text, value) || value < 1)
+          return std::string("must be a whole number of ") + what + ", 1 or more (got '" + text + "')";
+        return {};
+      },
+      "");
+}
+
 CLI::Validator SceneIndex() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
@@ -87,6 +98,11 @@ void AddPlayOptions(CLI::App* a, PlayOptions& o) {
   a->add_flag("--autoplay", o.autoplay,
               "Let the bot play through the touch screen; headless without --quit-after it plays every level of the "
               "environment and stops at the menu");
+  a->add_option("--runs", o.runs,
+                "With --autoplay: play the whole run N times headless (seeds SEED, SEED+1, ...), each on a fresh "
+                "copy of the save, which stays as it was; a defeat ends a run; then print wins, defeats, health "
+                "left, time, shots, accuracy and headshots per level")
+      ->check(AtLeastOne("runs"));
   a->add_flag("--frame-stats", o.frameStats, "On quit, print the mean and 95th-percentile frame time");
   a->add_flag("--offline", o.offline, "Play as if the machine had no internet connection");
   a->add_option("--remote-config", o.remoteConfigFile,

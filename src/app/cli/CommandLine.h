@@ -30,6 +30,8 @@ struct PlayOptions {
   std::vector<std::string> clicks;
   bool frameStats = false;
   bool autoplay = false;
+  /// Headless bot runs to play and tally (0: one ordinary run).
+  int runs = 0;
   bool verbose = false;
   bool offline = false;
   std::string remoteConfigFile;
