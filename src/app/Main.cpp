@@ -161,10 +161,11 @@ bool SceneInBuildList(const Options& options) {
   return false;
 }
 
-// Steps a headless bot run until shortly after it went back to the menu.
+// Steps a headless bot run until shortly after it went back to the menu. The limit is on the
+// unscaled clock: a game frozen for good (offline behind the no-internet panel) still ends.
 void RunUntilBackAtTheMenu(bh::GameSession& session, const double& endedAt) {
   bh::Game& game = session.GetGame();
-  while (game.Time().time < kAutoplayLimit && !session.LoadFailure()) {
+  while (game.Time().unscaledTime < kAutoplayLimit && !session.LoadFailure()) {
     if (endedAt >= 0 && game.Time().time >= endedAt + kAutoplayLinger) return;
     session.StepSeconds(0.1);
   }
@@ -391,6 +392,8 @@ int Play(const Options& options) {
   session->LoadScene(startScene);
   if (options.autoplay && options.quitAfter < 0) {
     RunUntilBackAtTheMenu(*session, ended);
+    if (ended < 0 && !session->LoadFailure())
+      std::printf("the bot did not get back to the menu within %.0f s; stopped\n", kAutoplayLimit);
   } else {
     session->StepSeconds(options.quitAfter >= 0 ? options.quitAfter : kHeadlessSeconds);
   }

@@ -141,4 +141,26 @@ TEST(CommandLineTest, EveryShotIsPrintedOnlyWithVerbose) {
   }
 }
 
+TEST(CommandLineTest, RemoteConfigurationAndOfflineReachTheConnectionCheck) {
+  struct Case {
+    const char* remote;
+    const char* arguments;
+    const char* says;
+    bool reachesTheMenu;
+  };
+  const fs::path dir = Scratch("remote");
+  for (const Case& c :
+       {Case{R"({"Internet_Check": true})", "--offline", "] no_internet_shown", false},
+        Case{R"({"Internet_Check": tru)", "--offline", "is malformed (not valid JSON); the defaults stand", true}}) {
+    const fs::path file = dir / "remote.json";
+    std::ofstream(file, std::ios::trunc) << c.remote;
+    const Outcome run = RunGame(
+        "remote-run", "--headless --scene 0 --quit-after 3 --remote-config " + file.string() + " " + c.arguments);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find(c.says), std::string::npos) << c.remote << "\n" << run.out;
+    EXPECT_EQ(run.out.find("scene=Menu") != std::string::npos, c.reachesTheMenu) << c.remote << "\n" << run.out;
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
