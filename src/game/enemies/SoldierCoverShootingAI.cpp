@@ -71,14 +71,14 @@ void UntagBody(Transform& part) {
 
 void SoldierCoverShootingAI::DescribeFields(FieldBuilder<SoldierCoverShootingAI>& f) {
   f("enemyType", &SoldierCoverShootingAI::enemyType)("shelterType", &SoldierCoverShootingAI::shelterType)(
-      "shelterDirection", &SoldierCoverShootingAI::shelterDirection)("startBehavior",
-                                                                     &SoldierCoverShootingAI::startBehavior)(
-      "deathType", &SoldierCoverShootingAI::deathType)("specialEnemyType", &SoldierCoverShootingAI::specialEnemyType)(
-      "specialEnemyCover", &SoldierCoverShootingAI::specialEnemyCover)("coverPoint", &SoldierCoverShootingAI::coverPoint)(
-      "weapon", &SoldierCoverShootingAI::weapon)("healthFillBar", &SoldierCoverShootingAI::healthFillBar)(
-      "Arrow", &SoldierCoverShootingAI::Arrow)("health", &SoldierCoverShootingAI::health)(
-      "maxHealth", &SoldierCoverShootingAI::maxHealth)("fireDelayAfterLookout",
-                                                       &SoldierCoverShootingAI::fireDelayAfterLookout)(
+      "shelterDirection", &SoldierCoverShootingAI::shelterDirection)(
+      "startBehavior", &SoldierCoverShootingAI::startBehavior)("deathType", &SoldierCoverShootingAI::deathType)(
+      "specialEnemyType", &SoldierCoverShootingAI::specialEnemyType)("specialEnemyCover",
+                                                                     &SoldierCoverShootingAI::specialEnemyCover)(
+      "coverPoint", &SoldierCoverShootingAI::coverPoint)("weapon", &SoldierCoverShootingAI::weapon)(
+      "healthFillBar", &SoldierCoverShootingAI::healthFillBar)("Arrow", &SoldierCoverShootingAI::Arrow)(
+      "health", &SoldierCoverShootingAI::health)("maxHealth", &SoldierCoverShootingAI::maxHealth)(
+      "fireDelayAfterLookout", &SoldierCoverShootingAI::fireDelayAfterLookout)(
       "waypoints", &SoldierCoverShootingAI::waypoints)("patrolSpeed", &SoldierCoverShootingAI::patrolSpeed)(
       "runSpeed", &SoldierCoverShootingAI::runSpeed)("waitTimeAtWaypoint", &SoldierCoverShootingAI::waitTimeAtWaypoint)(
       "rotationSpeed", &SoldierCoverShootingAI::rotationSpeed)("walkAnimSpeed", &SoldierCoverShootingAI::walkAnimSpeed)(
@@ -218,13 +218,19 @@ void SoldierCoverShootingAI::ChooseTarget() {
 
 void SoldierCoverShootingAI::ApplyStartBehavior() {
   switch (startBehavior) {
-    case StartBehavior::Idle: SetTrigger("IdleStart"); break;
+    case StartBehavior::Idle:
+      SetTrigger("IdleStart");
+      break;
     case StartBehavior::Aim:
       SetBool("LookOut", true);
       SetBool("IsShoot", false);
       break;
-    case StartBehavior::Talk: SetTrigger("Talk"); break;
-    case StartBehavior::OnCall: SetTrigger("Call"); break;
+    case StartBehavior::Talk:
+      SetTrigger("Talk");
+      break;
+    case StartBehavior::OnCall:
+      SetTrigger("Call");
+      break;
   }
 }
 
@@ -311,8 +317,8 @@ void SoldierCoverShootingAI::RotateTowardsCoverThenMove() {
 }
 
 void SoldierCoverShootingAI::RotateTowardsWaypointThenMove() {
-  Transform* goal = currentWaypointIndex < static_cast<int>(waypoints.size()) ? waypoints[currentWaypointIndex].Get()
-                                                                             : nullptr;
+  Transform* goal =
+      currentWaypointIndex < static_cast<int>(waypoints.size()) ? waypoints[currentWaypointIndex].Get() : nullptr;
   RotateThenMove(goal, &SoldierCoverShootingAI::StartMovingToWaypoint);
 }
 
@@ -355,8 +361,8 @@ void SoldierCoverShootingAI::StartMovingToCover() {
 
 void SoldierCoverShootingAI::StartMovingToWaypoint() {
   NavMeshAgent* a = agent.Get();
-  Transform* goal = currentWaypointIndex < static_cast<int>(waypoints.size()) ? waypoints[currentWaypointIndex].Get()
-                                                                             : nullptr;
+  Transform* goal =
+      currentWaypointIndex < static_cast<int>(waypoints.size()) ? waypoints[currentWaypointIndex].Get() : nullptr;
   if (!a || !goal) return;
   a->SetStopped(false);
   a->SetDestination(goal->GetPosition());
@@ -390,9 +396,9 @@ void SoldierCoverShootingAI::HandleWaypointReached() {
   if (!hasRotatedAtWaypoint && waypoint) {
     hasRotatedAtWaypoint = true;
     turnTween_.Kill();
-    turnTween_ = DORotateQuaternion(GetTransform(), Quaternion::Euler(0.0f, waypoint->GetEulerAngles().y, 0.0f),
-                                    kTurnSeconds)
-                     .SetEase(Ease::OutSine);
+    turnTween_ =
+        DORotateQuaternion(GetTransform(), Quaternion::Euler(0.0f, waypoint->GetEulerAngles().y, 0.0f), kTurnSeconds)
+            .SetEase(Ease::OutSine);
   }
   StartRoutine(WaitAtWaypoint());
 }

@@ -122,7 +122,8 @@ void WeaponAI::ShootRifle(Vector3 aim) {
   const int force = game.GetRandom().Range(kRifleForceLow, kRifleForceHigh);
   Spawn(firePoint->GetPosition(), firePoint->GetRotation(), aim * static_cast<float>(force));
   Events(game).Emit(game, "enemy_shot",
-                    {{"weapon", ObjectPath(*GetGameObject())}, {"kind", isTurret ? "turret" : "rifle"},
+                    {{"weapon", ObjectPath(*GetGameObject())},
+                     {"kind", isTurret ? "turret" : "rifle"},
                      {"projectiles", bullet ? 1 : 0}});
 }
 
