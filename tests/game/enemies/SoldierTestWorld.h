@@ -211,8 +211,8 @@ class SoldierWorld : public ::testing::Test {
     fill->GetGameObject()->AddComponent<RectTransform>();
     Transform* arrow = Child("Arrow", go->GetTransform(), {0, 2.5f, 0});
 
-    Transform* gun = Child(s.weapon == WeaponAI::WeaponType::Shotgun ? "Shotgun" : "Rifle", go->GetTransform(),
-                           {0.2f, 1.35f, 0.4f});
+    Transform* gun =
+        Child(s.weapon == WeaponAI::WeaponType::Shotgun ? "Shotgun" : "Rifle", go->GetTransform(), {0.2f, 1.35f, 0.4f});
     auto* weapon = gun->GetGameObject()->AddComponent<WeaponAI>();
     weapon->weaponType = s.weapon;
     weapon->maxAmmo = s.maxAmmo;
