@@ -159,13 +159,14 @@ TEST_P(KillTest, AKillIsPaidReportedAndFallsAsARagdollWithItsImpulse) {
   EXPECT_FLOAT_EQ(game.Time().fixedDeltaTime, 0.02f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kills, KillTest,
-    ::testing::Values(
-        KillCase{"Headshot", "mixamorig:Head", DamageSource::Bullet, true, true, "Enemy_Hit_Headshot", 50.0f},
-        KillCase{"BodyShot", "Hit Box", DamageSource::Bullet, false, false, "Enemy Death Scream", 30.0f},
-        KillCase{"Explosion", "Hit Box", DamageSource::Explosion, false, true, "Enemy Death Scream", 30.0f}),
-    CaseName<KillCase>);
+INSTANTIATE_TEST_SUITE_P(Kills, KillTest,
+                         ::testing::Values(KillCase{"Headshot", "mixamorig:Head", DamageSource::Bullet, true, true,
+                                                    "Enemy_Hit_Headshot", 50.0f},
+                                           KillCase{"BodyShot", "Hit Box", DamageSource::Bullet, false, false,
+                                                    "Enemy Death Scream", 30.0f},
+                                           KillCase{"Explosion", "Hit Box", DamageSource::Explosion, false, true,
+                                                    "Enemy Death Scream", 30.0f}),
+                         CaseName<KillCase>);
 
 TEST_F(CombatTest, ADeathByAnimationResetsTheAnimatorAndStopsTheSoldier) {
   SoldierCoverShootingAI* s = MakeSoldier({.at = {0, 0, 10}, .death = DeathType::Animation});
@@ -185,7 +186,8 @@ TEST_F(CombatTest, ADeathByAnimationResetsTheAnimatorAndStopsTheSoldier) {
 }
 
 TEST_F(CombatTest, APracticeDummyNeverMovesAndSoundsItsHits) {
-  SoldierCoverShootingAI* s = MakeSoldier({.at = {0, 0, 10}, .type = EnemyType::ShootingTarget, .cover = Vector3{3, 0, 10}});
+  SoldierCoverShootingAI* s =
+      MakeSoldier({.at = {0, 0, 10}, .type = EnemyType::ShootingTarget, .cover = Vector3{3, 0, 10}});
   OpenFire();
   game.StepSeconds(2.0);
   EXPECT_FLOAT_EQ(s->health, 100.0f) << "keeps its own health";
@@ -238,7 +240,8 @@ TEST_F(RetargetTest, AGuardOfADeadHostageTakesTheNextLiveOneAndTheOtherKeepsItsT
   HostageEvents::Of(game).Raise(HostageEvents::Kind::AnyTargetDeath);
   for (SoldierCoverShootingAI* s : soldiers) {
     EXPECT_TRUE(Logged(LogType::Info, s->GetName() + ": Girl 1 dead/missing! Searching next alive target..."));
-    EXPECT_TRUE(Logged(LogType::Info, s->GetName() + ": No alive RescueGirl targets left → switching to Player target."));
+    EXPECT_TRUE(
+        Logged(LogType::Info, s->GetName() + ": No alive RescueGirl targets left → switching to Player target."));
     EXPECT_EQ(s->enemiesTarget.Get(), aimPoint) << "all hostages dead: the player's aim point";
   }
 }
