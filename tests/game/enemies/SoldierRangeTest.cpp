@@ -105,7 +105,8 @@ TEST_F(SoldierRangeTest, AHeadshotKillRunsTheSlowMotionAndTheTimeScaleComesBack)
   EXPECT_NEAR(game.Time().time - died, 1.5, 0.02);
   EXPECT_FLOAT_EQ(game.Time().fixedDeltaTime, 0.02f);
   game.StepSeconds(0.5);
-  EXPECT_TRUE(rifleman->animator->GetCurrentAnimatorStateInfo(0).IsTag("Dead")) << "the authored death falls by animation";
+  EXPECT_TRUE(rifleman->animator->GetCurrentAnimatorStateInfo(0).IsTag("Dead"))
+      << "the authored death falls by animation";
 }
 
 }  // namespace
