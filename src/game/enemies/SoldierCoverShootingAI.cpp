@@ -265,8 +265,9 @@ void SoldierCoverShootingAI::UpdatePatrolling() {
   if (!a->PathPending() && a->RemainingDistance() <= a->stoppingDistance) HandleWaypointReached();
   if (isWaitingAtWaypoint || !a->IsOnNavMesh()) return;
   Vector3 velocity = a->GetVelocity();
-  velocity.y = 0.0f;
   if (velocity.SqrMagnitude() <= 1e-4f) return;
+  velocity.y = 0.0f;
+  if (velocity.SqrMagnitude() < 1e-10f) return;
   Transform* t = GetTransform();
   const float step = rotationSpeed * GetGame().Time().deltaTime;
   t->SetRotation(Quaternion::Slerp(t->GetRotation(), Quaternion::LookRotation(velocity.Normalized()), step));

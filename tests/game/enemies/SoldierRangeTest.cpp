@@ -109,5 +109,32 @@ TEST_F(SoldierRangeTest, AHeadshotKillRunsTheSlowMotionAndTheTimeScaleComesBack)
       << "the authored death falls by animation";
 }
 
+TEST_F(SoldierRangeTest, TheSpecialSoldierHoldsAtItsHealthStepAndTheNextWaveSendsItToItsNextCover) {
+  game.StepSeconds(1.0);
+  SoldierCoverShootingAI* special = Soldier("Special");
+  ASSERT_NE(special, nullptr);
+  ASSERT_TRUE(StepUntil([&] { return special->isAtCover; }, 8.0));
+  EXPECT_FLOAT_EQ(special->health, 150.0f) << "a fresh game's special enemy health";
+  for (const char* name : {"Rifleman", "Shotgunner", "Dummy"})
+    Soldier(name)->TakeDamage(1000.0f, Vector3::zero(), nullptr);
+  game.Frame();
+  LevelManagerBrasshold* level = LevelManagerBrasshold::Instance();
+  EXPECT_EQ(level->currentPatchIndex, 0) << "the special soldier holds the wave up";
+
+  special->TakeDamage(500.0f, Vector3::back(), nullptr);
+  EXPECT_FLOAT_EQ(special->health, 100.0f);
+  EXPECT_TRUE(special->isHealthLocked);
+  game.Frame();
+  EXPECT_EQ(level->currentPatchIndex, 1);
+  EXPECT_EQ(Count("enemy_cover_change"), 1) << "the next wave's activation started the change";
+  ASSERT_TRUE(StepUntil([&] { return !special->isHealthLocked; }, 8.0));
+  EXPECT_TRUE(special->isAtCover);
+  EXPECT_EQ(special->currentHealthStepIndex, 1);
+  EXPECT_LT(Vector3::Distance(special->GetTransform()->GetPosition(), {5, 0, 14}), 0.5f);
+  EXPECT_EQ(special->animator->GetInteger("ShelterType"), static_cast<int>(ShelterType::Sitting));
+  special->TakeDamage(200.0f, Vector3::back(), nullptr);
+  EXPECT_TRUE(special->isDead) << "with its list used up it dies the normal way";
+}
+
 }  // namespace
 }  // namespace bh::test
