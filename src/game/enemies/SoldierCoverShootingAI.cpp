@@ -703,6 +703,8 @@ void SoldierCoverShootingAI::ResetTarget() {
       }
     }
   }
+  Transform* now = enemiesTarget.Get();
+  if (Skipped(FlatDirection(GetTransform()->GetPosition(), now->GetPosition()))) return;
   StartRoutine(SmoothIKWeight(0.0f, kIkBlendSeconds));
   FaceNewTarget(0.3f);
 }

@@ -35,15 +35,24 @@ class SoldierControllerTest : public ::testing::Test {
 
 TEST_F(SoldierControllerTest, EveryParameterTheSoldierWritesExistsWithItsKind) {
   const std::map<std::string, AnimatorControllerParameterType> expected{
-      {"ShelterType", AnimatorControllerParameterType::Int},  {"ShelterDirection", AnimatorControllerParameterType::Float},
-      {"IdleStart", AnimatorControllerParameterType::Trigger}, {"Talk", AnimatorControllerParameterType::Trigger},
-      {"Call", AnimatorControllerParameterType::Trigger},      {"LookOut", AnimatorControllerParameterType::Bool},
-      {"IsShoot", AnimatorControllerParameterType::Bool},      {"IsMove", AnimatorControllerParameterType::Bool},
-      {"MoveValue", AnimatorControllerParameterType::Float},   {"IsStopping", AnimatorControllerParameterType::Bool},
-      {"Shelter", AnimatorControllerParameterType::Bool},      {"EquipType", AnimatorControllerParameterType::Int},
-      {"IsReload", AnimatorControllerParameterType::Bool},     {"HitType", AnimatorControllerParameterType::Float},
-      {"Hit", AnimatorControllerParameterType::Trigger},       {"TauntIndex", AnimatorControllerParameterType::Int},
-      {"DoTaunt", AnimatorControllerParameterType::Trigger},   {"IsDead", AnimatorControllerParameterType::Trigger}};
+      {"ShelterType", AnimatorControllerParameterType::Int},
+      {"ShelterDirection", AnimatorControllerParameterType::Float},
+      {"IdleStart", AnimatorControllerParameterType::Trigger},
+      {"Talk", AnimatorControllerParameterType::Trigger},
+      {"Call", AnimatorControllerParameterType::Trigger},
+      {"LookOut", AnimatorControllerParameterType::Bool},
+      {"IsShoot", AnimatorControllerParameterType::Bool},
+      {"IsMove", AnimatorControllerParameterType::Bool},
+      {"MoveValue", AnimatorControllerParameterType::Float},
+      {"IsStopping", AnimatorControllerParameterType::Bool},
+      {"Shelter", AnimatorControllerParameterType::Bool},
+      {"EquipType", AnimatorControllerParameterType::Int},
+      {"IsReload", AnimatorControllerParameterType::Bool},
+      {"HitType", AnimatorControllerParameterType::Float},
+      {"Hit", AnimatorControllerParameterType::Trigger},
+      {"TauntIndex", AnimatorControllerParameterType::Int},
+      {"DoTaunt", AnimatorControllerParameterType::Trigger},
+      {"IsDead", AnimatorControllerParameterType::Trigger}};
   std::map<std::string, AnimatorControllerParameterType> actual;
   for (const AnimatorControllerParameter& p : animator->GetParameters()) actual[p.name] = p.type;
   for (const auto& [name, type] : expected) {
@@ -81,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PoseCase{"StandingCover", [](Animator& a) { a.SetInteger("ShelterType", 0); }, "Cover_Idle"},
         PoseCase{"CrouchingCover", [](Animator& a) { a.SetInteger("ShelterType", 1); }, "Cover_Crouch_Idle"},
-        PoseCase{"Walking", [](Animator& a) { a.SetBool("IsMove", true), a.SetFloat("MoveValue", 0.5f); }, "Rifle_Walk"},
+        PoseCase{"Walking", [](Animator& a) { a.SetBool("IsMove", true), a.SetFloat("MoveValue", 0.5f); },
+                 "Rifle_Walk"},
         PoseCase{"Running", [](Animator& a) { a.SetBool("IsMove", true), a.SetFloat("MoveValue", 1.0f); }, "Rifle_Run"},
         PoseCase{"ShootingInTheOpen", [](Animator& a) { Shoot(a, -1, 0, 0); }, "Enemy_Shoot"},
         PoseCase{"ShootingStandingRight", [](Animator& a) { Shoot(a, 0, 0, 0); }, "Enemy_Cover_Shoot_Right"},
@@ -90,8 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         PoseCase{"ShootingCrouchingLeft", [](Animator& a) { Shoot(a, 1, 1, 0); }, "Enemy_Crouch_Shoot_Left"},
         PoseCase{"ShotgunShooting", [](Animator& a) { Shoot(a, 0, 0, 1); }, "Enemy_Shotgun_Shoot"},
         PoseCase{"RifleReload", [](Animator& a) { a.SetBool("IsReload", true); }, "Enemy_Reload"},
-        PoseCase{"ShotgunReload",
-                 [](Animator& a) { a.SetInteger("EquipType", 1), a.SetBool("IsReload", true); },
+        PoseCase{"ShotgunReload", [](Animator& a) { a.SetInteger("EquipType", 1), a.SetBool("IsReload", true); },
                  "Enemy_Shotgun_Reload"},
         PoseCase{"Talking", [](Animator& a) { a.SetTrigger("Talk"); }, "Talk"},
         PoseCase{"Dying", [](Animator& a) { a.SetTrigger("IsDead"); }, "Death_Forward"}),
