@@ -7,6 +7,7 @@
 #include "game/GameSession.h"
 #include "game/core/DataController.h"
 #include "game/core/RoleActor.h"
+#include "game/enemies/ECExplodingProjectile.h"
 #include "game/enemies/SoldierCoverShootingAI.h"
 #include "game/player/roles/LevelPlayer.h"
 
@@ -37,6 +38,7 @@ void BM_FrameWithFightingSoldiers(benchmark::State& state) {
   session->StepSeconds(2.0);  // in the middle of their first bursts
   for (auto _ : state) game.Frame();
   state.counters["soldiers"] = count;
+  state.counters["bullets"] = static_cast<double>(game.FindObjectsOfType<ECExplodingProjectile>().size());
 }
 BENCHMARK(BM_FrameWithFightingSoldiers)->Arg(0)->Arg(40)->Unit(benchmark::kMicrosecond);
 

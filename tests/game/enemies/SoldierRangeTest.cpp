@@ -1,6 +1,7 @@
 // The authored soldiers in a small fixture level: the rifleman and the shotgunner of the content
 // run to their covers when their wave appears, lean out once the player opens the fight and fire
-// real projectiles that hurt the player; a headshot kill runs the slow motion and time comes back.
+// real projectiles at the shot frames of their shooting clips, which hurt the player; a headshot
+// kill runs the slow motion and time comes back; the special soldier changes cover at its step.
 #include "DamageTestSupport.h"
 #include "content/ContentRuntime.h"
 #include "game/GameComponents.h"
@@ -8,7 +9,6 @@
 #include "game/enemies/DamageDispatch.h"
 #include "game/enemies/SoldierCoverShootingAI.h"
 #include "game/enemies/WeaponAI.h"
-#include "platform/animation/AnimatorControllerLibrary.h"
 #include "platform/navigation/NavMeshSystem.h"
 
 namespace bh::test {
@@ -29,11 +29,6 @@ class SoldierRangeTest : public ::testing::Test {
     };
     ContentError e;
     ASSERT_TRUE(InstallContent(game, o, &e)) << e.ToString();
-    // The shot frames live in the shooting clips; until those clips are content, the test's
-    // controller of the same name raises ShootBullet from its shooting state.
-    for (const auto& err : AnimatorControllers(game).LoadFile(std::string(BRASSHOLD_SOURCE_DIR) +
-                                                              "/tests/fixtures/animation/soldier.json"))
-      ADD_FAILURE() << err.ToString();
     Events(game).Subscribe([this](const GameplayEvent& ev) { events.push_back(ev); });
     Scene& scene = game.CreateScene("Range");
     ASSERT_TRUE(Content(game)->loader->LoadSceneFile(
