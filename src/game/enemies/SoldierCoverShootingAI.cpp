@@ -791,7 +791,8 @@ void SoldierCoverShootingAI::HandleDeath() {
   if (manager) manager->EnemiesKillReward += kKillReward;
   if (isHeadshot) {
     if (manager) manager->HeadShotCount += kHeadshotReward;
-    DataController::SetHeadShot(DataController::HeadShot() + 1);
+    // Counted during the fight: queued, so the frame does not wait for the disk.
+    game.Prefs().QueueInt(SaveKeys::HeadShot, Mathf::SaturatingAdd(DataController::HeadShot(), 1));
   }
   if (IsShootingTarget())
     PlaySfx(game, "Shooting Range Hit");
