@@ -53,7 +53,7 @@ class RecFeedback : public LevelKillFeedback {
 };
 
 /// How a soldier of the test is put together.
-struct SoldierSpec {
+struct SoldierRecipe {
   std::string name = "Soldier";
   Vector3 at{0, 0, 12};
   EnemyType type = EnemyType::Soldier;
@@ -182,7 +182,7 @@ class SoldierWorld : public ::testing::Test {
   }
 
   /// A soldier built and set up facing the player (it wakes when 'group' is shown, or at once).
-  SoldierCoverShootingAI* MakeSoldier(const SoldierSpec& s, GameObject* group = nullptr) {
+  SoldierCoverShootingAI* MakeSoldier(const SoldierRecipe& s, GameObject* group = nullptr) {
     GameObject* go = game.CreateGameObjectForBuild(s.name, group ? group->GetTransform() : nullptr);
     go->SetLayer(kEnemyLayer);
     go->SetTag("Enemy");
