@@ -69,7 +69,8 @@ TEST_F(SoldierRangeTest, TheWaveRunsToCoverLeansOutAndItsBurstsHurtThePlayer) {
   EXPECT_FLOAT_EQ(rifleman->health, 150.0f);
   EXPECT_EQ(rifleman->enemiesTarget.Get(), player->AiTarget.Get());
   game.StepSeconds(1.0);
-  EXPECT_EQ(Count("enemy_shot"), 0) << "they hold fire until the player opens the fight";
+  EXPECT_EQ(Count("enemy_shot", "rifle") + Count("enemy_shot", "shotgun"), 0)
+      << "they hold fire until the player opens the fight";
 
   player->isAiStartFire = true;
   ASSERT_TRUE(StepUntil([&] { return rifleman->animator->GetBool("IsShoot"); }, 2.0));
@@ -129,6 +130,17 @@ TEST_F(SoldierRangeTest, TheSpecialSoldierHoldsAtItsHealthStepAndTheNextWaveSend
   EXPECT_EQ(special->animator->GetInteger("ShelterType"), static_cast<int>(ShelterType::Sitting));
   special->TakeDamage(200.0f, Vector3::back(), nullptr);
   EXPECT_TRUE(special->isDead) << "with its list used up it dies the normal way";
+}
+
+TEST_F(SoldierRangeTest, TheTurretTurnsToThePlayerAndFiresOnItsOwn) {
+  game.StepSeconds(0.9);
+  EXPECT_EQ(Count("enemy_shot", "turret"), 0) << "its first shot comes after 1 s";
+  game.StepSeconds(3.0);
+  EXPECT_GE(Count("enemy_shot", "turret"), 10) << "no need for the player's flag";
+  Transform* pivot = game.Find("Turret")->GetTransform()->Find("Pivot");
+  const Vector3 toPlayer = player->GetTransform()->GetPosition() - pivot->GetPosition();
+  EXPECT_GT(Vector3::Dot(pivot->Forward(), Vector3(toPlayer.x, 0, toPlayer.z).Normalized()), 0.99f);
+  EXPECT_FALSE(player->damages.empty());
 }
 
 }  // namespace
