@@ -202,6 +202,7 @@ void Animator::BindClips() {
       else if (!s.clip.empty())
         sc.clips.push_back(library.Find(s.clip));
       const AnimationClip* first = sc.clips.empty() ? nullptr : sc.clips.front().get();
+      for (const AnimationClipPtr& c : sc.clips) sc.clipEvents = sc.clipEvents || (c && !c->events.empty());
       sc.loop = s.loopAuthored || !first ? s.loop : first->loop;
       sc.length = s.lengthAuthored || !first ? s.length : first->length;
     }
@@ -489,8 +490,12 @@ Transform* Animator::GetBoneTransform(HumanBodyBones bone) {
 // ---------------------------------------------------------------- evaluation
 
 void Animator::Step(float deltaTime) {
+  if (deltaTime > 0.0f) Step(deltaTime, AnimationClips(GetGame()).Generation());
+}
+
+void Animator::Step(float deltaTime, uint32_t clipGeneration) {
   if (!(deltaTime > 0.0f) || !EnsureBound()) return;
-  if (rt_->clipGeneration != AnimationClips(GetGame()).Generation()) BindClips();
+  if (rt_->clipGeneration != clipGeneration) BindClips();
   const double dt = static_cast<double>(deltaTime) * std::max(0.0f, speed);
   if (!(dt > 0.0)) return;
   StepContext ctx{Handle<Animator>(this), rt_->bound.get(), {}, rt_->generation};
@@ -582,9 +587,10 @@ bool Animator::FireRange(StepContext& ctx, int layer, int state, double from, do
   const AnimatorState& s = ctx.controller->layers[layer].states[state];
   const StateClips& sc = StateClipsOf(layer, state);
   const bool loop = sc.loop;
-  const double len = LengthOf(layer, state);
-  if (!FireList(ctx, s.events, len, loop, from, to, inclusive, s.clip.empty() ? s.name : s.clip)) return false;
-  if (sc.clips.empty()) return true;
+  if (!s.events.empty() &&
+      !FireList(ctx, s.events, LengthOf(layer, state), loop, from, to, inclusive, s.clip.empty() ? s.name : s.clip))
+    return false;
+  if (!sc.clipEvents) return true;
   // The clips' own events, at their times within each clip; a blend fires those of the motions
   // that show.
   BlendPick pick;

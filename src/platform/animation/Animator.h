@@ -205,6 +205,8 @@ class Animator final : public Component {
   /// Advances the machine by 'deltaTime' seconds of its clock (the AnimationSystem calls this with
   /// the frame's time for the update mode). Zero or less: frozen, nothing happens.
   void Step(float deltaTime);
+  /// The same, given the generation of the game's clip library (read once for every animator).
+  void Step(float deltaTime, uint32_t clipGeneration);
 
  private:
   struct ParamValue {
@@ -241,6 +243,8 @@ class Animator final : public Component {
     /// The state's clip, or one per blend motion; null where the library has no such clip.
     std::vector<AnimationClipPtr> clips;
     bool loop = false;
+    /// Some clip here has events of its own.
+    bool clipEvents = false;
     /// Seconds, for a state that is not a blend (a blend's length follows its weights).
     double length = 1.0;
   };
