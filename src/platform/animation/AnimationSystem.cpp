@@ -29,7 +29,7 @@ void AnimationSystem::Animate(float dt) {
 void AnimationSystem::FixedStep(float dt) {
   const AnimationClipLibrary& clips = AnimationClips(game_);
   animators_.ForEach([&](Animator& a) {
-    if (a.IsActiveAndEnabled() && a.updateMode == AnimatorUpdateMode::AnimatePhysics) a.Step(dt, clips.Generation());
+    if (a.updateMode == AnimatorUpdateMode::AnimatePhysics && a.IsActiveAndEnabled()) a.Step(dt, clips.Generation());
   });
 }
 

@@ -192,6 +192,7 @@ void Animator::BindClips() {
   rt.clipGeneration = library.Generation();
   const AnimatorController& ctl = *rt.bound;
   rt.clips.assign(ctl.layers.size(), {});
+  for (LayerRun& L : rt.layers) L.cur.known = L.next.known = false;
   for (size_t li = 0; li < ctl.layers.size(); ++li) {
     rt.clips[li].assign(ctl.layers[li].states.size(), StateClips{});
     for (size_t si = 0; si < ctl.layers[li].states.size(); ++si) {
@@ -572,13 +573,23 @@ bool Animator::Flush(StepContext& ctx, int layer, bool next) {
 bool Animator::Advance(StepContext& ctx, int layer, bool next, double dt) {
   StateRun& run = next ? rt_->layers[layer].next : rt_->layers[layer].cur;
   const AnimatorState& s = ctx.controller->layers[layer].states[run.state];
+  if (!run.known) Learn(layer, run);
   run.prevTime = run.time;
-  run.time += dt * RateOf(s) / LengthOf(layer, run.state);
+  run.time += dt * RateOf(s) / (run.fixedLength ? run.length : LengthOf(layer, run.state));
   run.prevInclusive = run.fresh;
   run.fresh = false;
   const int state = run.state;
   const double from = run.prevTime, to = run.time;
-  return to > from ? FireRange(ctx, layer, state, from, to, false) : true;
+  return to > from && !run.silent ? FireRange(ctx, layer, state, from, to, false) : true;
+}
+
+void Animator::Learn(int layer, StateRun& run) const {
+  const AnimatorState& s = rt_->bound->layers[layer].states[run.state];
+  const StateClips& sc = StateClipsOf(layer, run.state);
+  run.known = true;
+  run.fixedLength = s.lengthAuthored || s.blend.Empty();
+  run.length = sc.length;
+  run.silent = s.events.empty() && !sc.clipEvents;
 }
 
 bool Animator::FireRange(StepContext& ctx, int layer, int state, double from, double to, bool inclusive) {

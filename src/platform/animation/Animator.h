@@ -221,6 +221,12 @@ class Animator final : public Component {
     bool entryPending = false;
     bool fresh = false;          // not advanced since entered
     bool prevInclusive = false;  // the last advance started at the entry point
+    // What the state's clips give every frame alike, taken on the first advance: the length of
+    // a state that is not a blend, and whether it has no events at all.
+    bool known = false;
+    bool fixedLength = false;
+    bool silent = false;
+    double length = 1.0;
   };
   struct PendingPlay {
     bool active = false;
@@ -289,6 +295,8 @@ class Animator final : public Component {
   const StateClips& StateClipsOf(int layer, int state) const { return rt_->clips[layer][state]; }
   /// Seconds of one pass of the state, with a blend's current weights.
   double LengthOf(int layer, int state) const;
+  /// Fills the run's per-state facts from its state and clips.
+  void Learn(int layer, StateRun& run) const;
   bool LoopOf(int layer, int state) const { return StateClipsOf(layer, state).loop; }
   /// A blend's two motions around the parameter's value and the share of the second.
   struct BlendPick {
