@@ -56,6 +56,7 @@ inline HumanSkeleton MakeHumanSkeleton(Game& game, const std::string& name = "So
   Transform* hand = s.Bone("RightHand");
   Transform* socket = game.CreateGameObject("Weapon Socket", hand)->GetTransform();
   s.rifle = game.CreateGameObject("Rifle", socket)->GetTransform();
+  s.rifle->SetLocalPosition({0, 0, -0.2f});
   Transform* stock = game.CreateGameObject("Body", s.rifle)->GetTransform();
   stock->SetLocalPosition({0, 0, 0.25f});
   stock->SetLocalScale({0.06f, 0.12f, 0.8f});
@@ -63,7 +64,7 @@ inline HumanSkeleton MakeHumanSkeleton(Game& game, const std::string& name = "So
   s.muzzle = game.CreateGameObject("Muzzle", s.rifle)->GetTransform();
   s.muzzle->SetLocalPosition({0, 0.03f, 0.65f});
   s.grip = game.CreateGameObject("Grip", s.rifle)->GetTransform();
-  s.grip->SetLocalPosition({0, -0.04f, 0.3f});
+  s.grip->SetLocalPosition({0, -0.04f, 0.25f});
   return s;
 }
 
