@@ -18,9 +18,7 @@ struct HumanSkeleton {
   Transform* muzzle = nullptr;
   Transform* grip = nullptr;
 
-  Transform* Bone(const std::string& name) const {
-    return root->GetTransform()->FindDescendant("mixamorig:" + name);
-  }
+  Transform* Bone(const std::string& name) const { return root->GetTransform()->FindDescendant("mixamorig:" + name); }
 };
 
 namespace skeleton_detail {

@@ -53,8 +53,8 @@ constexpr RagdollPartSpec kParts[] = {
     {"Head", nullptr, "Spine1", RagdollShape::Capsule, 0, 0, 0.08f, RagdollJoint::Cone, 40, 35, 25, 0, 0},
     {"LeftArm", "LeftForeArm", "Spine1", RagdollShape::Capsule, 0.2f, 1.0f, 0.03f, RagdollJoint::Cone, 40, 70, 95, 0,
      1},
-    {"LeftForeArm", "LeftHand", "LeftArm", RagdollShape::Capsule, 0.17f, 1.35f, 0.025f, RagdollJoint::Hinge, 140, 5,
-     15, 1, 0},
+    {"LeftForeArm", "LeftHand", "LeftArm", RagdollShape::Capsule, 0.17f, 1.35f, 0.025f, RagdollJoint::Hinge, 140, 5, 15,
+     1, 0},
     {"RightArm", "RightForeArm", "Spine1", RagdollShape::Capsule, 0.2f, 1.0f, 0.03f, RagdollJoint::Cone, 40, 70, 95, 0,
      1},
     {"RightForeArm", "RightHand", "RightArm", RagdollShape::Capsule, 0.17f, 1.35f, 0.025f, RagdollJoint::Hinge, 140, 5,
@@ -282,7 +282,6 @@ void Ragdoll::Activate(Vector3 impulse, Vector3 point) {
     for (Part& p : rt.parts)
       if (Rigidbody* b = p.body.Get()) b->isKinematic = false;
     LetGo();
-    DropWeapon();
   }
   if (impulse.SqrMagnitude() <= 0.0f) return;
   Rigidbody* nearest = nullptr;
@@ -312,7 +311,7 @@ void Ragdoll::LetGo() {
   PhysicsWorld& world = PhysicsWorld::Of(GetGame());
   // The character's hit boxes and other colliders are not in the bodies' way.
   for (Collider* c : GetGameObject()->GetComponentsInChildren<Collider>(false))
-    if (!IsPartCollider(c) && c->IsEnabled() && c->GetAttachedRigidbody() != rt.weaponBody.Get())
+    if (!IsPartCollider(c) && c->IsEnabled())
       for (Collider* mine : own) world.IgnoreCollision(mine, c);
   // Parts that overlap in the pose they start from (an arm across the chest) pass through each
   // other rather than burst apart.
@@ -325,6 +324,7 @@ void Ragdoll::LetGo() {
       b->SetVelocity(b->GetVelocity() + p.velocity);
       b->SetAngularVelocity(b->GetAngularVelocity() + p.angularVelocity);
     }
+  DropWeapon();
 }
 
 bool Ragdoll::IsPartCollider(const Collider* c) const {
@@ -425,7 +425,8 @@ void Ragdoll::FixedUpdate() {
   // one got over the whole window.
   auto restart = [&] {
     rt.window.clear();
-    for (Rigidbody* b : bodies) rt.window.push_back({b->GetTransform()->GetPosition(), b->GetTransform()->GetRotation()});
+    for (Rigidbody* b : bodies)
+      rt.window.push_back({b->GetTransform()->GetPosition(), b->GetTransform()->GetRotation()});
     rt.windowSeconds = 0.0f;
   };
   if (rt.window.size() != bodies.size()) return restart();

@@ -88,7 +88,8 @@ TEST(SkeletonIKTest, TheSpineAimsTheMuzzleWithinTolerance_SharingTheTurnByWeight
     EXPECT_LT(r.aim->AimError(), 1.0f);
     EXPECT_LT(GripError(r), 1e-3f);
     float turned[3], total = 0.0f;
-    for (int i = 0; i < 3; ++i) total += turned[i] = Quaternion::Angle(before[i], r.s.Bone(spine[i])->GetLocalRotation());
+    for (int i = 0; i < 3; ++i)
+      total += turned[i] = Quaternion::Angle(before[i], r.s.Bone(spine[i])->GetLocalRotation());
     const float weights[3] = {0.3f, 0.3f, 0.4f};
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(turned[i] / total, weights[i], 0.1f) << spine[i];
   }
