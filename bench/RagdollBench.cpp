@@ -37,16 +37,15 @@ struct Field {
     floor->AddComponent<BoxCollider>()->size = {200, 1, 200};
     std::vector<Ragdoll*> dead;
     for (int i = 0; i < 10 + standingCount; ++i) {
-      test::HumanSkeleton s = test::MakeHumanSkeleton(*game, "Soldier", {static_cast<float>(i % 8) * 3.0f, 0,
-                                                                          static_cast<float>(i / 8) * 3.0f});
+      test::HumanSkeleton s = test::MakeHumanSkeleton(
+          *game, "Soldier", {static_cast<float>(i % 8) * 3.0f, 0, static_cast<float>(i / 8) * 3.0f});
       auto* r = s.root->AddComponent<Ragdoll>();
       r->weapon = s.rifle;
       (i < 10 ? dead : standing).push_back(r);
     }
     game->Frame();
     for (Ragdoll* r : dead) r->Activate({0, 0, 40}, r->GetTransform()->GetPosition() + Vector3{0, 1.3f, 0});
-    for (int i = 0; i < 1000 && !std::all_of(dead.begin(), dead.end(), [](Ragdoll* r) { return r->IsSettled(); });
-         ++i)
+    for (int i = 0; i < 1000 && !std::all_of(dead.begin(), dead.end(), [](Ragdoll* r) { return r->IsSettled(); }); ++i)
       game->Frame();
   }
 };
@@ -120,8 +119,8 @@ void BM_FiftyLivingRagdolls(benchmark::State& state) {
   Game game(std::move(o));
   Animations(game);
   for (int i = 0; i < 50; ++i) {
-    test::HumanSkeleton s = test::MakeHumanSkeleton(game, "Soldier", {static_cast<float>(i % 10) * 3.0f, 0,
-                                                                      static_cast<float>(i / 10) * 3.0f});
+    test::HumanSkeleton s = test::MakeHumanSkeleton(
+        game, "Soldier", {static_cast<float>(i % 10) * 3.0f, 0, static_cast<float>(i / 10) * 3.0f});
     if (state.range(0)) s.root->AddComponent<Ragdoll>();
   }
   game.Frame();

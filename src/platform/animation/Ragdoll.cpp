@@ -26,7 +26,9 @@ enum class RagdollJoint { None, Cone, Hinge };
 
 /// How one part is made from the skeleton. Lengths are in units of the bone's length (bone to
 /// tip); cone limits are twist about the bone, swing1 about the second axis (at most 85 degrees),
-/// swing2 about the third; a hinge bends 0..bend degrees to the front (elbows) or the back (knees).
+/// swing2 about the third (the larger swing goes there: limits on the second axis near 90 degrees
+// would let the twist run free); a hinge bends 0..bend degrees to the front (elbows) or the back
+// (knees).
 struct RagdollPartSpec {
   const char* bone;
   const char* tip;
@@ -38,7 +40,7 @@ struct RagdollPartSpec {
   RagdollJoint joint;
   float twist, swing1, swing2;  // cone: +-twist, +-swing1, +-swing2; hinge: bend, side play, twist play
   int bendToFront;              // hinges: +1 bends to the character's front, -1 to the back
-  int swingAbout;               // cones: the second axis is 0 the character's right, 1 its up
+  int swingAbout;               // cones: the second axis is the character's 0 right, 1 up, 2 front
 };
 
 namespace {
@@ -51,24 +53,26 @@ constexpr RagdollPartSpec kParts[] = {
     {"Hips", "Spine1", nullptr, RagdollShape::Box, 0.6f, 1.0f, 0.16f, RagdollJoint::None, 0, 0, 0, 0, 0},
     {"Spine1", "Neck", "Hips", RagdollShape::Box, 0.6f, 1.0f, 0.27f, RagdollJoint::Cone, 15, 30, 20, 0, 0},
     {"Head", nullptr, "Spine1", RagdollShape::Capsule, 0, 0, 0.08f, RagdollJoint::Cone, 40, 35, 25, 0, 0},
-    {"LeftArm", "LeftForeArm", "Spine1", RagdollShape::Capsule, 0.2f, 1.0f, 0.03f, RagdollJoint::Cone, 40, 70, 95, 0,
+    {"LeftArm", "LeftForeArm", "Spine1", RagdollShape::Capsule, 0.2f, 1.0f, 0.03f, RagdollJoint::Cone, 30, 45, 85, 0,
      1},
     {"LeftForeArm", "LeftHand", "LeftArm", RagdollShape::Capsule, 0.17f, 1.35f, 0.025f, RagdollJoint::Hinge, 140, 5, 15,
      1, 0},
-    {"RightArm", "RightForeArm", "Spine1", RagdollShape::Capsule, 0.2f, 1.0f, 0.03f, RagdollJoint::Cone, 40, 70, 95, 0,
+    {"RightArm", "RightForeArm", "Spine1", RagdollShape::Capsule, 0.2f, 1.0f, 0.03f, RagdollJoint::Cone, 30, 45, 85, 0,
      1},
     {"RightForeArm", "RightHand", "RightArm", RagdollShape::Capsule, 0.17f, 1.35f, 0.025f, RagdollJoint::Hinge, 140, 5,
      15, 1, 0},
-    {"LeftUpLeg", "LeftLeg", "Hips", RagdollShape::Capsule, 0.17f, 1.0f, 0.115f, RagdollJoint::Cone, 20, 80, 35, 0, 0},
+    {"LeftUpLeg", "LeftLeg", "Hips", RagdollShape::Capsule, 0.17f, 1.0f, 0.115f, RagdollJoint::Cone, 20, 35, 80, 0, 2},
     {"LeftLeg", "LeftFoot", "LeftUpLeg", RagdollShape::Capsule, 0.13f, 1.05f, 0.065f, RagdollJoint::Hinge, 140, 5, 10,
      -1, 0},
-    {"RightUpLeg", "RightLeg", "Hips", RagdollShape::Capsule, 0.17f, 1.0f, 0.115f, RagdollJoint::Cone, 20, 80, 35, 0,
-     0},
+    {"RightUpLeg", "RightLeg", "Hips", RagdollShape::Capsule, 0.17f, 1.0f, 0.115f, RagdollJoint::Cone, 20, 35, 80, 0,
+     2},
     {"RightLeg", "RightFoot", "RightUpLeg", RagdollShape::Capsule, 0.13f, 1.05f, 0.065f, RagdollJoint::Hinge, 140, 5,
      10, -1, 0},
 };
 
 constexpr float kDrag = 0.1f, kAngularDrag = 2.0f;
+// Game seconds after the fall begins from which a ragdoll that still creeps is stopped anyway.
+constexpr float kPatientSeconds = 3.0f;
 
 std::string BoneName(const char* part) { return std::string(kPrefix) + part; }
 
@@ -147,11 +151,14 @@ void Ragdoll::Build() {
   container->SetLayer(bodyLayer);
   rt.container = container;
   for (const RagdollPartSpec& spec : kParts) BuildPart(spec, root, bodyLayer);
-  // The joints take their rest pose now, from the skeleton as authored.
+  // The joints take their rest pose now, from the skeleton as authored; then the bodies leave the
+  // world until the ragdoll is let go, so that a living soldier's ragdoll costs the physics nothing.
   PhysicsWorld::Of(GetGame()).SyncTransforms();
   for (const Part& p : rt.parts)
     if (Rigidbody* body = p.body.Get())
       if (auto* j = body->GetComponent<CharacterJoint>()) j->IsActive();
+  for (const Part& p : rt.parts)
+    if (Rigidbody* body = p.body.Get()) body->SetEnabled(false);
 }
 
 bool Ragdoll::BuildPart(const RagdollPartSpec& spec, Transform& root, int bodyLayer) {
@@ -229,7 +236,7 @@ bool Ragdoll::BuildPart(const RagdollPartSpec& spec, Transform& root, int bodyLa
     Transform* t = go->GetTransform();
     if (spec.joint == RagdollJoint::Cone) {
       joint->axis = Vector3::up();  // along the bone
-      joint->swingAxis = t->InverseTransformDirection(spec.swingAbout == 1 ? up : right);
+      joint->swingAxis = t->InverseTransformDirection(spec.swingAbout == 2 ? front : spec.swingAbout == 1 ? up : right);
       joint->lowTwistLimit.limit = -spec.twist;
       joint->highTwistLimit.limit = spec.twist;
       joint->swing1Limit.limit = spec.swing1;
@@ -274,15 +281,7 @@ void Ragdoll::SwitchOffAnimation() {
 
 void Ragdoll::Activate(Vector3 impulse, Vector3 point) {
   Runtime& rt = rt_.value;
-  if (!rt.activated) {
-    // The bodies start where the bones are shown now.
-    for (Part& p : rt.parts)
-      if (Transform* bone = p.bone.Get(); bone && p.body)
-        p.body->GetTransform()->SetPositionAndRotation(bone->GetPosition(), bone->GetRotation() * p.boneToBody);
-    for (Part& p : rt.parts)
-      if (Rigidbody* b = p.body.Get()) b->isKinematic = false;
-    LetGo();
-  }
+  if (!rt.activated) LetGo();
   if (impulse.SqrMagnitude() <= 0.0f) return;
   Rigidbody* nearest = nullptr;
   float best = Mathf::Infinity;
@@ -299,7 +298,16 @@ void Ragdoll::LetGo() {
   Runtime& rt = rt_.value;
   rt.activated = true;
   rt.settled = false;
+  rt.activeSeconds = 0.0f;
   rt.window.clear();
+  // The bodies join the world where the bones are shown now (as dynamic bodies, whoever let go).
+  for (Part& p : rt.parts)
+    if (Rigidbody* b = p.body.Get()) {
+      if (Transform* bone = p.bone.Get())
+        b->GetTransform()->SetPositionAndRotation(bone->GetPosition(), bone->GetRotation() * p.boneToBody);
+      b->isKinematic = false;
+      b->SetEnabled(true);
+    }
   SwitchOffAnimation();
   std::vector<Collider*> own;
   for (Part& p : rt.parts)
@@ -318,9 +326,11 @@ void Ragdoll::LetGo() {
   for (size_t i = 0; i < own.size(); ++i)
     for (size_t j = i + 1; j < own.size(); ++j)
       if (own[i]->GetBounds().Intersects(own[j]->GetBounds())) world.IgnoreCollision(own[i], own[j]);
-  // Each body carries on with its bone's motion (on top of any push given already).
+  // Each body carries on with its bone's motion over the last frame (on top of any push given already).
   for (Part& p : rt.parts)
     if (Rigidbody* b = p.body.Get(); b && p.tracked) {
+      p.velocity = (p.lastPosition - p.previousPosition) / p.lastDt;
+      p.angularVelocity = AngularVelocity(p.previousRotation, p.lastRotation, p.lastDt);
       b->SetVelocity(b->GetVelocity() + p.velocity);
       b->SetAngularVelocity(b->GetAngularVelocity() + p.angularVelocity);
     }
@@ -372,21 +382,19 @@ void Ragdoll::FollowBones(float dt) {
   if (!rt.settled) BonesFollowBodies();
 }
 
+// Remembers the bones' poses of the last two frames; their speeds are worked out only when needed.
 void Ragdoll::TrackBones(float dt) {
+  if (!(dt > 0.0f)) return;
   for (Part& p : rt_->parts) {
     Transform* bone = p.bone.Get();
-    Rigidbody* body = p.body.Get();
-    if (!bone || !body) continue;
-    const Vector3 position = bone->GetPosition();
-    const Quaternion rotation = bone->GetRotation();
-    if (p.tracked && dt > 0.0f) {
-      p.velocity = (position - p.lastPosition) / dt;
-      p.angularVelocity = AngularVelocity(p.lastRotation, rotation, dt);
-    }
-    p.lastPosition = position;
-    p.lastRotation = rotation;
-    p.tracked = true;
-    body->GetTransform()->SetPositionAndRotation(position, rotation * p.boneToBody);
+    if (!bone) continue;
+    p.previousPosition = p.lastPosition;
+    p.previousRotation = p.lastRotation;
+    p.lastPosition = bone->GetPosition();
+    p.lastRotation = bone->GetRotation();
+    p.lastDt = dt;
+    p.tracked = p.seen;
+    p.seen = true;
   }
 }
 
@@ -410,6 +418,7 @@ void Ragdoll::BonesFollowBodies() {
 void Ragdoll::FixedUpdate() {
   Runtime& rt = rt_.value;
   if (!rt.activated) return;
+  rt.activeSeconds += GetGame().Time().fixedDeltaTime;
   std::vector<Rigidbody*> bodies;
   for (Part& p : rt.parts)
     if (Rigidbody* b = p.body.Get()) bodies.push_back(b);
@@ -439,7 +448,10 @@ void Ragdoll::FixedUpdate() {
     const float turned = Quaternion::Angle(t->GetRotation(), rt.window[i].rotation) * Mathf::Deg2Rad / rt.windowSeconds;
     worst = std::max({worst, moved / std::max(settleSpeed, 1e-4f), turned / std::max(settleAngularSpeed, 1e-4f)});
   }
-  if (worst > 1.0f) return restart();
+  // A body still creeping a few seconds after the fall is let come to rest all the same: the
+  // allowance grows by the settling speeds every second past kPatientSeconds.
+  const float allowance = 1.0f + std::max(0.0f, rt.activeSeconds - kPatientSeconds);
+  if (worst > allowance) return restart();
   for (Rigidbody* b : bodies) b->Sleep();
   BonesFollowBodies();
   rt.settled = true;

@@ -3,10 +3,11 @@
 // ...): one body per main bone (boxes for the pelvis and chest, capsules for the head and limbs)
 // sized from the bone lengths, held together by joints with anatomical limits (cone-twist for the
 // neck, spine, shoulders and hips; hinges for elbows and knees). The bodies live on objects of
-// their own under a "Ragdoll" child, on the ragdoll layer, built at Start: kinematic, colliders
-// off, following the animated bones. Activate() lets them fall from the animated pose with the
-// speed each bone had, and from then on the bones follow the bodies. Game code that switches the
-// bodies to dynamic itself (isKinematic = false, colliders on) gets the same: the bones follow.
+// their own under a "Ragdoll" child, on the ragdoll layer, built at Start (kinematic, colliders
+// off) and kept out of the physics world (their Rigidbody disabled) while the animation poses the
+// bones. Activate() lets them fall from the animated pose with the speed each bone had, and from
+// then on the bones follow the bodies. Game code that switches the bodies to dynamic itself
+// (isKinematic = false, colliders on, a push) gets the same at the end of that frame.
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ class Ragdoll final : public Component {
   /// Physics layer of the bodies (and the dropped weapon), by name.
   std::string layer = "Ragdoll";
   /// Bodies that moved and turned less than these mean speeds (m/s, rad/s) over 'settleSeconds'
-  /// are put to sleep [Limits: >= 0].
+  /// are put to sleep; three seconds after the fall the allowance grows, so that bodies creeping
+  /// on their joint limits come to rest too [Limits: >= 0].
   float settleSpeed = 0.12f;
   float settleAngularSpeed = 0.6f;
   float settleSeconds = 1.0f;
@@ -69,12 +71,14 @@ class Ragdoll final : public Component {
     Handle<Rigidbody> body;
     /// The body's rotation relative to the bone's (the body's Y axis runs along the bone).
     Quaternion boneToBody;
-    /// Velocities of the bone over the last frame (world, m/s and rad/s).
+    /// Velocities of the bone over the last frame before the ragdoll was let go (world, m/s and rad/s).
     Vector3 velocity;
     Vector3 angularVelocity;
-    Vector3 lastPosition;
-    Quaternion lastRotation;
-    bool tracked = false;
+    /// The bone's world pose at the end of the last two frames.
+    Vector3 lastPosition, previousPosition;
+    Quaternion lastRotation, previousRotation;
+    float lastDt = 0.0f;
+    bool seen = false, tracked = false;
   };
   /// The parts built, parents first (empty before Start or when the skeleton lacks its hips).
   const std::vector<Part>& Parts() const { return rt_->parts; }
@@ -83,8 +87,8 @@ class Ragdoll final : public Component {
   /// The dropped weapon's body once the ragdoll is active.
   Rigidbody* WeaponBody() const;
 
-  /// Called by the animation system after IK: kinematic bodies follow the bones, or the bones
-  /// follow dynamic bodies.
+  /// Called by the animation system after IK: notes the animated pose, or the bones follow the
+  /// falling bodies.
   void FollowBones(float dt);
   int& SystemSlot() { return rt_->systemSlot; }
 
@@ -101,6 +105,7 @@ class Ragdoll final : public Component {
     };
     std::vector<Pose> window;  // the bodies' poses when the current settling window began
     float windowSeconds = 0.0f;
+    float activeSeconds = 0.0f;  // since the ragdoll was let go
     int systemSlot = -1;
   };
   void Build();

@@ -69,33 +69,42 @@ float SettleWithin(Game& game, const Ragdoll& ragdoll, float seconds) {
   return -1.0f;
 }
 
-TEST(RagdollTest, BuildsAKinematicBodyPerMainBoneThatFollowsTheAnimatedBones) {
+TEST(RagdollTest, BuildsABodyPerMainBoneThatWaitsOutsideTheWorldUntilLetGoFromTheAnimatedPose) {
   auto game = MakeRagdollGame();
   Soldier s = MakeSoldier(*game);
   game->Frame();
   ASSERT_EQ(s.ragdoll->Parts().size(), std::size(kPartBones));
-  int joints = 0;
+  const int bodiesBefore = PhysicsWorld::Of(*game).BodyCount();
   for (const char* bone : kPartBones) {
     SCOPED_TRACE(bone);
     Rigidbody* body = s.ragdoll->BodyOf(std::string("mixamorig:") + bone);
     ASSERT_NE(body, nullptr);
     EXPECT_TRUE(body->isKinematic);
+    EXPECT_FALSE(body->IsEnabled()) << "a living soldier's ragdoll costs the physics nothing";
     EXPECT_EQ(body->GetGameObject()->GetLayer(), kRagdoll);
     EXPECT_NE(body->GetGameObject(), s.skeleton.root);
     for (Collider* c : body->GetGameObject()->GetComponents<Collider>()) EXPECT_FALSE(c->IsEnabled());
-    if (auto* joint = body->GetComponent<CharacterJoint>()) joints += joint->IsActive();
+    EXPECT_EQ(body->GetComponent<CharacterJoint>() != nullptr, std::string(bone) != "Hips")
+        << "every part but the hips hangs from its parent";
   }
-  EXPECT_EQ(joints, 10) << "every part but the hips hangs from its parent";
 
-  // An animation moves the arm: the body is where the bone is when the frame is drawn.
+  // The animation moves the arm and the soldier walks on; the bodies start from that pose.
   Transform* fore = s.skeleton.Bone("LeftForeArm");
   fore->SetLocalEulerAngles({0, 70, 0});
   s.skeleton.root->GetTransform()->SetPosition({2, 0, 1});
   game->Frame();
+  s.ragdoll->Activate();
+  EXPECT_EQ(PhysicsWorld::Of(*game).BodyCount(), bodiesBefore + 12) << "eleven parts and the rifle";
+  int joints = 0;
+  for (const char* bone : kPartBones)
+    if (auto* j = s.ragdoll->BodyOf(std::string("mixamorig:") + bone)->GetComponent<CharacterJoint>())
+      joints += j->IsActive();
+  EXPECT_EQ(joints, 10);
   Rigidbody* body = s.ragdoll->BodyOf("mixamorig:LeftForeArm");
-  EXPECT_LT(Vector3::Distance(body->GetTransform()->GetPosition(), fore->GetPosition()), 1e-4f);
+  EXPECT_LT(Vector3::Distance(body->GetPosition(), fore->GetPosition()), 1e-4f);
   const Vector3 alongBone = s.skeleton.Bone("LeftHand")->GetPosition() - fore->GetPosition();
-  EXPECT_LT(Vector3::Angle(body->GetTransform()->Up(), alongBone), 0.5f) << "the capsule lies along the forearm";
+  EXPECT_LT(Vector3::Angle(body->GetRotation() * Vector3::up(), alongBone), 0.5f)
+      << "the capsule lies along the forearm";
 }
 
 // The ragdoll falls on the floor and comes to rest within a few seconds of game time, pushed
