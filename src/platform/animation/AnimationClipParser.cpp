@@ -61,7 +61,9 @@ class ClipReader : public animation_json::AnimationJsonReader {
       BoneTrack track;
       track.bone = bone;
       if (const json* keys = List(*it, "rotation", path, false)) {
-        Keys(*keys, path + ".rotation", [&](float t, Vector3 v) { track.rotation.push_back({t, Quaternion::Euler(v)}); });
+        Keys(*keys, path + ".rotation", [&](float t, Vector3 v) {
+          track.rotation.push_back({t, Quaternion::Euler(v)});
+        });
         if (!track.rotation.empty()) clip.rotatedBones |= HumanoidBoneMask{1} << bone;
       }
       if (const json* keys = List(*it, "position", path, false)) {

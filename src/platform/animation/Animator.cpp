@@ -132,6 +132,7 @@ void Animator::Rebind() {
   rt.params.clear();
   rt.layers.clear();
   rt.warnedNoController = false;
+  rt.skeletonBound = false;
   ++rt.generation;
 }
 
@@ -496,6 +497,7 @@ void Animator::Step(float deltaTime) {
   StepContext ctx{Handle<Animator>(this), rt_->bound.get(), {}, rt_->generation};
   for (int i = 0; i < static_cast<int>(ctx.controller->layers.size()); ++i)
     if (!StepLayer(ctx, i, dt)) return;
+  ApplyPose();
 }
 
 bool Animator::StepLayer(StepContext& ctx, int layer, double dt) {
@@ -511,6 +513,7 @@ bool Animator::StepLayer(StepContext& ctx, int layer, double dt) {
     if (L.transitionElapsed >= L.transitionDuration) {
       L.cur = L.next;
       L.inTransition = false;
+      L.fromSnapshot = false;
     }
   }
 
@@ -543,10 +546,16 @@ bool Animator::ApplyPending(StepContext& ctx, int layer) {
   if (p.fade <= 0.0f) {
     if (keepTime && !L.inTransition && L.cur.state == p.state) return true;
     L.inTransition = false;
+    L.fromSnapshot = false;
     L.cur = dest;
     return true;
   }
-  if (L.inTransition) L.cur = L.next;
+  if (L.inTransition) {
+    SnapshotLayer(layer);
+    L.cur = L.next;
+  } else {
+    L.fromSnapshot = false;
+  }
   L.next = dest;
   L.inTransition = true;
   L.transitionFromAny = false;
@@ -689,7 +698,9 @@ bool Animator::Take(StepContext& ctx, int layer, const AnimatorStateTransition& 
     for (const AnimatorCondition& c : t.conditions)
       if (ctl.parameters[c.parameterIndex].type == Type::Trigger) rt_->params[c.parameterIndex].b = false;
   LayerRun& L = rt_->layers[layer];
-  if (L.inTransition) {  // interrupted: the blend's destination becomes the source
+  const bool interrupted = L.inTransition;
+  if (interrupted) {  // the blend's destination becomes the source
+    SnapshotLayer(layer);
     L.cur = L.next;
     L.inTransition = false;
   }
@@ -701,14 +712,156 @@ bool Animator::Take(StepContext& ctx, int layer, const AnimatorStateTransition& 
   dest.entryPending = dest.fresh = true;
   if (duration <= 0.0) {
     L.cur = dest;
+    L.fromSnapshot = false;
     return Flush(ctx, layer, false);
   }
+  L.fromSnapshot = interrupted;
   L.next = dest;
   L.inTransition = true;
   L.transitionFromAny = fromAny;
   L.transitionElapsed = 0.0;
   L.transitionDuration = duration;
   return Flush(ctx, layer, true);
+}
+
+// ---------------------------------------------------------------- pose
+
+namespace {
+
+// Fades 'b' in over 'a' by t: where both pose a bone they slerp, where only one does its value
+// holds while its share fades, so a state that leaves a bone alone lets the layer below show.
+void CrossFadePose(AnimatorPose& a, const AnimatorPose& b, float t) {
+  for (int i = 0; i < kHumanoidBoneCount; ++i) {
+    const float ra = a.rotationWeight[i] * (1.0f - t), rb = b.rotationWeight[i] * t;
+    if (rb > 0.0f)
+      a.rotation[i] =
+          ra > 0.0f ? Quaternion::SlerpUnclamped(a.rotation[i], b.rotation[i], rb / (ra + rb)) : b.rotation[i];
+    a.rotationWeight[i] = ra + rb;
+    const float pa = a.positionWeight[i] * (1.0f - t), pb = b.positionWeight[i] * t;
+    if (pb > 0.0f)
+      a.position[i] = pa > 0.0f ? Vector3::LerpUnclamped(a.position[i], b.position[i], pb / (pa + pb)) : b.position[i];
+    a.positionWeight[i] = pa + pb;
+  }
+}
+
+void SampleClip(const AnimationClip& clip, double pass, AnimatorPose& out) {
+  const float time = static_cast<float>(pass * clip.length);
+  for (const BoneTrack& track : clip.tracks) {
+    if (!track.rotation.empty()) {
+      out.rotation[track.bone] = clip.SampleRotation(track, time);
+      out.rotationWeight[track.bone] = 1.0f;
+    }
+    if (!track.position.empty()) {
+      out.position[track.bone] = clip.SamplePosition(track, time);
+      out.positionWeight[track.bone] = 1.0f;
+    }
+  }
+}
+
+}  // namespace
+
+Transform* Animator::GetSkeletonBone(int humanoidBone) {
+  if (humanoidBone < 0 || humanoidBone >= kHumanoidBoneCount) return nullptr;
+  if (!rt_->skeletonBound) BindSkeleton();
+  return rt_->skeleton[humanoidBone].Get();
+}
+
+void Animator::BindSkeleton() {
+  Runtime& rt = rt_.value;
+  rt.skeletonBound = true;
+  Transform* root = GetTransform();
+  for (int i = 0; i < kHumanoidBoneCount; ++i) {
+    const std::string_view name = kHumanoidBones[i].name;
+    Transform* found = root->GetName() == name ? root : root->FindDescendant(name);
+    if (found == rt.skeleton[i].Get()) continue;  // the same bone keeps its rest pose
+    rt.skeleton[i].Reset(found);
+    rt.animated &= ~(HumanoidBoneMask{1} << i);
+    rt.moved &= ~(HumanoidBoneMask{1} << i);
+    if (!found) continue;
+    rt.rest.rotation[i] = rt.pose.rotation[i] = found->GetLocalRotation();
+    rt.rest.position[i] = rt.pose.position[i] = found->GetLocalPosition();
+  }
+}
+
+void Animator::SampleState(int layer, const StateRun& run, AnimatorPose& out) const {
+  out.rotationWeight.fill(0.0f);
+  out.positionWeight.fill(0.0f);
+  const StateClips& sc = StateClipsOf(layer, run.state);
+  if (sc.clips.empty()) return;
+  const double pass = PassOf(run, layer);
+  const AnimatorState& s = rt_->bound->layers[layer].states[run.state];
+  if (s.blend.Empty()) {
+    if (sc.clips[0]) SampleClip(*sc.clips[0], pass, out);
+    return;
+  }
+  const BlendPick pick = PickMotions(s.blend);
+  if (sc.clips[pick.a]) SampleClip(*sc.clips[pick.a], pass, out);
+  if (pick.b == pick.a || !(pick.t > 0.0f)) return;
+  AnimatorPose second;
+  if (sc.clips[pick.b]) SampleClip(*sc.clips[pick.b], pass, second);
+  CrossFadePose(out, second, pick.t);
+}
+
+void Animator::SampleLayer(int layer, AnimatorPose& out) const {
+  const LayerRun& L = rt_->layers[layer];
+  if (L.fromSnapshot && L.inTransition)
+    out = L.snapshot;
+  else
+    SampleState(layer, L.cur, out);
+  if (!L.inTransition) return;
+  AnimatorPose next;
+  SampleState(layer, L.next, next);
+  const double progress = L.transitionDuration > 0.0 ? L.transitionElapsed / L.transitionDuration : 1.0;
+  CrossFadePose(out, next, static_cast<float>(std::clamp(progress, 0.0, 1.0)));
+}
+
+void Animator::SnapshotLayer(int layer) {
+  LayerRun& L = rt_->layers[layer];
+  AnimatorPose shown;
+  SampleLayer(layer, shown);
+  L.snapshot = shown;
+  L.fromSnapshot = true;
+}
+
+void Animator::ApplyPose() {
+  Runtime& rt = rt_.value;
+  if (!rt.skeletonBound) BindSkeleton();
+  HumanoidBoneMask bound = 0;
+  for (int i = 0; i < kHumanoidBoneCount; ++i)
+    if (rt.skeleton[i].Get()) bound |= HumanoidBoneMask{1} << i;
+  if (!bound) return;
+  AnimatorPose& pose = rt.pose;
+  pose.rotation = rt.rest.rotation;
+  pose.position = rt.rest.position;
+  const AnimatorController& ctl = *rt.bound;
+  AnimatorPose layerPose;
+  for (int li = 0; li < static_cast<int>(ctl.layers.size()); ++li) {
+    const float weight = li == 0 ? 1.0f : rt.layers[li].weight;
+    if (!(weight > 0.0f)) continue;
+    SampleLayer(li, layerPose);
+    const HumanoidBoneMask mask = ctl.layers[li].maskBones & bound;
+    for (int i = 0; i < kHumanoidBoneCount; ++i) {
+      if (!(mask & (HumanoidBoneMask{1} << i))) continue;
+      if (const float w = weight * layerPose.rotationWeight[i]; w > 0.0f) {
+        pose.rotation[i] =
+            w >= 1.0f ? layerPose.rotation[i] : Quaternion::SlerpUnclamped(pose.rotation[i], layerPose.rotation[i], w);
+        rt.animated |= HumanoidBoneMask{1} << i;
+      }
+      if (const float w = weight * layerPose.positionWeight[i]; w > 0.0f) {
+        pose.position[i] =
+            w >= 1.0f ? layerPose.position[i] : Vector3::LerpUnclamped(pose.position[i], layerPose.position[i], w);
+        rt.moved |= HumanoidBoneMask{1} << i;
+      }
+    }
+  }
+  // Bones once posed are written every frame, so one a clip no longer keys returns to rest.
+  for (int i = 0; i < kHumanoidBoneCount; ++i) {
+    const HumanoidBoneMask bit = HumanoidBoneMask{1} << i;
+    Transform* bone = (rt.animated | rt.moved) & bit ? rt.skeleton[i].Get() : nullptr;
+    if (!bone) continue;
+    if (rt.animated & bit) bone->SetLocalRotation(pose.rotation[i]);
+    if (rt.moved & bit) bone->SetLocalPosition(pose.position[i]);
+  }
 }
 
 }  // namespace bh

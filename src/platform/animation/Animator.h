@@ -83,6 +83,16 @@ struct AnimatorClipInfo {
   float time = 0.0f;
 };
 
+/// A local pose of the humanoid skeleton, indexed like kHumanoidBones.
+struct AnimatorPose {
+  std::array<Quaternion, kHumanoidBoneCount> rotation;
+  std::array<Vector3, kHumanoidBoneCount> position;
+  /// How much of each bone this pose decides, 0..1; the rest shows what lies under it (the layer
+  /// below, or the bone's rest pose).
+  std::array<float, kHumanoidBoneCount> rotationWeight{};
+  std::array<float, kHumanoidBoneCount> positionWeight{};
+};
+
 class Animator final : public Component {
   BH_COMPONENT(Animator, Component)
 
@@ -202,6 +212,15 @@ class Animator final : public Component {
   /// The object under this one named by the bone's authored name, or null.
   Transform* GetBoneTransform(HumanBodyBones bone);
 
+  // ---- skeleton (the bones named as in kHumanoidBones, found under this object) ----
+  /// The object of a humanoid bone (index in kHumanoidBones), or null when there is none.
+  Transform* GetSkeletonBone(int humanoidBone);
+  /// The local pose the clips gave the skeleton at the last evaluation, before any IK: bones in
+  /// GetAnimatedBones() hold their sampled and blended pose, the others their rest pose.
+  const AnimatorPose& GetPose() const { return rt_->pose; }
+  /// Bones the clips have posed since the skeleton was bound; only these are written each frame.
+  HumanoidBoneMask GetAnimatedBones() const { return rt_->animated | rt_->moved; }
+
   /// Advances the machine by 'deltaTime' seconds of its clock (the AnimationSystem calls this with
   /// the frame's time for the update mode). Zero or less: frozen, nothing happens.
   void Step(float deltaTime);
@@ -229,6 +248,10 @@ class Animator final : public Component {
   };
   struct LayerRun {
     StateRun cur, next;
+    // An interrupted blend fades out of the pose it showed, frozen, instead of restarting from
+    // the state it was leaving.
+    bool fromSnapshot = false;
+    AnimatorPose snapshot;
     bool inTransition = false;
     bool transitionFromAny = false;
     double transitionElapsed = 0.0;
@@ -258,6 +281,13 @@ class Animator final : public Component {
     std::unordered_set<int> warnedParameters;
     std::unordered_set<std::string> warnedNames;  // events without receivers, unknown states
     std::array<Handle<Transform>, static_cast<size_t>(HumanBodyBones::LastBone)> bones;
+    std::array<Handle<Transform>, kHumanoidBoneCount> skeleton;
+    bool skeletonBound = false;
+    /// The bound bones' authored local pose, which bones no clip keys keep.
+    AnimatorPose rest;
+    AnimatorPose pose;
+    HumanoidBoneMask animated = 0;  // rotations
+    HumanoidBoneMask moved = 0;     // positions
     int systemSlot = -1;
   };
   struct StepContext;
@@ -282,6 +312,12 @@ class Animator final : public Component {
                 double to, bool inclusive, const std::string& clipName);
   bool FireEvent(StepContext& ctx, const AnimationEvent& e, const std::string& clipName);
   void BindClips();
+  void BindSkeleton();
+  void ApplyPose();
+  void SampleState(int layer, const StateRun& run, AnimatorPose& out) const;
+  void SampleLayer(int layer, AnimatorPose& out) const;
+  /// Freezes what a layer shows before its blend is interrupted.
+  void SnapshotLayer(int layer);
   const StateClips& StateClipsOf(int layer, int state) const { return rt_->clips[layer][state]; }
   /// Seconds of one pass of the state, with a blend's current weights.
   double LengthOf(int layer, int state) const;

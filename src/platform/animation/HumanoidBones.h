@@ -40,26 +40,26 @@ struct HumanoidBone {
 
 /// Every bone, parents before children.
 inline constexpr std::array<HumanoidBone, 20> kHumanoidBones = {{
-    {"mixamorig:Hips", -1},           // 0
-    {"mixamorig:Spine", 0},           // 1
-    {"mixamorig:Spine1", 1},          // 2
-    {"mixamorig:Spine2", 2},          // 3
-    {"mixamorig:Neck", 3},            // 4
-    {"mixamorig:Head", 4},            // 5
-    {"mixamorig:LeftShoulder", 3},    // 6
-    {"mixamorig:LeftArm", 6},         // 7
-    {"mixamorig:LeftForeArm", 7},     // 8
-    {"mixamorig:LeftHand", 8},        // 9
-    {"mixamorig:RightShoulder", 3},   // 10
-    {"mixamorig:RightArm", 10},       // 11
-    {"mixamorig:RightForeArm", 11},   // 12
-    {"mixamorig:RightHand", 12},      // 13
-    {"mixamorig:LeftUpLeg", 0},       // 14
-    {"mixamorig:LeftLeg", 14},        // 15
-    {"mixamorig:LeftFoot", 15},       // 16
-    {"mixamorig:RightUpLeg", 0},      // 17
-    {"mixamorig:RightLeg", 17},       // 18
-    {"mixamorig:RightFoot", 18},      // 19
+    {"mixamorig:Hips", -1},          // 0
+    {"mixamorig:Spine", 0},          // 1
+    {"mixamorig:Spine1", 1},         // 2
+    {"mixamorig:Spine2", 2},         // 3
+    {"mixamorig:Neck", 3},           // 4
+    {"mixamorig:Head", 4},           // 5
+    {"mixamorig:LeftShoulder", 3},   // 6
+    {"mixamorig:LeftArm", 6},        // 7
+    {"mixamorig:LeftForeArm", 7},    // 8
+    {"mixamorig:LeftHand", 8},       // 9
+    {"mixamorig:RightShoulder", 3},  // 10
+    {"mixamorig:RightArm", 10},      // 11
+    {"mixamorig:RightForeArm", 11},  // 12
+    {"mixamorig:RightHand", 12},     // 13
+    {"mixamorig:LeftUpLeg", 0},      // 14
+    {"mixamorig:LeftLeg", 14},       // 15
+    {"mixamorig:LeftFoot", 15},      // 16
+    {"mixamorig:RightUpLeg", 0},     // 17
+    {"mixamorig:RightLeg", 17},      // 18
+    {"mixamorig:RightFoot", 18},     // 19
 }};
 
 inline constexpr int kHumanoidBoneCount = static_cast<int>(kHumanoidBones.size());

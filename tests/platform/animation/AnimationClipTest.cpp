@@ -29,10 +29,10 @@ TEST(AnimationClipTest, SamplingSlerpsBetweenKeysHoldsAtTheEndsAndWrapsWhenLoopi
     float hipsY;
   };
   const Row rows[] = {
-      {false, 0.5f, 0.0f, 1.0f},  {false, 1.0f, 45.0f, 1.5f},  {false, 1.25f, 67.5f, 1.75f},
-      {false, 0.0f, 0.0f, 1.0f},  {false, 2.0f, 90.0f, 2.0f},  // held before the first and after the last key
-      {true, 1.0f, 45.0f, 1.5f},  {true, 1.75f, 67.5f, 1.75f},  // wrapping from 1.5 s back to 0.5 s (2.5 s)
-      {true, 0.0f, 45.0f, 1.5f},  {true, 0.25f, 22.5f, 1.25f}, {true, 2.0f, 45.0f, 1.5f},
+      {false, 0.5f, 0.0f, 1.0f}, {false, 1.0f, 45.0f, 1.5f},  {false, 1.25f, 67.5f, 1.75f},
+      {false, 0.0f, 0.0f, 1.0f}, {false, 2.0f, 90.0f, 2.0f},   // held before the first and after the last key
+      {true, 1.0f, 45.0f, 1.5f}, {true, 1.75f, 67.5f, 1.75f},  // wrapping from 1.5 s back to 0.5 s (2.5 s)
+      {true, 0.0f, 45.0f, 1.5f}, {true, 0.25f, 22.5f, 1.25f}, {true, 2.0f, 45.0f, 1.5f},
   };
   for (bool loop : {false, true}) {
     AnimationClipPtr clip = Parse(NodClip(loop));
@@ -44,8 +44,7 @@ TEST(AnimationClipTest, SamplingSlerpsBetweenKeysHoldsAtTheEndsAndWrapsWhenLoopi
     for (const Row& row : rows) {
       if (row.loop != loop) continue;
       SCOPED_TRACE(testing::Message() << (loop ? "looping" : "once") << " at " << row.time << " s");
-      EXPECT_LT(Quaternion::Angle(clip->SampleRotation(*spine, row.time), Quaternion::Euler(row.spineX, 0, 0)),
-                0.05f);
+      EXPECT_LT(Quaternion::Angle(clip->SampleRotation(*spine, row.time), Quaternion::Euler(row.spineX, 0, 0)), 0.05f);
       EXPECT_NEAR(clip->SamplePosition(*hips, row.time).y, row.hipsY, 1e-4f);
     }
   }
@@ -157,7 +156,7 @@ TEST(AnimationClipTest, ControllersMustNameClipsTheLibraryHasAndKeepEventsWithin
       {"name": "D", "blend": {"parameter": "Move", "motions": [{"clip": "Nod", "threshold": 0},
                                                                {"clip": "Run", "threshold": 1}]}},
       {"name": "Empty"}]}]})",
-                                         "c.json");
+                                        "c.json");
   ASSERT_TRUE(parsed.Ok()) << parsed.ErrorText();
   std::vector<AnimatorControllerError> errors = CheckControllerClips(*parsed.controller, library, "c.json");
   std::vector<std::string> got;

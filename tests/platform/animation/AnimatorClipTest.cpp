@@ -74,12 +74,12 @@ TEST(AnimatorClipTest, ABlendSharesThePoseBetweenTheTwoMotionsAroundTheParameter
     float length;
   };
   const Row rows[] = {
-      {-1.0f, {{"Idle", 1.0f}}, 2.0f},                  // clamped below the first threshold
+      {-1.0f, {{"Idle", 1.0f}}, 2.0f},  // clamped below the first threshold
       {0.0f, {{"Idle", 1.0f}}, 2.0f},
       {0.25f, {{"Idle", 0.5f}, {"Walk", 0.5f}}, 1.5f},  // the length follows the weights
       {0.6f, {{"Walk", 0.8f}, {"Run", 0.2f}}, 0.9f},
       {1.0f, {{"Run", 1.0f}}, 0.5f},
-      {3.0f, {{"Run", 1.0f}}, 0.5f},                    // and above the last
+      {3.0f, {{"Run", 1.0f}}, 0.5f},  // and above the last
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value);
@@ -103,7 +103,7 @@ TEST(AnimatorClipTest, ABlendRunsItsMotionsTogetherAndFiresTheEventsOfThoseThatS
   LoadController(*game, kLocomotion);
   Rig rig = MakeRig(*game, "Legs");
   rig.animator->SetFloat("MoveValue", 0.75f);  // walk and run half each: passes of 0.75 s
-  game->Step(12);                               // 0.75 s
+  game->Step(12);                              // 0.75 s
   // Each at its share of the pass: walk's 0.4 at 0.3 s (frame 5), run's 0.6 at 0.45 s (frame 8).
   EXPECT_EQ(rig.receiver->Frames("Mid"), std::vector<int>{5});
   EXPECT_EQ(rig.receiver->Frames("Bang"), std::vector<int>{8});
