@@ -728,14 +728,15 @@ bool Animator::Take(StepContext& ctx, int layer, const AnimatorStateTransition& 
 
 namespace {
 
-// Fades 'b' in over 'a' by t: where both pose a bone they slerp, where only one does its value
-// holds while its share fades, so a state that leaves a bone alone lets the layer below show.
+// Fades 'b' in over 'a' by t: where both pose a bone they mix, where only one does its value holds
+// while its share fades, so a state that leaves a bone alone lets the layer below show. Poses mix
+// by normalized lerp: as smooth as a slerp for a blend and several times cheaper.
 void CrossFadePose(AnimatorPose& a, const AnimatorPose& b, float t) {
   for (int i = 0; i < kHumanoidBoneCount; ++i) {
     const float ra = a.rotationWeight[i] * (1.0f - t), rb = b.rotationWeight[i] * t;
     if (rb > 0.0f)
       a.rotation[i] =
-          ra > 0.0f ? Quaternion::SlerpUnclamped(a.rotation[i], b.rotation[i], rb / (ra + rb)) : b.rotation[i];
+          ra > 0.0f ? Quaternion::LerpUnclamped(a.rotation[i], b.rotation[i], rb / (ra + rb)) : b.rotation[i];
     a.rotationWeight[i] = ra + rb;
     const float pa = a.positionWeight[i] * (1.0f - t), pb = b.positionWeight[i] * t;
     if (pb > 0.0f)
@@ -844,7 +845,7 @@ void Animator::ApplyPose() {
       if (!(mask & (HumanoidBoneMask{1} << i))) continue;
       if (const float w = weight * layerPose.rotationWeight[i]; w > 0.0f) {
         pose.rotation[i] =
-            w >= 1.0f ? layerPose.rotation[i] : Quaternion::SlerpUnclamped(pose.rotation[i], layerPose.rotation[i], w);
+            w >= 1.0f ? layerPose.rotation[i] : Quaternion::LerpUnclamped(pose.rotation[i], layerPose.rotation[i], w);
         rt.animated |= HumanoidBoneMask{1} << i;
       }
       if (const float w = weight * layerPose.positionWeight[i]; w > 0.0f) {

@@ -51,7 +51,8 @@ void LoadPoseClips(Game& game) {
       "mixamorig:Spine1": {"rotation": [{"t": 0, "v": [0, 0, 40]}]},
       "mixamorig:Head": {"rotation": [{"t": 0, "v": [20, 0, 0]}]}}})",
            "Lean.json");
-  LoadClip(game, R"({"length": 1, "loop": true, "bones": {"mixamorig:Spine": {"rotation": [{"t": 0, "v": [40, 0, 0]}]}}})",
+  LoadClip(game,
+           R"({"length": 1, "loop": true, "bones": {"mixamorig:Spine": {"rotation": [{"t": 0, "v": [40, 0, 0]}]}}})",
            "Bend.json");
 }
 
@@ -71,11 +72,11 @@ TEST(AnimatorPoseTest, StatesPoseTheBonesAtTheirClipTimeAndUnkeyedBonesKeepTheir
   };
   const float rest = std::nanf("");
   const Row rows[] = {
-      {"Sway", 0, 4, {20, 0, 0}, rest},  {"Sway", 0, 16, {80, 0, 0}, rest},
-      {"Sway", 0, 24, {40, 0, 0}, rest}, {"Sway", 0, 40, {40, 0, 0}, rest},  // wrapped: 2.5 s is 0.5 s
-      {"Raise", 0, 4, {0, 0, 0}, 1.0f},  {"Raise", 0, 16, {0, 30, 0}, 1.5f},  // held before the first key
-      {"Raise", 0, 40, {0, 60, 0}, 2.0f},                                     // and after the last
-      {"Blend", -1, 4, {40, 0, 0}, rest},  // Bend alone below its threshold
+      {"Sway", 0, 4, {20, 0, 0}, rest},   {"Sway", 0, 16, {80, 0, 0}, rest},
+      {"Sway", 0, 24, {40, 0, 0}, rest},  {"Sway", 0, 40, {40, 0, 0}, rest},   // wrapped: 2.5 s is 0.5 s
+      {"Raise", 0, 4, {0, 0, 0}, 1.0f},   {"Raise", 0, 16, {0, 30, 0}, 1.5f},  // held before the first key
+      {"Raise", 0, 40, {0, 60, 0}, 2.0f},                                      // and after the last
+      {"Blend", -1, 4, {40, 0, 0}, rest},                                      // Bend alone below its threshold
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.state << " at " << row.frames << "/16 s, MoveValue " << row.moveValue);
@@ -124,8 +125,8 @@ TEST(AnimatorPoseTest, AMaskedLayerPosesOnlyItsBonesByItsWeight) {
     game->Frame();
     EXPECT_LT(Off(s.Local("mixamorig:Spine"), 40), 0.05f) << "Lean keys the spine too, but it is not masked in";
     EXPECT_LT(Off(s.Local("mixamorig:Spine1"), 0, 0, 40 * weight), 0.05f);
-    EXPECT_LT(Quaternion::Angle(s.Local("mixamorig:Head"), Quaternion::Slerp(Quaternion::Euler(0, 30, 0),
-                                                                             Quaternion::Euler(20, 0, 0), weight)),
+    EXPECT_LT(Quaternion::Angle(s.Local("mixamorig:Head"),
+                                Quaternion::Slerp(Quaternion::Euler(0, 30, 0), Quaternion::Euler(20, 0, 0), weight)),
               0.05f);
     EXPECT_LT(Off(s.Local("mixamorig:LeftArm"), 0), 0.01f);
     game->Destroy(s.rig.object);
