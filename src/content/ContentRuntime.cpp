@@ -6,6 +6,7 @@
 
 #include "content/PlatformComponents.h"
 #include "platform/EngineServices.h"
+#include "platform/animation/AnimationClipLibrary.h"
 #include "platform/animation/AnimatorControllerLibrary.h"
 #include "platform/navigation/NavMeshSettings.h"
 #include "platform/navigation/NavMeshSources.h"
@@ -127,7 +128,10 @@ bool InstallContent(Game& game, const RuntimeOptions& options, ContentError* err
     }
   }
   std::vector<AnimatorControllerError> controllerErrors;
-  if (!rt.library.Names(ContentKind::Animator).empty())
+  if (!rt.library.Names(ContentKind::Animation).empty())
+    controllerErrors =
+        AnimationClips(game).LoadDirectory(rt.library.Root() + "/" + ContentLibrary::FolderOf(ContentKind::Animation));
+  if (controllerErrors.empty() && !rt.library.Names(ContentKind::Animator).empty())
     controllerErrors = AnimatorControllers(game).LoadDirectory(rt.library.Root() + "/" +
                                                                ContentLibrary::FolderOf(ContentKind::Animator));
   if (!controllerErrors.empty()) {
