@@ -1,8 +1,10 @@
 // Brasshold's command line: plays the game in a window (or headless), or checks the content files.
+#include <unistd.h>
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -11,6 +13,7 @@
 
 #include "app/audio/SynthesizedClips.h"
 #include "app/desktop/DesktopApp.h"
+#include "app/headless/RunTally.h"
 #include "content/ContentCheck.h"
 #include "game/GameContentRules.h"
 #include "game/GameSession.h"
@@ -18,6 +21,8 @@
 #include "game/core/DataController.h"
 #include "game/core/GameInfo.h"
 #include "game/core/GameplayEvents.h"
+#include "game/player/PlayerControllerBrasshold.h"
+#include "platform/core/Registry.h"
 #include "platform/save/SaveLocation.h"
 #include "platform/save/SqlitePreferenceStore.h"
 
@@ -39,6 +44,8 @@ struct Options {
   std::vector<std::string> clicks;
   bool frameStats = false;
   bool autoplay = false;
+  /// Headless bot runs to play and tally (0: one ordinary run).
+  int runs = 0;
   bool verbose = false;
 };
 
@@ -138,7 +145,117 @@ void RunUntilBackAtTheMenu(bh::GameSession& session, const double& endedAt) {
   }
 }
 
+void WriteEventLine(std::ofstream& out, const bh::GameplayEvent& e, int run = 0) {
+  nlohmann::json line = e.fields;
+  line["event"] = e.name;
+  line["time"] = e.time;
+  if (run > 0) line["run"] = run;
+  out << line.dump() << "\n";
+  out.flush();
+}
+
+float SoldierHealth(bh::Game& game) {
+  auto* player = dynamic_cast<bh::PlayerControllerBrasshold*>(bh::Registry<bh::LevelPlayer>(game).First());
+  return player ? player->health : 0.0f;
+}
+
+// A copy of the save file (and its write-ahead log) in 'dir', so a run can play on it and leave
+// the player's own save as it was; nothing is copied when there is no save yet.
+bool CopySave(const std::string& savePath, const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return false;
+  const fs::path from(savePath);
+  for (const std::string suffix : {"", "-wal"}) {
+    const fs::path file = from.string() + suffix;
+    if (fs::exists(file)) fs::copy_file(file, dir / (from.filename().string() + suffix), ec);
+    if (ec) return false;
+  }
+  return true;
+}
+
+// Plays the whole run (every level to the menu, or up to a defeat) 'runs' times headless, each on
+// its own copy of the save as it is now and with the next seed, then prints a table per level.
+int PlayRuns(const Options& options) {
+  namespace fs = std::filesystem;
+  std::optional<std::string> savePath =
+      bh::SaveLocation::SavePath(options.dataDir.empty() ? std::nullopt : std::optional<std::string>(options.dataDir));
+  if (!savePath) {
+    std::fprintf(stderr, "brasshold: no home directory to find the save in; pass --data-dir DIR\n");
+    return 1;
+  }
+  std::ofstream events;
+  if (!options.eventsFile.empty()) {
+    events.open(options.eventsFile);
+    if (!events) {
+      std::fprintf(stderr, "brasshold: cannot write the events file %s\n", options.eventsFile.c_str());
+      return 1;
+    }
+  }
+  std::error_code ec;
+  const fs::path scratch = fs::temp_directory_path(ec) / ("brasshold-runs-" + std::to_string(::getpid()));
+  std::printf("%s %s: %d bot runs from %s, seeds %u to %u\n", bh::GameInfo::Name(), bh::GameInfo::Version(),
+              options.runs, savePath->c_str(), options.seed, options.seed + static_cast<uint32_t>(options.runs) - 1);
+  bh::RunTally tally;
+  int status = 0;
+  for (int run = 1; run <= options.runs && status == 0; ++run) {
+    const uint32_t seed = options.seed + static_cast<uint32_t>(run - 1);
+    const fs::path dir = scratch / std::to_string(run);
+    if (!CopySave(*savePath, dir)) {
+      std::fprintf(stderr, "brasshold: cannot copy the save to %s\n", dir.string().c_str());
+      return 1;
+    }
+    Options runOptions = options;
+    runOptions.dataDir = dir.string();
+    std::string runSave;
+    std::unique_ptr<bh::PreferenceStore> store = OpenSave(runOptions, runSave);
+    if (!store) return 1;
+    bh::SessionOptions so;
+    so.contentRoot = options.contentDir;
+    so.prefs = std::move(store);
+    so.seed = seed;
+    bh::ContentError error;
+    std::unique_ptr<bh::GameSession> session = bh::GameSession::Create(std::move(so), &error);
+    if (!session) {
+      std::fprintf(stderr, "brasshold: %s\n", error.ToString().c_str());
+      return 1;
+    }
+    bh::Game& game = session->GetGame();
+    if (!options.verbose) game.GetLog().SetConsoleLevel(bh::LogType::Warning);
+    bh::RegisterSynthesizedClips(game, bh::ClipSynthesis::OnFirstUse);
+    bh::AutoplayBot::Install(game);
+    tally.StartRun();
+    double ended = -1;
+    bh::Events(game).Subscribe([&](const bh::GameplayEvent& e) {
+      tally.OnEvent(e, SoldierHealth(game));
+      const bool atMenu = e.name == "scene_change" && e.fields.value("to", -1) == 1;
+      if (ended < 0 && (atMenu || tally.Defeated())) ended = e.time;
+      if (events.is_open()) WriteEventLine(events, e, run);
+    });
+    if (options.scene == 2)
+      session->StartFromSave();
+    else
+      session->LoadScene(options.scene);
+    RunUntilBackAtTheMenu(*session, ended);
+    std::string summary;
+    for (const std::string& level : tally.RunSummary()) summary += (summary.empty() ? "" : ", ") + level;
+    std::printf("run %d (seed %u): %s%s, %.1f s\n", run, seed, summary.empty() ? "no level finished" : summary.c_str(),
+                ended < 0 ? " (stopped at the time limit)" : "", game.Time().time);
+    if (const bh::ContentError* failure = session->LoadFailure()) {
+      std::fprintf(stderr, "brasshold: the game cannot go on: %s\n", failure->ToString().c_str());
+      status = 1;
+    }
+    session.reset();
+    fs::remove_all(dir, ec);
+  }
+  fs::remove_all(scratch, ec);
+  tally.Print(stdout, options.runs);
+  return status;
+}
+
 int Play(const Options& options) {
+  if (options.runs > 0) return PlayRuns(options);
   bh::DesktopOptions desktop;
   desktop.fullscreen = options.fullscreen;
   desktop.screenshotFile = options.screenshotFile;
@@ -210,11 +327,7 @@ int Play(const Options& options) {
   bh::Events(game).Subscribe([&](const bh::GameplayEvent& e) {
     if (ended < 0 && e.name == "scene_change" && e.fields.value("to", -1) == 1) ended = e.time;
     if (events.is_open()) {
-      nlohmann::json line = e.fields;
-      line["event"] = e.name;
-      line["time"] = e.time;
-      events << line.dump() << "\n";
-      events.flush();
+      WriteEventLine(events, e);
     } else {
       std::printf("[%8.2f] %s\n", e.time, Describe(e).c_str());
     }
@@ -297,6 +410,11 @@ int main(int argc, char** argv) {
     a->add_flag("--autoplay", options.autoplay,
                 "Let the bot play through the touch screen; headless without --quit-after it plays every level of the "
                 "environment and stops at the menu");
+    a->add_option("--runs", options.runs,
+                  "With --autoplay: play the whole run N times headless (seeds SEED, SEED+1, ...), each on a fresh "
+                  "copy of the save, which stays as it was; a defeat ends a run; then print wins, defeats, health "
+                  "left, time, shots, accuracy and headshots per level")
+        ->check(CLI::PositiveNumber);
     a->add_flag("--frame-stats", options.frameStats, "On quit, print the mean and 95th-percentile frame time");
   };
   addPlayOptions(&app);
@@ -309,5 +427,9 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   if (check->parsed()) return CheckContentCommand(checkDir);
+  if (options.runs > 0 && (!options.autoplay || options.quitAfter >= 0)) {
+    std::fprintf(stderr, "brasshold: --runs plays bot runs: it needs --autoplay and takes no --quit-after\n");
+    return 1;
+  }
   return Play(options);
 }
