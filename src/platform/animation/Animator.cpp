@@ -1,6 +1,7 @@
 #include "platform/animation/Animator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -190,6 +191,7 @@ void Animator::Bind(AnimatorControllerPtr c) {
 void Animator::BindClips() {
   Runtime& rt = rt_.value;
   const AnimationClipLibrary& library = AnimationClips(GetGame());
+  rt.library = &library;
   rt.clipGeneration = library.Generation();
   const AnimatorController& ctl = *rt.bound;
   rt.clips.assign(ctl.layers.size(), {});
@@ -491,7 +493,7 @@ Transform* Animator::GetBoneTransform(HumanBodyBones bone) {
 
 void Animator::Step(float deltaTime) {
   if (!(deltaTime > 0.0f) || !EnsureBound()) return;
-  if (rt_->clipGeneration != AnimationClips(GetGame()).Generation()) BindClips();
+  if (rt_->clipGeneration != rt_->library->Generation()) BindClips();
   const double dt = static_cast<double>(deltaTime) * std::max(0.0f, speed);
   if (!(dt > 0.0)) return;
   StepContext ctx{Handle<Animator>(this), rt_->bound.get(), {}, rt_->generation};
@@ -591,8 +593,9 @@ bool Animator::FireRange(StepContext& ctx, int layer, int state, double from, do
   const AnimatorState& s = ctx.controller->layers[layer].states[state];
   const StateClips& sc = StateClipsOf(layer, state);
   const bool loop = sc.loop;
-  const double len = LengthOf(layer, state);
-  if (!FireList(ctx, s.events, len, loop, from, to, inclusive, s.clip.empty() ? s.name : s.clip)) return false;
+  if (!s.events.empty() &&
+      !FireList(ctx, s.events, LengthOf(layer, state), loop, from, to, inclusive, s.clip.empty() ? s.name : s.clip))
+    return false;
   if (sc.clips.empty()) return true;
   // The clips' own events, at their times within each clip; a blend fires those of the motions
   // that show.
@@ -728,21 +731,44 @@ bool Animator::Take(StepContext& ctx, int layer, const AnimatorStateTransition& 
 
 namespace {
 
+constexpr HumanoidBoneMask Bit(int bone) { return HumanoidBoneMask{1} << bone; }
+
+// Calls f(bone) for each bone of the set, lowest first.
+template <class F>
+void ForEachBone(HumanoidBoneMask set, F&& f) {
+  for (; set; set &= set - 1) f(std::countr_zero(set));
+}
+
 // Fades 'b' in over 'a' by t: where both pose a bone they mix, where only one does its value holds
 // while its share fades, so a state that leaves a bone alone lets the layer below show. Poses mix
 // by normalized lerp: as smooth as a slerp for a blend and several times cheaper.
 void CrossFadePose(AnimatorPose& a, const AnimatorPose& b, float t) {
-  for (int i = 0; i < kHumanoidBoneCount; ++i) {
-    const float ra = a.rotationWeight[i] * (1.0f - t), rb = b.rotationWeight[i] * t;
-    if (rb > 0.0f)
-      a.rotation[i] =
-          ra > 0.0f ? Quaternion::LerpUnclamped(a.rotation[i], b.rotation[i], rb / (ra + rb)) : b.rotation[i];
-    a.rotationWeight[i] = ra + rb;
-    const float pa = a.positionWeight[i] * (1.0f - t), pb = b.positionWeight[i] * t;
-    if (pb > 0.0f)
-      a.position[i] = pa > 0.0f ? Vector3::LerpUnclamped(a.position[i], b.position[i], pb / (pa + pb)) : b.position[i];
-    a.positionWeight[i] = pa + pb;
-  }
+  ForEachBone(a.rotated & ~b.rotated, [&](int i) { a.rotationWeight[i] *= 1.0f - t; });
+  ForEachBone(b.rotated, [&](int i) {
+    const float wb = b.rotationWeight[i] * t;
+    if (!(a.rotated & Bit(i))) {
+      a.rotation[i] = b.rotation[i];
+      a.rotationWeight[i] = wb;
+      return;
+    }
+    const float wa = a.rotationWeight[i] * (1.0f - t);
+    if (wb > 0.0f) a.rotation[i] = Quaternion::LerpUnclamped(a.rotation[i], b.rotation[i], wb / (wa + wb));
+    a.rotationWeight[i] = wa + wb;
+  });
+  a.rotated |= b.rotated;
+  ForEachBone(a.moved & ~b.moved, [&](int i) { a.positionWeight[i] *= 1.0f - t; });
+  ForEachBone(b.moved, [&](int i) {
+    const float wb = b.positionWeight[i] * t;
+    if (!(a.moved & Bit(i))) {
+      a.position[i] = b.position[i];
+      a.positionWeight[i] = wb;
+      return;
+    }
+    const float wa = a.positionWeight[i] * (1.0f - t);
+    if (wb > 0.0f) a.position[i] = Vector3::LerpUnclamped(a.position[i], b.position[i], wb / (wa + wb));
+    a.positionWeight[i] = wa + wb;
+  });
+  a.moved |= b.moved;
 }
 
 void SampleClip(const AnimationClip& clip, double pass, AnimatorPose& out) {
@@ -757,6 +783,8 @@ void SampleClip(const AnimationClip& clip, double pass, AnimatorPose& out) {
       out.positionWeight[track.bone] = 1.0f;
     }
   }
+  out.rotated |= clip.rotatedBones;
+  out.moved |= clip.movedBones;
 }
 
 }  // namespace
@@ -770,14 +798,16 @@ Transform* Animator::GetSkeletonBone(int humanoidBone) {
 void Animator::BindSkeleton() {
   Runtime& rt = rt_.value;
   rt.skeletonBound = true;
+  rt.boundBones = 0;
   Transform* root = GetTransform();
   for (int i = 0; i < kHumanoidBoneCount; ++i) {
     const std::string_view name = kHumanoidBones[i].name;
     Transform* found = root->GetName() == name ? root : root->FindDescendant(name);
+    if (found) rt.boundBones |= Bit(i);
     if (found == rt.skeleton[i].Get()) continue;  // the same bone keeps its rest pose
     rt.skeleton[i].Reset(found);
-    rt.animated &= ~(HumanoidBoneMask{1} << i);
-    rt.moved &= ~(HumanoidBoneMask{1} << i);
+    rt.animated &= ~Bit(i);
+    rt.moved &= ~Bit(i);
     if (!found) continue;
     rt.rest.rotation[i] = rt.pose.rotation[i] = found->GetLocalRotation();
     rt.rest.position[i] = rt.pose.position[i] = found->GetLocalPosition();
@@ -785,8 +815,7 @@ void Animator::BindSkeleton() {
 }
 
 void Animator::SampleState(int layer, const StateRun& run, AnimatorPose& out) const {
-  out.rotationWeight.fill(0.0f);
-  out.positionWeight.fill(0.0f);
+  out.rotated = out.moved = 0;
   const StateClips& sc = StateClipsOf(layer, run.state);
   if (sc.clips.empty()) return;
   const double pass = PassOf(run, layer);
@@ -799,6 +828,7 @@ void Animator::SampleState(int layer, const StateRun& run, AnimatorPose& out) co
   if (sc.clips[pick.a]) SampleClip(*sc.clips[pick.a], pass, out);
   if (pick.b == pick.a || !(pick.t > 0.0f)) return;
   AnimatorPose second;
+  second.rotated = second.moved = 0;
   if (sc.clips[pick.b]) SampleClip(*sc.clips[pick.b], pass, second);
   CrossFadePose(out, second, pick.t);
 }
@@ -827,42 +857,47 @@ void Animator::SnapshotLayer(int layer) {
 void Animator::ApplyPose() {
   Runtime& rt = rt_.value;
   if (!rt.skeletonBound) BindSkeleton();
-  HumanoidBoneMask bound = 0;
-  for (int i = 0; i < kHumanoidBoneCount; ++i)
-    if (rt.skeleton[i].Get()) bound |= HumanoidBoneMask{1} << i;
-  if (!bound) return;
+  if (!rt.boundBones) return;
   AnimatorPose& pose = rt.pose;
-  pose.rotation = rt.rest.rotation;
-  pose.position = rt.rest.position;
   const AnimatorController& ctl = *rt.bound;
   AnimatorPose layerPose;
+  HumanoidBoneMask rotated = 0, moved = 0;
   for (int li = 0; li < static_cast<int>(ctl.layers.size()); ++li) {
     const float weight = li == 0 ? 1.0f : rt.layers[li].weight;
     if (!(weight > 0.0f)) continue;
     SampleLayer(li, layerPose);
-    const HumanoidBoneMask mask = ctl.layers[li].maskBones & bound;
-    for (int i = 0; i < kHumanoidBoneCount; ++i) {
-      if (!(mask & (HumanoidBoneMask{1} << i))) continue;
-      if (const float w = weight * layerPose.rotationWeight[i]; w > 0.0f) {
-        pose.rotation[i] =
-            w >= 1.0f ? layerPose.rotation[i] : Quaternion::LerpUnclamped(pose.rotation[i], layerPose.rotation[i], w);
-        rt.animated |= HumanoidBoneMask{1} << i;
-      }
-      if (const float w = weight * layerPose.positionWeight[i]; w > 0.0f) {
-        pose.position[i] =
-            w >= 1.0f ? layerPose.position[i] : Vector3::LerpUnclamped(pose.position[i], layerPose.position[i], w);
-        rt.moved |= HumanoidBoneMask{1} << i;
-      }
-    }
+    const HumanoidBoneMask mask = ctl.layers[li].maskBones & rt.boundBones;
+    // A bone first posed this frame starts from its rest pose.
+    ForEachBone(mask & layerPose.rotated, [&](int i) {
+      if (!(rotated & Bit(i))) pose.rotation[i] = rt.rest.rotation[i];
+      const float w = weight * layerPose.rotationWeight[i];
+      if (w >= 1.0f)
+        pose.rotation[i] = layerPose.rotation[i];
+      else if (w > 0.0f)
+        pose.rotation[i] = Quaternion::LerpUnclamped(pose.rotation[i], layerPose.rotation[i], w);
+    });
+    ForEachBone(mask & layerPose.moved, [&](int i) {
+      if (!(moved & Bit(i))) pose.position[i] = rt.rest.position[i];
+      const float w = weight * layerPose.positionWeight[i];
+      if (w >= 1.0f)
+        pose.position[i] = layerPose.position[i];
+      else if (w > 0.0f)
+        pose.position[i] = Vector3::LerpUnclamped(pose.position[i], layerPose.position[i], w);
+    });
+    rotated |= mask & layerPose.rotated;
+    moved |= mask & layerPose.moved;
   }
   // Bones once posed are written every frame, so one a clip no longer keys returns to rest.
-  for (int i = 0; i < kHumanoidBoneCount; ++i) {
-    const HumanoidBoneMask bit = HumanoidBoneMask{1} << i;
-    Transform* bone = (rt.animated | rt.moved) & bit ? rt.skeleton[i].Get() : nullptr;
-    if (!bone) continue;
-    if (rt.animated & bit) bone->SetLocalRotation(pose.rotation[i]);
-    if (rt.moved & bit) bone->SetLocalPosition(pose.position[i]);
-  }
+  ForEachBone(rt.animated & ~rotated, [&](int i) { pose.rotation[i] = rt.rest.rotation[i]; });
+  ForEachBone(rt.moved & ~moved, [&](int i) { pose.position[i] = rt.rest.position[i]; });
+  rt.animated |= rotated;
+  rt.moved |= moved;
+  ForEachBone(rt.animated, [&](int i) {
+    if (Transform* bone = rt.skeleton[i].Get()) bone->SetLocalRotation(pose.rotation[i]);
+  });
+  ForEachBone(rt.moved, [&](int i) {
+    if (Transform* bone = rt.skeleton[i].Get()) bone->SetLocalPosition(pose.position[i]);
+  });
 }
 
 }  // namespace bh

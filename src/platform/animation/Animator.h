@@ -20,6 +20,7 @@
 
 namespace bh {
 
+class AnimationClipLibrary;
 class Transform;
 
 enum class AnimatorUpdateMode {
@@ -87,10 +88,12 @@ struct AnimatorClipInfo {
 struct AnimatorPose {
   std::array<Quaternion, kHumanoidBoneCount> rotation;
   std::array<Vector3, kHumanoidBoneCount> position;
-  /// How much of each bone this pose decides, 0..1; the rest shows what lies under it (the layer
-  /// below, or the bone's rest pose).
-  std::array<float, kHumanoidBoneCount> rotationWeight{};
-  std::array<float, kHumanoidBoneCount> positionWeight{};
+  /// The bones whose rotation (position) this pose decides, each by its weight 0..1; the rest shows
+  /// what lies under it (the layer below, or the bone's rest pose). Weights outside them are unset.
+  HumanoidBoneMask rotated = 0;
+  HumanoidBoneMask moved = 0;
+  std::array<float, kHumanoidBoneCount> rotationWeight;
+  std::array<float, kHumanoidBoneCount> positionWeight;
 };
 
 class Animator final : public Component {
@@ -272,6 +275,7 @@ class Animator final : public Component {
     /// [layer][state]
     std::vector<std::vector<StateClips>> clips;
     uint32_t clipGeneration = 0;
+    const AnimationClipLibrary* library = nullptr;
     std::string boundName;
     std::vector<ParamValue> params;
     std::vector<LayerRun> layers;
@@ -283,6 +287,7 @@ class Animator final : public Component {
     std::array<Handle<Transform>, static_cast<size_t>(HumanBodyBones::LastBone)> bones;
     std::array<Handle<Transform>, kHumanoidBoneCount> skeleton;
     bool skeletonBound = false;
+    HumanoidBoneMask boundBones = 0;
     /// The bound bones' authored local pose, which bones no clip keys keep.
     AnimatorPose rest;
     AnimatorPose pose;
