@@ -1,8 +1,11 @@
 #pragma once
 // Plays an animator controller on its object: parameters set by the game, the state of each
 // layer, transitions with blends, and animation events delivered by name to the object's
-// components. Evaluated once per frame by the AnimationSystem (after Update and routines,
-// before LateUpdate); nothing of the controller is copied, many Animators share one.
+// components. The states' clips pose the humanoid bones found under the object: each layer's
+// state (cross-faded with the next one during a transition) over the layers before it, within the
+// layer's mask. Evaluated once per frame by the AnimationSystem (after Update and routines,
+// before LateUpdate, so IK after LateUpdate starts from the clips' pose); nothing of the
+// controller or its clips is copied, many Animators share them.
 #include <array>
 #include <cmath>
 #include <limits>
