@@ -242,14 +242,22 @@ bool Ragdoll::BuildPart(const RagdollPartSpec& spec, Transform& root, int bodyLa
       joint->swing1Limit.limit = spec.swing1;
       joint->swing2Limit.limit = spec.swing2;
     } else {
-      // The hinge turns the part toward the front (or back): about along x front.
-      Vector3 toward = front * static_cast<float>(spec.bendToFront);
-      Vector3 hinge = Vector3::Cross(along, toward);
-      if (hinge.SqrMagnitude() < 1e-6f) hinge = right;
+      // The hinge bends the part away from the line of its parent: in the plane it is bent in
+      // already, or, held straight, toward the front (elbows) or the back (knees). The limits count
+      // from the rest pose, so a limb that rests bent may straighten by as much as it is bent.
+      const Vector3 upper = (bone->GetPosition() - parent->bone->GetPosition()).Normalized();
+      Vector3 hinge = Vector3::Cross(upper, along);
+      float bent = 0.0f;
+      if (hinge.Magnitude() > std::sin(5.0f * Mathf::Deg2Rad)) {
+        bent = Vector3::Angle(upper, along);
+      } else {
+        hinge = Vector3::Cross(along, front * static_cast<float>(spec.bendToFront));
+        if (hinge.SqrMagnitude() < 1e-6f) hinge = right;
+      }
       joint->axis = t->InverseTransformDirection(hinge.Normalized());
       joint->swingAxis = Vector3::up();
-      joint->lowTwistLimit.limit = 0.0f;
-      joint->highTwistLimit.limit = spec.twist;
+      joint->lowTwistLimit.limit = -std::min(bent, spec.twist);
+      joint->highTwistLimit.limit = std::max(0.0f, spec.twist - bent);
       joint->swing1Limit.limit = spec.swing2;
       joint->swing2Limit.limit = spec.swing1;
     }

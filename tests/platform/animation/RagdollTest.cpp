@@ -114,13 +114,17 @@ TEST(RagdollTest, FallsSettlesAndSleepsWithEveryJointWithinItsLimits) {
   struct Push {
     const char* name;
     Vector3 impulse;
+    bool restsHoldingTheRifle = false;  // a skeleton whose rest pose has the arms bent
   };
   const Push pushes[] = {{"collapses where it stands", {}},
                          {"shot in the back", {0, 0, 60}},
                          {"shot in the chest", {0, 0, -60}},
                          {"shot from the side", {60, 0, 0}},
-                         {"blown up and away", {-40, 30, 40}}};
-  // Child bone, parent bone, greatest swing of the child's axis from its rest (degrees), greatest
+                         {"blown up and away", {-40, 30, 40}},
+                         {"rests holding the rifle, shot in the chest", {0, 0, -60}, true},
+                         {"rests holding the rifle, blown sideways", {50, 20, 0}, true}};
+  // Child bone, parent bone, greatest swing of the child's axis from its rest (degrees; the T-pose,
+  // so not checked for the shoulders of a skeleton resting with the rifle), greatest
   // twist about it (as a body can turn: a shoulder a quarter turn, a hip half that); hinges: bent
   // toward the front (+1) or the back (-1) only, within their plane.
   struct Limit {
@@ -153,6 +157,7 @@ TEST(RagdollTest, FallsSettlesAndSleepsWithEveryJointWithinItsLimits) {
       rest.push_back(l.tip
                          ? (s.skeleton.Bone(l.tip)->GetPosition() - s.skeleton.Bone(l.bone)->GetPosition()).Normalized()
                          : Vector3::up());
+    if (push.restsHoldingTheRifle) HoldRifle(s.skeleton);  // the ragdoll takes this as its rest pose
     game->Frame();
     const Vector3 chest = s.skeleton.Bone("Spine2")->GetPosition();
     s.ragdoll->Activate(push.impulse, chest);
@@ -178,12 +183,14 @@ TEST(RagdollTest, FallsSettlesAndSleepsWithEveryJointWithinItsLimits) {
       const Quaternion relative =
           Quaternion::Inverse(s.skeleton.Bone(l.parent)->GetRotation()) * s.skeleton.Bone(l.bone)->GetRotation();
       const Vector3 axis = relative * rest[i];
-      if (l.hinge == 0) {
+      const bool armsRestElsewhere = push.restsHoldingTheRifle && std::string(l.parent) == "Spine1";
+      if (l.hinge == 0 && !armsRestElsewhere) {
         EXPECT_LE(Vector3::Angle(rest[i], axis), l.swing + kSlack);
         // Twist: what is left of the turn once the axis is swung back onto its rest direction.
         const Quaternion twist = Quaternion::FromToRotation(axis, rest[i]) * relative;
         EXPECT_LE(Quaternion::Angle(twist, Quaternion::identity()), l.twist + kSlack);
-      } else {
+      } else if (l.hinge != 0) {
+        // Measured from the straight limb, whatever the rest pose.
         const Vector3 hinge = Vector3::Cross(rest[i], Vector3::forward() * static_cast<float>(l.hinge)).Normalized();
         const float bend = std::atan2(Vector3::Dot(Vector3::Cross(rest[i], axis), hinge), Vector3::Dot(rest[i], axis)) /
                            Mathf::Deg2Rad;
