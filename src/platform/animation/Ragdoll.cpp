@@ -87,11 +87,12 @@ Vector3 AngularVelocity(Quaternion from, Quaternion to, float dt) {
   return axis.Normalized() * (angle * Mathf::Deg2Rad / dt);
 }
 
-// The local box around the weapon's drawn parts, in the weapon's own space.
+// The local box around the weapon's shown parts (a socket holding several guns: the one in hand),
+// in the weapon's own space.
 Bounds WeaponBox(Transform& weapon) {
   Bounds box;
   bool any = false;
-  for (MeshRenderer* r : weapon.GetGameObject()->GetComponentsInChildren<MeshRenderer>(true)) {
+  for (MeshRenderer* r : weapon.GetGameObject()->GetComponentsInChildren<MeshRenderer>(false)) {
     const Vector3 h = PrimitiveHalfExtents(r->shape);
     const Transform* t = r->GetTransform();
     for (int corner = 0; corner < 8; ++corner) {
