@@ -154,7 +154,6 @@ void Ragdoll::Build() {
   for (const RagdollPartSpec& spec : kParts) BuildPart(spec, root, bodyLayer);
   // The joints take their rest pose now, from the skeleton as authored; then the bodies leave the
   // world until the ragdoll is let go, so that a living soldier's ragdoll costs the physics nothing.
-  PhysicsWorld::Of(GetGame()).SyncTransforms();
   for (const Part& p : rt.parts)
     if (Rigidbody* body = p.body.Get())
       if (auto* j = body->GetComponent<CharacterJoint>()) j->IsActive();

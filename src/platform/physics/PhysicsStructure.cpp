@@ -582,8 +582,6 @@ btTransform JointWorldFrame(const Joint& j) {
 
 }  // namespace
 
-constexpr int kCharacterJointIterations = 30;
-
 void PhysicsWorldImpl::BuildJoints() {
   for (auto& owned : joints) {
     JointProxy* p = owned.get();
@@ -630,9 +628,6 @@ void PhysicsWorldImpl::BuildJoints() {
       const float s2 = std::clamp(std::fabs(cj->swing2Limit.limit), 0.0f, 180.0f);
       c->setAngularLowerLimit(btVector3(low * Mathf::Deg2Rad, -s1 * Mathf::Deg2Rad, -s2 * Mathf::Deg2Rad));
       c->setAngularUpperLimit(btVector3(high * Mathf::Deg2Rad, s1 * Mathf::Deg2Rad, s2 * Mathf::Deg2Rad));
-      // Chains of limbs resting on their limits (a ragdoll on the ground) tremble with the few
-      // solver passes that are enough for contacts.
-      c->setOverrideNumSolverIterations(kCharacterJointIterations);
     } else {
       c->setAngularLowerLimit(btVector3(0, 0, 0));
       c->setAngularUpperLimit(btVector3(0, 0, 0));
