@@ -73,6 +73,8 @@ constexpr RagdollPartSpec kParts[] = {
 constexpr float kDrag = 0.1f, kAngularDrag = 2.0f;
 // Game seconds after the fall begins from which a ragdoll that still creeps is stopped anyway.
 constexpr float kPatientSeconds = 3.0f;
+// How often within a settling window the bodies' poses are noted.
+constexpr int kSnapshotsPerWindow = 5;
 
 std::string BoneName(const char* part) { return std::string(kPrefix) + part; }
 
@@ -307,7 +309,7 @@ void Ragdoll::LetGo() {
   rt.activated = true;
   rt.settled = false;
   rt.activeSeconds = 0.0f;
-  rt.window.clear();
+  rt.snapshots.clear();
   // The bodies join the world where the bones are shown now (as dynamic bodies, whoever let go).
   for (Part& p : rt.parts)
     if (Rigidbody* b = p.body.Get()) {
@@ -426,8 +428,10 @@ void Ragdoll::BonesFollowBodies() {
 void Ragdoll::FixedUpdate() {
   Runtime& rt = rt_.value;
   if (!rt.activated) return;
-  rt.activeSeconds += GetGame().Time().fixedDeltaTime;
-  std::vector<Rigidbody*> bodies;
+  const float step = GetGame().Time().fixedDeltaTime;
+  rt.activeSeconds += step;
+  std::vector<Rigidbody*>& bodies = rt.bodies;
+  bodies.clear();
   for (Part& p : rt.parts)
     if (Rigidbody* b = p.body.Get()) bodies.push_back(b);
   if (Rigidbody* gun = rt.weaponBody.Get()) bodies.push_back(gun);
@@ -436,30 +440,48 @@ void Ragdoll::FixedUpdate() {
     if (std::all_of(bodies.begin(), bodies.end(), [](Rigidbody* b) { return b->IsSleeping() || b->isKinematic; }))
       return;
     rt.settled = false;
-    rt.window.clear();
+    rt.snapshots.clear();
+  }
+  // A body came or went (the weapon dropped, a part destroyed): the poses no longer compare.
+  if (!rt.snapshots.empty() && rt.snapshots.back().poses.size() != bodies.size()) rt.snapshots.clear();
+  const float window = std::max(settleSeconds, step);
+  const float every = window / static_cast<float>(kSnapshotsPerWindow);
+  const float slack = step * 0.5f;  // steps are whole; times are sums of them
+  if (!rt.snapshots.empty() && rt.activeSeconds - rt.snapshots.back().at < every - slack) return;
+
+  Runtime::Snapshot now;
+  now.at = rt.activeSeconds;
+  now.poses.reserve(bodies.size());
+  for (Rigidbody* b : bodies) now.poses.push_back({b->GetTransform()->GetPosition(), b->GetTransform()->GetRotation()});
+  // The latest snapshot at least a window old is what this one is measured against; older ones
+  // are of no more use.
+  int from = -1;
+  for (int i = 0; i < static_cast<int>(rt.snapshots.size()); ++i)
+    if (now.at - rt.snapshots[i].at >= window - slack) from = i;
+  if (from > 0) rt.snapshots.erase(rt.snapshots.begin(), rt.snapshots.begin() + from);
+  if (from < 0) {
+    rt.snapshots.push_back(std::move(now));
+    return;
   }
   // Bodies resting on their joint limits tremble and creep a little; what counts is how far each
   // one got over the whole window.
-  auto restart = [&] {
-    rt.window.clear();
-    for (Rigidbody* b : bodies)
-      rt.window.push_back({b->GetTransform()->GetPosition(), b->GetTransform()->GetRotation()});
-    rt.windowSeconds = 0.0f;
-  };
-  if (rt.window.size() != bodies.size()) return restart();
-  rt.windowSeconds += GetGame().Time().fixedDeltaTime;
-  if (rt.windowSeconds < settleSeconds) return;
+  const Runtime::Snapshot& then = rt.snapshots.front();
+  const float span = now.at - then.at;
   float worst = 0.0f;
   for (size_t i = 0; i < bodies.size(); ++i) {
     const Transform* t = bodies[i]->GetTransform();
-    const float moved = Vector3::Distance(t->GetPosition(), rt.window[i].position) / rt.windowSeconds;
-    const float turned = Quaternion::Angle(t->GetRotation(), rt.window[i].rotation) * Mathf::Deg2Rad / rt.windowSeconds;
+    const float moved = Vector3::Distance(t->GetPosition(), then.poses[i].position) / span;
+    const float turned = Quaternion::Angle(t->GetRotation(), then.poses[i].rotation) * Mathf::Deg2Rad / span;
     worst = std::max({worst, moved / std::max(settleSpeed, 1e-4f), turned / std::max(settleAngularSpeed, 1e-4f)});
   }
   // A body still creeping a few seconds after the fall is let come to rest all the same: the
   // allowance grows by the settling speeds every second past kPatientSeconds.
   const float allowance = 1.0f + std::max(0.0f, rt.activeSeconds - kPatientSeconds);
-  if (worst > allowance) return restart();
+  if (worst > allowance) {
+    rt.snapshots.push_back(std::move(now));
+    return;
+  }
+  rt.snapshots.clear();
   for (Rigidbody* b : bodies) b->Sleep();
   BonesFollowBodies();
   rt.settled = true;

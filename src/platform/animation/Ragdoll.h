@@ -103,9 +103,15 @@ class Ragdoll final : public Component {
       Vector3 position;
       Quaternion rotation;
     };
-    std::vector<Pose> window;  // the bodies' poses when the current settling window began
-    float windowSeconds = 0.0f;
-    float activeSeconds = 0.0f;  // since the ragdoll was let go
+    // The bodies' poses taken a few times per settling window, oldest first, so that a ragdoll
+    // comes to rest as soon as its last 'settleSeconds' were still, not at the end of a fixed window.
+    struct Snapshot {
+      float at = 0.0f;  // activeSeconds when taken
+      std::vector<Pose> poses;
+    };
+    std::vector<Snapshot> snapshots;
+    std::vector<Rigidbody*> bodies;  // this step's bodies (kept to spare an allocation per step)
+    float activeSeconds = 0.0f;      // since the ragdoll was let go
     int systemSlot = -1;
   };
   void Build();
