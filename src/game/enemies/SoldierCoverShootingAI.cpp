@@ -41,6 +41,12 @@ constexpr float kHeadshotImpulse = 50.0f;
 constexpr float kBodyImpulse = 30.0f;
 // Share of the death impulse each body gets when the body hit is not known.
 constexpr float kSpreadImpulse = 0.3f;
+// The "HitType" values that pick the death clip.
+constexpr float kFallForward = 0.0f;
+constexpr float kFallBackward = 2.0f;
+constexpr float kFallHeadshot = 3.0f;
+// How far a hit must come from the front (cosine) to knock the soldier backward.
+constexpr float kFacingHit = 0.2f;
 constexpr int kTauntLines[] = {0, 1, 10, 6, 2, 3};
 constexpr const char* kKillTexts[] = {"Nice Kill!", "Clean Shot!", "Too Easy!", "Wiped Out!"};
 
@@ -866,9 +872,17 @@ void SoldierCoverShootingAI::FallByAnimation() {
   if (Animator* a = animator.Get()) {
     a->SetEnabled(true);
     a->ResetAllParameters();
+    a->SetFloat("HitType", DeathFall());
     a->SetTrigger("IsDead");
   }
   SetEnabled(false);
+}
+
+float SoldierCoverShootingAI::DeathFall() const {
+  if (isHeadshot) return kFallHeadshot;
+  // A shot from the front knocks the soldier onto his back; from behind (or unknown) he falls forward.
+  const bool fromFront = Vector3::Dot(lastHitDirection, GetTransform()->Forward()) < -kFacingHit;
+  return fromFront ? kFallBackward : kFallForward;
 }
 
 void SoldierCoverShootingAI::StartSlowMotion() {

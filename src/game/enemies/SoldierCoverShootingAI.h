@@ -192,6 +192,8 @@ class SoldierCoverShootingAI : public SoldierDamageable {
   void Die(bool slowMotion);
   void FallAsRagdoll();
   void FallByAnimation();
+  /// The "HitType" of the death clip: headshot, knocked backward by a hit from the front, or forward.
+  float DeathFall() const;
   void StartSlowMotion();
   void RestoreTimeScale();
   void DeathEffects();
