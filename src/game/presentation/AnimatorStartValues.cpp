@@ -10,7 +10,7 @@ void AnimatorStartValues::DescribeFields(FieldBuilder<AnimatorStartValues>& f) {
   f("animator", &AnimatorStartValues::animator)("ints", &AnimatorStartValues::ints);
 }
 
-void AnimatorStartValues::Start() {
+void AnimatorStartValues::OnEnable() {
   if (!animator) animator = GetComponent<Animator>();
   Animator* a = animator.Get();
   if (!a) {

@@ -1,7 +1,8 @@
 #pragma once
-// Writes integer parameters of its animator once, when the object starts: characters whose state
-// machine picks their pose by a parameter that no game component writes (a turret gunner at his
-// gun, a practice dummy on its post) choose it in their prefab.
+// Writes integer parameters of its animator whenever the object is enabled, before the animator
+// first picks a state there (it follows the Animator on its object): characters whose state
+// machine chooses their pose by a parameter no game component writes (a turret gunner at his gun,
+// a practice dummy on its post) choose it in their prefab.
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ class AnimatorStartValues : public Component {
   std::vector<AnimatorStartInt> ints;
 
   static void DescribeFields(FieldBuilder<AnimatorStartValues>& f);
-  void Start() override;
+  void OnEnable() override;
 };
 
 }  // namespace bh

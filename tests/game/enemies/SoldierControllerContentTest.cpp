@@ -85,6 +85,12 @@ void Shoot(Animator& a, int shelter, float side, int equip) {
   a.SetBool("IsShoot", true);
 }
 
+void LookOut(Animator& a, int shelter, float side) {
+  a.SetInteger("ShelterType", shelter);
+  a.SetFloat("ShelterDirection", side);
+  a.SetBool("LookOut", true);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Poses, SoldierPoseTest,
     ::testing::Values(
@@ -103,7 +109,24 @@ INSTANTIATE_TEST_SUITE_P(
         PoseCase{"ShotgunReload", [](Animator& a) { a.SetInteger("EquipType", 1), a.SetBool("IsReload", true); },
                  "Enemy_Shotgun_Reload"},
         PoseCase{"Talking", [](Animator& a) { a.SetTrigger("Talk"); }, "Talk"},
-        PoseCase{"Dying", [](Animator& a) { a.SetTrigger("IsDead"); }, "Death_Forward"}),
+        PoseCase{"LeaningOutInTheOpen", [](Animator& a) { LookOut(a, -1, 0); }, "Rifle_Aim"},
+        PoseCase{"LeaningOutStandingRight", [](Animator& a) { LookOut(a, 0, 0); }, "Cover_LookOut_Right"},
+        PoseCase{"LeaningOutStandingLeft", [](Animator& a) { LookOut(a, 0, 1); }, "Cover_LookOut_Left"},
+        PoseCase{"LeaningOutCrouchingRight", [](Animator& a) { LookOut(a, 1, 0); }, "Cover_Crouch_LookOut_Right"},
+        PoseCase{"LeaningOutCrouchingLeft", [](Animator& a) { LookOut(a, 1, 1); }, "Cover_Crouch_LookOut_Left"},
+        PoseCase{"BurstPauseStaysLeaningOut",
+                 [](Animator& a) {
+                   Shoot(a, 1, 1, 0);
+                   a.SetBool("IsShoot", false);
+                 },
+                 "Cover_Crouch_LookOut_Left"},
+        PoseCase{"TurretGunner", [](Animator& a) { a.SetInteger("EquipType", 2); }, "Turret_Gunner"},
+        PoseCase{"PracticeDummy", [](Animator& a) { a.SetInteger("EquipType", 3); }, "Dummy_Idle"},
+        PoseCase{"Dying", [](Animator& a) { a.SetTrigger("IsDead"); }, "Death_Forward"},
+        PoseCase{"DyingBackward", [](Animator& a) { a.SetFloat("HitType", 2), a.SetTrigger("IsDead"); },
+                 "Death_Backward"},
+        PoseCase{"DyingOfAHeadshot", [](Animator& a) { a.SetFloat("HitType", 3), a.SetTrigger("IsDead"); },
+                 "Death_Headshot"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SoldierControllerTest, AFlinchPlaysItsHitAndATauntPlaysOnTheTauntLayerTaggedTaunt) {
