@@ -47,9 +47,7 @@ class SoldierCharacterTest : public ::testing::Test {
     GameObject* go = game.Find(name);
     return go ? go->GetComponent<SoldierCoverShootingAI>() : nullptr;
   }
-  static Transform* Bone(SoldierCoverShootingAI& s, HumanBodyBones bone) {
-    return s.animator->GetBoneTransform(bone);
-  }
+  static Transform* Bone(SoldierCoverShootingAI& s, HumanBodyBones bone) { return s.animator->GetBoneTransform(bone); }
   template <class Pred>
   bool StepUntil(Pred done, double seconds) {
     const double end = game.Time().time + seconds;
@@ -148,7 +146,8 @@ TEST_F(SoldierCharacterTest, APlayerBulletOnTheHeadBoneIsAHeadshotAndOnTheBodyIt
     bool headshot;
   };
   // The body is hit at the belly, below the chest the arms and the rifle cross.
-  for (const Shot& shot : {Shot{HumanBodyBones::Head, {0, 0.1f, 0}, true}, Shot{HumanBodyBones::Hips, {0, 0.05f, 0}, false}}) {
+  for (const Shot& shot :
+       {Shot{HumanBodyBones::Head, {0, 0.1f, 0}, true}, Shot{HumanBodyBones::Hips, {0, 0.05f, 0}, false}}) {
     const float before = rifleman->health;
     const Vector3 goal = Bone(*rifleman, shot.bone)->GetPosition() + shot.aimOffset;
     const Vector3 from = goal + rifleman->GetTransform()->Forward() * 3.0f;
@@ -246,7 +245,8 @@ TEST_F(SoldierCharacterTest, TheTurretGunnerAndThePracticeDummyTakeTheirOwnPoses
   EXPECT_TRUE(gunnerAnimator->GetCurrentAnimatorStateInfo(0).IsName("Turret Gunner"));
   ASSERT_NE(Soldier("Dummy"), nullptr);
   EXPECT_TRUE(Soldier("Dummy")->animator->GetCurrentAnimatorStateInfo(0).IsName("Dummy Idle"))
-      << Soldier("Dummy")->animator->GetCurrentAnimatorStateInfo(0).name << " " << Soldier("Dummy")->animator->GetInteger("EquipType");
+      << Soldier("Dummy")->animator->GetCurrentAnimatorStateInfo(0).name << " "
+      << Soldier("Dummy")->animator->GetInteger("EquipType");
   // The gunner's hands are on the gun's grips.
   Transform* grips = turret->FindDescendant("Grips");
   Transform* hand = gunnerAnimator->GetBoneTransform(HumanBodyBones::RightHand);
