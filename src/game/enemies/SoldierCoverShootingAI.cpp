@@ -158,6 +158,7 @@ void SoldierCoverShootingAI::OnEnable() {
   animator = GetComponent<Animator>();
   agent = GetComponent<NavMeshAgent>();
   aimIK = GetComponent<AimIK>();
+  offHandIK = GetComponent<LimbIK>();
   audioSource = GetComponent<AudioSource>();
   HostageEvents& hostages = HostageEvents::Of(GetGame());
   Handle<SoldierCoverShootingAI> self(this);
@@ -654,11 +655,15 @@ Routine SoldierCoverShootingAI::SmoothIKWeight(float targetWeight, float duratio
   float elapsed = 0.0f;
   while (elapsed < duration) {
     elapsed += GetGame().Time().deltaTime;
-    if (AimIK* now = aimIK.Get())
-      now->solver.IKPositionWeight = Mathf::Clamp01(start + (targetWeight - start) * elapsed / duration);
+    SetIKWeight(Mathf::Clamp01(start + (targetWeight - start) * elapsed / duration));
     co_await NextFrame();
   }
-  if (AimIK* now = aimIK.Get()) now->solver.IKPositionWeight = targetWeight;
+  SetIKWeight(targetWeight);
+}
+
+void SoldierCoverShootingAI::SetIKWeight(float weight) {
+  if (AimIK* ik = aimIK.Get()) ik->solver.IKPositionWeight = weight;
+  if (LimbIK* hand = offHandIK.Get()) hand->solver.IKPositionWeight = weight;
 }
 
 // ---- targets ----
@@ -829,6 +834,7 @@ void SoldierCoverShootingAI::Die(bool slowMotion) {
   if (NavMeshAgent* a = agent.Get()) a->SetEnabled(false);
   turnTween_.Kill();
   if (AimIK* ik = aimIK.Get()) ik->SetEnabled(false);
+  if (LimbIK* hand = offHandIK.Get()) hand->SetEnabled(false);
   StopBurstLoop();
   if (aimIK) StartRoutine(SmoothIKWeight(0.0f, kIkBlendSeconds));
   if (deathType == DeathType::Ragdoll)

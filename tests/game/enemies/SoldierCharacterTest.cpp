@@ -181,14 +181,18 @@ TEST_F(SoldierCharacterTest, ALeaningSoldiersBarrelPointsAtThePlayersAimPoint) {
         4.0))
         << name;
     const Vector3 aimPoint = player->AiTarget->GetPosition();
-    float worst = 0.0f;
+    const Transform* grip = soldier->weapon->GetTransform()->Find("Off Hand Grip");
+    const Transform* offHand = Bone(*soldier, HumanBodyBones::LeftHand);
+    float worst = 0.0f, farthestHand = 0.0f;
     for (int frame = 0; frame < 30; ++frame) {
       game.Frame();
       const Transform* gun = soldier->weapon->GetTransform();
       const Vector3 muzzle = soldier->weapon->firePoint->GetPosition();
       worst = std::max(worst, Vector3::Angle(gun->Forward(), aimPoint - muzzle));
+      farthestHand = std::max(farthestHand, Vector3::Distance(offHand->GetPosition(), grip->GetPosition()));
     }
     EXPECT_LT(worst, 3.0f) << name << ": degrees between the barrel and the line from its muzzle to the aim point";
+    EXPECT_LT(farthestHand, 0.01f) << name << ": metres between the off hand and the gun's grip";
   }
   // Leaning out of its high cover the rifleman's gun clears the cover's side.
   SoldierCoverShootingAI* rifleman = Soldier("Rifleman");
