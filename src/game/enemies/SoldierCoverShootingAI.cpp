@@ -13,6 +13,7 @@
 #include "game/presentation/roles/LevelKillFeedback.h"
 #include "game/presentation/roles/LevelSound.h"
 #include "game/progression/AchievementProgress.h"
+#include "platform/animation/Ragdoll.h"
 #include "platform/core/Game.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/LayerMask.h"
@@ -855,6 +856,19 @@ void SoldierCoverShootingAI::FallAsRagdoll() {
                           GetName());
   else
     PhysicsWorld::Of(game).IgnoreLayerCollision(playerLayer, enemyLayer, true);
+  const float force = isHeadshot ? kHeadshotImpulse : kBodyImpulse;
+  if (Ragdoll* ragdoll = GetComponent<Ragdoll>()) {
+    // The skeleton's bodies fall from the pose shown, pushed where the killing hit landed; the gun
+    // drops on its own.
+    Vector3 point = GetTransform()->GetPosition() + Vector3::up();
+    if (lastHitPoint)
+      point = *lastHitPoint;
+    else if (Rigidbody* hit = lastHitRigidbody.Get())
+      point = hit->GetTransform()->GetPosition();
+    ragdoll->Activate(lastHitDirection * force, point);
+    return;
+  }
+  // Without a skeleton's ragdoll the body parts that carry bodies of their own fall apart.
   const std::vector<Rigidbody*> bodies = GetComponentsInChildren<Rigidbody>(true);
   for (Rigidbody* body : bodies) {
     body->SetVelocity(Vector3::zero());
@@ -866,7 +880,6 @@ void SoldierCoverShootingAI::FallAsRagdoll() {
     if (body->GetGameObject() != own) body->isKinematic = false;
   for (Collider* collider : GetComponentsInChildren<Collider>(true))
     if (collider->GetGameObject() != own) collider->SetEnabled(true);
-  const float force = isHeadshot ? kHeadshotImpulse : kBodyImpulse;
   if (Rigidbody* hit = lastHitRigidbody.Get()) {
     hit->AddForce(lastHitDirection * force, ForceMode::Impulse);
   } else {

@@ -1,8 +1,9 @@
 // The fighting soldiers of the content wear the skeletal characters: the gun sits in the right
 // hand's socket with its muzzle and pellet locators, the hit boxes hang from the head and hips
 // bones, the health bar rides over the head. A player's bullet on the head bone is a headshot; a
-// leaning soldier's aim IK lays the barrel on the player's aim point; the fall picks its clip by
-// the killing hit; the turret gunner and the practice dummy take their own poses.
+// leaning soldier's aim IK lays the barrel on the player's aim point; a killed soldier falls as a
+// ragdoll (or, authored so, by the clip the killing hit picks); the turret gunner and the practice
+// dummy take their own poses.
 #include <cmath>
 
 #include "DamageTestSupport.h"
@@ -12,6 +13,7 @@
 #include "game/enemies/SoldierCoverShootingAI.h"
 #include "game/enemies/WeaponAI.h"
 #include "platform/animation/AimIK.h"
+#include "platform/animation/Ragdoll.h"
 #include "platform/navigation/NavMeshSystem.h"
 #include "platform/physics/Collider.h"
 
@@ -211,11 +213,12 @@ void PrintTo(const FallCase& c, std::ostream* os) { *os << c.name; }
 
 class SoldierFallTest : public SoldierCharacterTest, public ::testing::WithParamInterface<FallCase> {};
 
-TEST_P(SoldierFallTest, TheKillingHitPicksTheDeathClip) {
+TEST_P(SoldierFallTest, AnAnimatedDeathPicksItsClipByTheKillingHit) {
   const FallCase& c = GetParam();
   game.StepSeconds(1.0);
   SoldierCoverShootingAI* guard = Soldier("Rifleman");
   ASSERT_NE(guard, nullptr);
+  guard->deathType = DeathType::Animation;
   ASSERT_TRUE(StepUntil([&] { return guard->isAtCover; }, 8.0));
   game.StepSeconds(0.5);
   DamageInfo shot;
@@ -227,6 +230,7 @@ TEST_P(SoldierFallTest, TheKillingHitPicksTheDeathClip) {
   shot.headHit = c.headshot;
   DealDamage(game, shot);
   ASSERT_TRUE(guard->isDead);
+  EXPECT_FALSE(guard->GetComponent<Ragdoll>()->IsActive()) << "the clip, not the ragdoll, lays the soldier down";
   game.StepSeconds(1.0);
   const std::vector<AnimatorClipInfo> clips = guard->animator->GetCurrentAnimatorClipInfo(0);
   ASSERT_FALSE(clips.empty());
@@ -238,6 +242,85 @@ INSTANTIATE_TEST_SUITE_P(Falls, SoldierFallTest,
                                            FallCase{"ShotFromBehind", false, 1.0f, "Death_Forward"},
                                            FallCase{"Headshot", true, -1.0f, "Death_Headshot"}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+struct RagdollFallCase {
+  const char* prefab;
+  bool armed;
+};
+void PrintTo(const RagdollFallCase& c, std::ostream* os) { *os << c.prefab; }
+
+class SoldierRagdollTest : public SoldierCharacterTest, public ::testing::WithParamInterface<RagdollFallCase> {};
+
+// Every soldier kind that can be killed falls as a ragdoll of its own skeleton: the push of a shot
+// from the front lays it on its back, the gun leaves the hand as a body of its own, and everything
+// comes to rest on the ground and sleeps.
+TEST_P(SoldierRagdollTest, AKilledSoldierFallsAsARagdollPushedByTheShotAndDropsItsGun) {
+  const RagdollFallCase& c = GetParam();
+  GameObject* go = Content(game)->loader->Spawn(c.prefab, {-10, 0, 4}, Quaternion::Euler(0, 180, 0));
+  ASSERT_NE(go, nullptr);
+  auto* soldier = go->GetComponent<SoldierCoverShootingAI>();
+  auto* ragdoll = go->GetComponent<Ragdoll>();
+  ASSERT_TRUE(soldier && ragdoll);
+  EXPECT_EQ(soldier->deathType, DeathType::Ragdoll);
+  game.StepSeconds(1.0);
+  ASSERT_GE(ragdoll->Parts().size(), 11u) << "a body for each main bone";
+  EXPECT_FALSE(ragdoll->IsActive());
+  Transform* hips = Bone(*soldier, HumanBodyBones::Hips);
+  Transform* hand = Bone(*soldier, HumanBodyBones::RightHand);
+  const Vector3 hipsBefore = hips->GetPosition();
+
+  DamageInfo shot;
+  shot.amount = 1000.0f;
+  shot.source = DamageSource::Bullet;
+  shot.direction = -soldier->GetTransform()->Forward();
+  shot.point = hipsBefore + Vector3::up() * 0.35f;
+  shot.object = hips->Find("Hit Box")->GetGameObject();
+  DealDamage(game, shot);
+  ASSERT_TRUE(soldier->isDead);
+  EXPECT_TRUE(ragdoll->IsActive());
+  EXPECT_FALSE(soldier->animator->IsEnabled());
+  if (soldier->aimIK) {
+    EXPECT_FALSE(soldier->aimIK->IsEnabled());
+  }
+  if (soldier->offHandIK) {
+    EXPECT_FALSE(soldier->offHandIK->IsEnabled());
+  }
+
+  ASSERT_TRUE(StepUntil([&] { return ragdoll->IsSettled(); }, 8.0)) << "the body comes to rest within a few seconds";
+  for (const Ragdoll::Part& p : ragdoll->Parts()) EXPECT_TRUE(p.body->IsSleeping()) << p.name;
+  const Vector3 fell = hips->GetPosition() - hipsBefore;
+  EXPECT_LT(hips->GetPosition().y, 0.45f) << "the hips lie on the ground";
+  const Rigidbody* chest = ragdoll->BodyOf("mixamorig:Spine1");
+  ASSERT_NE(chest, nullptr);
+  EXPECT_GT(Vector3::Dot(fell, shot.direction), 0.05f) << "the shot pushes him back";
+  EXPECT_GT(chest->GetTransform()->Forward().y, 0.5f) << "a shot from the front lays him on his back";
+
+  if (!c.armed) {
+    EXPECT_EQ(ragdoll->WeaponBody(), nullptr);
+    return;
+  }
+  ASSERT_TRUE(soldier->weapon);
+  Transform* gun = soldier->weapon->GetTransform();
+  Rigidbody* gunBody = ragdoll->WeaponBody();
+  ASSERT_NE(gunBody, nullptr) << "the gun drops as a body of its own";
+  EXPECT_EQ(gunBody->GetTransform(), gun);
+  EXPECT_FALSE(gun->IsChildOf(*hand)) << "the gun has left the hand";
+  EXPECT_TRUE(gunBody->IsSleeping());
+  EXPECT_LT(gun->GetPosition().y, 0.35f) << "the gun lies on the ground";
+  EXPECT_LT(Vector3::Distance(gun->GetPosition(), hips->GetPosition()), 2.5f) << "beside the body";
+}
+
+INSTANTIATE_TEST_SUITE_P(Prefabs, SoldierRagdollTest,
+                         ::testing::Values(RagdollFallCase{"Enemy Rifleman", true},
+                                           RagdollFallCase{"Enemy Shotgunner", true},
+                                           RagdollFallCase{"Enemy Patrol Soldier", true},
+                                           RagdollFallCase{"Enemy Special Soldier", true},
+                                           RagdollFallCase{"Practice Target", false}),
+                         [](const auto& p) {
+                           std::string n = p.param.prefab;
+                           std::erase(n, ' ');
+                           return n;
+                         });
 
 TEST_F(SoldierCharacterTest, TheTurretGunnerAndThePracticeDummyTakeTheirOwnPoses) {
   game.StepSeconds(1.0);
