@@ -9,7 +9,9 @@
 #include "game/autoplay/AutoplayBot.h"
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
+#include "platform/animation/AimIK.h"
 #include "platform/animation/Animator.h"
+#include "platform/animation/LimbIK.h"
 #include "platform/animation/Ragdoll.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/SceneManager.h"
@@ -98,7 +100,7 @@ BENCHMARK(BM_LevelLoadAfterTheFirst)->Unit(benchmark::kMillisecond)->UseRealTime
 
 // A frame of the loaded level with this many enemy soldiers standing idle on a grid around it
 // (0: the level alone, to subtract); with a second argument of 1 their skeletons hold still (the
-// animators and ragdolls switched off), which shows what the animated characters add.
+// animators, IK and ragdolls switched off), which shows what the animated characters add.
 void BM_FrameWithIdleEnemies(benchmark::State& state) {
   auto session = NewSession();
   DataController::SetTutorialMission(false);
@@ -119,6 +121,8 @@ void BM_FrameWithIdleEnemies(benchmark::State& state) {
     for (Handle<GameObject>& e : enemies)
       if (GameObject* enemy = e.Get()) {
         for (Animator* a : enemy->GetComponentsInChildren<Animator>(true)) a->SetEnabled(false);
+        for (AimIK* ik : enemy->GetComponentsInChildren<AimIK>(true)) ik->SetEnabled(false);
+        for (LimbIK* ik : enemy->GetComponentsInChildren<LimbIK>(true)) ik->SetEnabled(false);
         for (Ragdoll* r : enemy->GetComponentsInChildren<Ragdoll>(true)) r->SetEnabled(false);
       }
   for (auto _ : state) game.Frame();

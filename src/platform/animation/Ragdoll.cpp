@@ -161,6 +161,7 @@ void Ragdoll::Build() {
       if (auto* j = body->GetComponent<CharacterJoint>()) j->IsActive();
   for (const Part& p : rt.parts)
     if (Rigidbody* body = p.body.Get()) body->SetEnabled(false);
+  rt.nodesBuilt = false;  // tracking may have begun before the parts were made
 }
 
 bool Ragdoll::BuildPart(const RagdollPartSpec& spec, Transform& root, int bodyLayer) {
@@ -337,6 +338,7 @@ void Ragdoll::LetGo() {
     for (size_t j = i + 1; j < own.size(); ++j)
       if (own[i]->GetBounds().Intersects(own[j]->GetBounds())) world.IgnoreCollision(own[i], own[j]);
   // Each body carries on with its bone's motion over the last frame (on top of any push given already).
+  WorkOutTrackedPoses();
   for (Part& p : rt.parts)
     if (Rigidbody* b = p.body.Get(); b && p.tracked) {
       p.velocity = (p.lastPosition - p.previousPosition) / p.lastDt;
@@ -392,19 +394,96 @@ void Ragdoll::FollowBones(float dt) {
   if (!rt.settled) BonesFollowBodies();
 }
 
-// Remembers the bones' poses of the last two frames; their speeds are worked out only when needed.
+// Lists the transforms from the object down to each part's bone, parents first.
+void Ragdoll::BuildTrackedNodes() {
+  Runtime& rt = rt_.value;
+  rt.nodes.clear();
+  rt.nodesBuilt = true;
+  rt.framesSeen = 0;
+  const Transform* root = GetTransform();
+  std::vector<const Transform*> path;
+  for (Part& p : rt.parts) {
+    p.node = -1;
+    const Transform* bone = p.bone.Get();
+    if (!bone) continue;
+    path.clear();
+    const Transform* t = bone;
+    for (; t && t != root; t = t->GetParent()) path.push_back(t);
+    if (!t) continue;  // no longer under the object
+    int parentNode = -1;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+      int found = -1;
+      for (int i = 0; i < static_cast<int>(rt.nodes.size()) && found < 0; ++i)
+        if (rt.nodes[i].transform.Get() == *it) found = i;
+      if (found < 0) {
+        found = static_cast<int>(rt.nodes.size());
+        rt.nodes.push_back({Handle<Transform>(const_cast<Transform*>(*it)), (*it)->GetParent(), parentNode});
+      }
+      parentNode = found;
+    }
+    p.node = parentNode;
+  }
+}
+
+// Notes the bones' local poses of this frame; see TrackedNode.
 void Ragdoll::TrackBones(float dt) {
   if (!(dt > 0.0f)) return;
-  for (Part& p : rt_->parts) {
-    Transform* bone = p.bone.Get();
-    if (!bone) continue;
-    p.previousPosition = p.lastPosition;
-    p.previousRotation = p.lastRotation;
-    p.lastPosition = bone->GetPosition();
-    p.lastRotation = bone->GetRotation();
-    p.lastDt = dt;
-    p.tracked = p.seen;
-    p.seen = true;
+  Runtime& rt = rt_.value;
+  if (!rt.nodesBuilt) BuildTrackedNodes();
+  // A bone gone or moved elsewhere in the skeleton: the list is made again and tracking restarts.
+  bool changed = false;
+  for (const Runtime::TrackedNode& n : rt.nodes) {
+    const Transform* t = n.transform.Get();
+    changed = changed || !t || t->GetParent() != n.parent;
+  }
+  if (changed) BuildTrackedNodes();
+  rt.lastFrame ^= 1;
+  Runtime::TrackedFrame& f = rt.frames[rt.lastFrame];
+  const Transform* root = GetTransform();
+  f.rootMatrix = root->LocalToWorldMatrix();
+  f.rootRotation = root->GetRotation();
+  f.dt = dt;
+  f.locals.resize(rt.nodes.size());
+  for (size_t i = 0; i < rt.nodes.size(); ++i) {
+    const Transform* t = rt.nodes[i].transform.Get();
+    f.locals[i] = {t->GetLocalPosition(), t->GetLocalRotation(), t->GetLocalScale()};
+  }
+  rt.framesSeen = std::min(rt.framesSeen + 1, 2);
+}
+
+// The parts' world poses at the end of the last two frames, from the noted local poses the way
+// the transforms themselves compose them.
+void Ragdoll::WorkOutTrackedPoses() {
+  Runtime& rt = rt_.value;
+  const int count = static_cast<int>(rt.nodes.size());
+  struct World {
+    Matrix4x4 matrix;
+    Quaternion rotation;
+    Vector3 position;
+  };
+  std::vector<World> world[2];
+  for (int k = 0; k < 2 && k < rt.framesSeen; ++k) {
+    const Runtime::TrackedFrame& f = rt.frames[k == 0 ? rt.lastFrame : rt.lastFrame ^ 1];
+    world[k].resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const Runtime::LocalPose& l = f.locals[i];
+      const int up = rt.nodes[i].parentNode;
+      const Matrix4x4& parentMatrix = up < 0 ? f.rootMatrix : world[k][up].matrix;
+      const Quaternion parentRotation = up < 0 ? f.rootRotation : world[k][up].rotation;
+      World& w = world[k][i];
+      w.matrix = parentMatrix * Matrix4x4::TRS(l.position, l.rotation, l.scale);
+      w.rotation = Quaternion::Normalize(parentRotation * l.rotation);
+      w.position = parentMatrix.MultiplyPoint3x4(l.position);
+    }
+  }
+  for (Part& p : rt.parts) {
+    p.tracked = rt.framesSeen == 2 && p.node >= 0;
+    if (!p.tracked) continue;
+    p.lastPosition = world[0][p.node].position;
+    p.lastRotation = world[0][p.node].rotation;
+    p.previousPosition = world[1][p.node].position;
+    p.previousRotation = world[1][p.node].rotation;
+    p.lastDt = rt.frames[rt.lastFrame].dt;
   }
 }
 

@@ -221,6 +221,35 @@ class Runner : public Component {
   }
 };
 
+// Makes a running soldier from its first Update, as a wave spawning its enemies does: his
+// ragdoll follows the bones from that frame on, before its own Start has built the bodies.
+class RunnerSpawner : public Component {
+  BH_COMPONENT(RunnerSpawner, Component)
+
+ public:
+  Soldier made;
+  void Update() override {
+    if (made.ragdoll) return;
+    made = MakeSoldier(GetGame(), {3, 0, 0}, "Spawned");
+    made.skeleton.root->AddComponent<Runner>()->velocity = {0, 0, 4};
+  }
+};
+
+TEST(RagdollTest, ASoldierMadeInTheMiddleOfAFrameAlsoFallsWithTheSpeedOfHisBones) {
+  auto game = MakeRagdollGame();
+  auto* spawner = game->CreateGameObject("Wave")->AddComponent<RunnerSpawner>();
+  game->Step(10);
+  Soldier& s = spawner->made;
+  ASSERT_NE(s.ragdoll, nullptr);
+  s.ragdoll->Activate();
+  s.skeleton.root->GetComponent<Runner>()->SetEnabled(false);
+  game->Frame();
+  for (const char* bone : kPartBones) {
+    const Vector3 v = s.ragdoll->BodyOf(std::string("mixamorig:") + bone)->GetVelocity();
+    EXPECT_NEAR(v.z, 4.0f, 0.6f) << bone << " " << Show(v);
+  }
+}
+
 TEST(RagdollTest, BodiesCarryOnWithTheSpeedTheAnimatedBonesHadAndTheWeaponDropsOnItsOwn) {
   auto game = MakeRagdollGame();
   Soldier s = MakeSoldier(*game);
