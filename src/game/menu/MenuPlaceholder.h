@@ -1,7 +1,9 @@
 #pragma once
 // The menu scene's stand-in until the main menu exists: its Play button starts the saved
-// selection again by loading the gameplay scene.
+// selection again by loading the gameplay scene, and its Shop button swaps its own panel for the
+// weapon shop's (whose Back button swaps them back).
 #include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
 
 namespace bh {
 
@@ -9,10 +11,24 @@ class MenuPlaceholder : public Component {
   BH_COMPONENT(MenuPlaceholder, Component)
 
  public:
+  /// The stand-in's own buttons, hidden while the shop is open.
+  Handle<GameObject> mainPanel;
+  /// The weapon shop's panel.
+  Handle<GameObject> shopPanel;
+
   /// Loads the gameplay scene (build index 2).
   void Play();
+  void OpenShop();
+  void CloseShop();
 
-  static void RegisterMethods(MethodTableBuilder<MenuPlaceholder>& m) { m.Add("Play", &MenuPlaceholder::Play); }
+  static void DescribeFields(FieldBuilder<MenuPlaceholder>& f) {
+    f("mainPanel", &MenuPlaceholder::mainPanel)("shopPanel", &MenuPlaceholder::shopPanel);
+  }
+  static void RegisterMethods(MethodTableBuilder<MenuPlaceholder>& m) {
+    m.Add("Play", &MenuPlaceholder::Play);
+    m.Add("OpenShop", &MenuPlaceholder::OpenShop);
+    m.Add("CloseShop", &MenuPlaceholder::CloseShop);
+  }
 };
 
 }  // namespace bh

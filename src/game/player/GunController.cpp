@@ -90,7 +90,27 @@ void GunController::OnEnable() {
   if (!GetGame().State<WeaponSlotValues>().isChangingWeapon) EnableLimbIKSafe();
 }
 
-void GunController::OnDisable() { DisableLimbIKSafe(); }
+// A gun put away during its reload (a weapon change, a pick-up) loses its reload routine with it:
+// the reload is abandoned, so neither the gun nor the shared flag stays "reloading" for good. The
+// magazine stays as it was; the gun reloads again when next drawn and fired.
+void GunController::OnDisable() {
+  DisableLimbIKSafe();
+  if (!isReload && !reloadRunning_) return;
+  if (reloadRunning_) {
+    GunControllerValues& shared = Shared(GetGame());
+    shared.isReloading = false;
+    reloadRunning_ = false;
+    SetAnimatorBool("IsReload", false);
+    if (Animator* a = SoldierAnimator()) a->SetFloat("ReloadValue", 0.0f);
+    if (LevelHud* hud = RoleActor<LevelHud>(GetGame())) SetShown(hud->Reloading, false);
+  }
+  isReload = false;
+}
+
+void GunController::SetAmmoText(Handle<Text> text) {
+  AmmoText = text;
+  ShowAmmo();
+}
 
 void GunController::Start() {
   Shared(GetGame()).isReloading = false;
@@ -278,6 +298,7 @@ Routine GunController::ReloadRoutine() {
   Game& game = GetGame();
   GunControllerValues& shared = Shared(game);
   shared.isReloading = true;
+  reloadRunning_ = true;
   isReload = true;
   mouseDownTracking = fireButtonHeld = false;
   shared.isFiring = false;
@@ -316,6 +337,7 @@ void GunController::FinishReload() {
   if (Animator* a = SoldierAnimator()) a->SetFloat("ReloadValue", 0.0f);
   SetShown(RpgDeactive, true);
   isReload = false;
+  reloadRunning_ = false;
   Shared(GetGame()).isReloading = false;
   ShowAmmo();
 }
