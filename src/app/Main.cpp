@@ -43,8 +43,8 @@ struct Options {
 };
 
 constexpr double kHeadlessSeconds = 60.0;
-// A headless bot run stops this long after the game goes back to the menu (the environment's
-// levels are all won), or at the limit.
+// A headless bot run stops this long after the game goes back to the menu with the environment's
+// levels all won, or at the limit.
 constexpr double kAutoplayLinger = 0.25;
 constexpr double kAutoplayLimit = 1800.0;
 
@@ -207,8 +207,12 @@ int Play(const Options& options) {
   }
   if (options.autoplay) bh::AutoplayBot::Install(game);
   double ended = -1;
+  // The run ends at the menu once the environment's last level is won; the bot's trips to the
+  // menu's shop between levels go on.
+  bool levelsWon = false;
   bh::Events(game).Subscribe([&](const bh::GameplayEvent& e) {
-    if (ended < 0 && e.name == "scene_change" && e.fields.value("to", -1) == 1) ended = e.time;
+    if (e.name == "victory_panel") levelsWon = e.fields.value("missionCompleted", false);
+    if (ended < 0 && levelsWon && e.name == "scene_change" && e.fields.value("to", -1) == 1) ended = e.time;
     if (events.is_open()) {
       nlohmann::json line = e.fields;
       line["event"] = e.name;

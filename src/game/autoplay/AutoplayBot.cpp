@@ -53,6 +53,7 @@ float EnemyHealthOf(Transform* aimPoint) {
 
 struct AutoplayBot::View {
   bool playing = false;  // a soldier and a crosshair exist
+  int equipType = 0;     // the animation type of the weapon in the hands
   bool dead = false;
   bool inCover = false;
   bool reloading = false;
@@ -84,6 +85,7 @@ AutoplayBot::View AutoplayBot::Look() const {
   v.inCover = body->GetBool("Shelter") && !body->GetBool("IsMove");
   v.reloading = body->GetBool("IsReload");
   const int equipped = body->GetInteger("EquipType");
+  v.equipType = equipped;
   v.firesOnRelease = equipped == kRpg || equipped == kSniper;
   v.crosshair = crosshair;
   v.soldier = player->GetTransform();
@@ -110,7 +112,7 @@ Button* AutoplayBot::PanelButton() const {
 }
 
 bool AutoplayBot::PressPanelButton() {
-  Button* button = PanelButton();
+  Button* button = AfterWin(PanelButton());
   if (!button) return false;
   if (fingerDown_) {
     Release();
@@ -125,7 +127,7 @@ bool AutoplayBot::PressPanelButton() {
 }
 
 void AutoplayBot::EndFrame() {
-  if (PressPanelButton()) {
+  if (VisitShop() || PressPanelButton()) {
     phase_ = Phase::Idle;
     return;
   }
@@ -159,6 +161,8 @@ void AutoplayBot::EndFrame() {
 void AutoplayBot::Idle(const View& v) {
   if (v.now - releasedAt_ < kRepressDelay) return;
   if (!v.inCover || v.reloading || !v.target || v.targetHealth <= 0) return;
+  if (SwitchSlotForTarget(Vector3::Distance(v.target->GetPosition(), v.soldier->GetPosition()), v.equipType, v.now))
+    return;
   Press(v.trackpadPoint);
   holdStart_ = v.now;
   target_ = v.target;

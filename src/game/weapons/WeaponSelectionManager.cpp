@@ -101,9 +101,7 @@ BuyButtons WeaponSelectionManager::ButtonsFor(WeaponLockType lockType) {
   }
 }
 
-WeaponSelectionManager* WeaponSelectionManager::instance() {
-  return Singleton::FindAndKeep<WeaponSelectionManager>();
-}
+WeaponSelectionManager* WeaponSelectionManager::instance() { return Singleton::FindAndKeep<WeaponSelectionManager>(); }
 
 // ---- lifecycle ----
 
@@ -118,12 +116,18 @@ void WeaponSelectionManager::Start() {
   UpdateUI();
   SelectWeapon(0);
   started_ = true;
-  // Opened from the menu: the weapon of slot 1 is shown first.
-  SelectWeapon(DataController::EquippedWeaponIndexSlot1());
+  Opened();
 }
 
+// Opened from the menu: the weapon of slot 1 is shown first (on the first opening, once Start
+// has set the shop up).
 void WeaponSelectionManager::OnEnable() {
-  if (!started_) return;
+  if (started_) Opened();
+}
+
+void WeaponSelectionManager::OnDisable() { SetShown(weaponDisplayParent, false); }
+
+void WeaponSelectionManager::Opened() {
   SetShown(weaponDisplayParent, true);
   SetShown(noCashPanel, false);
   SelectWeapon(DataController::EquippedWeaponIndexSlot1());

@@ -77,6 +77,7 @@ class WeaponSelectionManager : public Component {
 
   void Start() override;
   void OnEnable() override;
+  void OnDisable() override;
 
   void SelectWeapon(int index);
   void OnCategorySelected(WeaponCategory category, Button* buttonClicked);
@@ -104,6 +105,7 @@ class WeaponSelectionManager : public Component {
   void ShowCardTags();
   void ShowBalances();
   void ShowDisplayModel();
+  void Opened();
 
   bool started_ = false;
 };

@@ -207,7 +207,8 @@ Routine WeaponSlotManager::SwitchRoutine(int slotNumber) {
   UpdateSlotHighlight();
   Shared().isChangingWeapon = false;
   Game& game = GetGame();
-  Events(game).Emit(game, "weapon_switched", {{"slot", slotNumber}, {"weapon", WeaponTypeName(Shared().EquippedWeaponType)}});
+  Events(game).Emit(game, "weapon_switched",
+                    {{"slot", slotNumber}, {"weapon", WeaponTypeName(Shared().EquippedWeaponType)}});
   co_await WaitForSeconds(kArmsBackAfter);
   if (LevelGun* gun = HeldGun()) gun->EnableLimbIKSafe();
 }
@@ -275,7 +276,8 @@ void WeaponSlotManager::SwitchToPreviousWeapon() {
     SetEquipped(record->weaponObject.Get(), PreviousWeaponType);
     SwitchedFromPickup = false;
     // The lent weapon wrote the shared counter; the slot's own counter shows the returned gun.
-    if (LevelGun* gun = HeldGun()) gun->SetAmmoText(record->weaponObject == slot2Weapon ? slot2AmmoText : slot1AmmoText);
+    if (LevelGun* gun = HeldGun())
+      gun->SetAmmoText(record->weaponObject == slot2Weapon ? slot2AmmoText : slot1AmmoText);
   }
   HideGrenadeModels();
 }
