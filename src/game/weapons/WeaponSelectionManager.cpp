@@ -279,6 +279,9 @@ void WeaponSelectionManager::Buy(Currency currency) {
   if (!IsValid(selectedWeaponIndex)) return;
   Weapon& w = weapons[selectedWeaponIndex];
   const bool cash = currency == Currency::Cash;
+  // Only the currencies whose button the lock type shows can pay for the weapon.
+  const BuyButtons accepted = ButtonsFor(w.lockType);
+  if (Locked(w) && !(cash ? accepted.cash : accepted.gold)) return;
   const int balance = cash ? DataController::Cash() : DataController::Gold();
   if (!Locked(w) || balance < w.price) {
     SetShown(weaponDisplayParent, false);
