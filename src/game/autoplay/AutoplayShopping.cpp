@@ -111,7 +111,8 @@ Button* AutoplayBot::AfterWin(Button* next) {
 
 bool AutoplayBot::PurchaseAffordable() const {
   return std::any_of(cards_.begin(), cards_.end(), [&](const Card& c) {
-    return !c.owned && ((c.cashPrice && *c.cashPrice <= believedCash_) || (c.goldPrice && *c.goldPrice <= believedGold_));
+    return !c.owned &&
+           ((c.cashPrice && *c.cashPrice <= believedCash_) || (c.goldPrice && *c.goldPrice <= believedGold_));
   });
 }
 

@@ -79,7 +79,8 @@ class WeaponShopTest : public ::testing::Test {
   }
   bool ShownHandle(const Handle<Button>& b) const { return b && b->GetGameObject()->ActiveInHierarchy(); }
   BuyButtons ShownBuyButtons() const {
-    return {ShownHandle(shop->buyWithCashButton), ShownHandle(shop->buyWithGoldButton), ShownHandle(shop->watchAdButton)};
+    return {ShownHandle(shop->buyWithCashButton), ShownHandle(shop->buyWithGoldButton),
+            ShownHandle(shop->watchAdButton)};
   }
 };
 
@@ -90,10 +91,10 @@ struct LockCase {
 
 TEST_F(WeaponShopTest, ALockedWeaponShowsTheBuyButtonsOfItsLockTypeAndItsPriceOnBoth) {
   const std::vector<LockCase> table = {
-      {WeaponLockType::Cash, {true, false, false}},         {WeaponLockType::Gold, {false, true, false}},
-      {WeaponLockType::Ads, {false, false, true}},          {WeaponLockType::Cash_And_Ads, {true, false, true}},
-      {WeaponLockType::Gold_And_Ads, {false, true, true}},  {WeaponLockType::Cash_And_Gold, {true, true, false}},
-      {WeaponLockType::none, {false, false, false}},        {static_cast<WeaponLockType>(9), {false, false, false}},
+      {WeaponLockType::Cash, {true, false, false}},        {WeaponLockType::Gold, {false, true, false}},
+      {WeaponLockType::Ads, {false, false, true}},         {WeaponLockType::Cash_And_Ads, {true, false, true}},
+      {WeaponLockType::Gold_And_Ads, {false, true, true}}, {WeaponLockType::Cash_And_Gold, {true, true, false}},
+      {WeaponLockType::none, {false, false, false}},       {static_cast<WeaponLockType>(9), {false, false, false}},
   };
   for (const LockCase& c : table)
     EXPECT_EQ(WeaponSelectionManager::ButtonsFor(c.lockType), c.shown) << static_cast<int>(c.lockType);
@@ -142,9 +143,8 @@ class WeaponShopPurchaseTest : public WeaponShopTest, public ::testing::WithPara
 
 TEST_P(WeaponShopPurchaseTest, BuysAtExactlyThePriceAndNotOneShort) {
   const PurchaseCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(OpenShop([&] {
-    c.withGold ? DataController::SetGold(c.balance) : DataController::SetCash(c.balance);
-  }));
+  ASSERT_NO_FATAL_FAILURE(
+      OpenShop([&] { c.withGold ? DataController::SetGold(c.balance) : DataController::SetCash(c.balance); }));
   const int price = shop->weapons[c.weapon].price;
   shop->SelectWeapon(c.weapon);
   Press(c.withGold ? "Menu:Weapon Shop Panel/Buy Gold Button" : "Menu:Weapon Shop Panel/Buy Cash Button");
@@ -158,9 +158,8 @@ TEST_P(WeaponShopPurchaseTest, BuysAtExactlyThePriceAndNotOneShort) {
           << "every weapon's flag is written, weapon " << i;
     EXPECT_TRUE(ShownHandle(shop->equipButton));
     EXPECT_EQ(ShownBuyButtons(), (BuyButtons{}));
-    EXPECT_EQ(analytics->events,
-              (std::vector<std::string>{(c.withGold ? "BuyWeaponWithGold_" : "BuyWeaponWithCash_") +
-                                        std::to_string(c.weapon)}));
+    EXPECT_EQ(analytics->events, (std::vector<std::string>{(c.withGold ? "BuyWeaponWithGold_" : "BuyWeaponWithCash_") +
+                                                           std::to_string(c.weapon)}));
     EXPECT_EQ(shop->CashText->text, "CASH " + std::to_string(DataController::Cash()));
   } else {
     EXPECT_EQ(balance, c.balance) << "nothing is deducted";
@@ -272,8 +271,7 @@ TEST_F(WeaponShopTest, ACategoryShowsItsCardsAndSelectsItsFirstWeapon) {
   EXPECT_EQ(shop->currentCategoryButton.Get(), session->FindComponent<Button>("Menu:Weapon Shop Panel/Sniper Button"));
   Press("Menu:Weapon Shop Panel/Shotgun Button");
   EXPECT_EQ(shop->selectedWeaponIndex, kPumpShotgun);
-  EXPECT_EQ(session->FindComponent<Image>("Menu:Weapon Shop Panel/Sniper Button")->sprite,
-            shop->categoryNormalSprite);
+  EXPECT_EQ(session->FindComponent<Image>("Menu:Weapon Shop Panel/Sniper Button")->sprite, shop->categoryNormalSprite);
 }
 
 TEST_F(WeaponShopTest, AnAdUnlocksTheSelectedWeaponASecondAfterTheRewardAndNothingWithoutAnAdManager) {

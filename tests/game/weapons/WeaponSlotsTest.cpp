@@ -76,9 +76,7 @@ class WeaponSlotsTest : public ::testing::Test {
       on.push_back(session->Find(kHud + "Crosshair/" + variant)->ActiveSelf());
     return on;
   }
-  GunController& Gun(const std::string& name) const {
-    return *session->FindComponent<GunController>(kWeapons + name);
-  }
+  GunController& Gun(const std::string& name) const { return *session->FindComponent<GunController>(kWeapons + name); }
 };
 
 TEST_F(WeaponSlotsTest, AFreshSaveArmsSlotOneAloneWithItsCrosshair) {
