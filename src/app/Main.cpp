@@ -1,8 +1,11 @@
 // Brasshold's command line: plays the game in a window (or headless), or checks the content files.
+#include <unistd.h>
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -10,37 +13,24 @@
 #include <vector>
 
 #include "app/audio/SynthesizedClips.h"
+#include "app/cli/CommandLine.h"
 #include "app/desktop/DesktopApp.h"
+#include "app/headless/RunTally.h"
 #include "content/ContentCheck.h"
+#include "content/ContentRuntime.h"
 #include "game/GameContentRules.h"
 #include "game/GameSession.h"
 #include "game/autoplay/AutoplayBot.h"
 #include "game/core/DataController.h"
-#include "game/core/GameInfo.h"
 #include "game/core/GameplayEvents.h"
+#include "game/player/PlayerControllerBrasshold.h"
+#include "platform/core/Registry.h"
 #include "platform/save/SaveLocation.h"
 #include "platform/save/SqlitePreferenceStore.h"
 
 namespace {
 
-struct Options {
-  std::string dataDir;
-  std::string contentDir;
-  std::string eventsFile;
-  uint32_t seed = 1;
-  /// Seconds of the game's clock to run (headless: 60 when not given; the window: until closed).
-  double quitAfter = -1.0;
-  bool headless = false;
-  int scene = 2;
-  bool fullscreen = false;
-  std::string windowSize;
-  std::string screenshotFile;
-  double screenshotAfter = 2.0;
-  std::vector<std::string> clicks;
-  bool frameStats = false;
-  bool autoplay = false;
-  bool verbose = false;
-};
+using Options = bh::PlayOptions;
 
 constexpr double kHeadlessSeconds = 60.0;
 // A headless bot run stops this long after the game goes back to the menu with the environment's
@@ -129,23 +119,190 @@ std::string Describe(const bh::GameplayEvent& e) {
   return s;
 }
 
-// Steps a headless bot run until shortly after it went back to the menu.
+// The events that tell how a run goes; the rest (every shot, hit, reload, step of the soldier)
+// only with --verbose.
+bool IsMilestone(const std::string& name) {
+  static const char* const kMilestones[] = {"scene_loaded",      "scene_change",      "level_started", "wave_activated",
+                                            "wave_cleared",      "victory_panel",     "defeat_panel",  "player_died",
+                                            "splash_released",   "no_internet_shown", "paused",        "resumed",
+                                            "no_internet_hidden"};
+  return std::any_of(std::begin(kMilestones), std::end(kMilestones), [&](const char* m) { return name == m; });
+}
+
+struct RunCounts {
+  int won = 0;
+  int lost = 0;
+  /// Paid by the victories, and spent in the weapon shop.
+  int cashWon = 0, goldWon = 0, cashSpent = 0, goldSpent = 0;
+
+  void Count(const bh::GameplayEvent& e) {
+    won += e.name == "victory_panel";
+    lost += e.name == "defeat_panel";
+    if (e.name == "victory_panel") {
+      cashWon += e.fields.value("cash", 0);
+      goldWon += e.fields.value("gold", 0);
+    }
+    if (e.name == "weapon_bought")
+      (e.fields.value("currency", "") == "gold" ? goldSpent : cashSpent) += e.fields.value("price", 0);
+  }
+};
+
+void PrintRunSummary(const RunCounts& tally, bh::Game& game, double realSeconds) {
+  using bh::DataController;
+  std::printf("summary:\n");
+  std::printf("  levels won   %d\n", tally.won);
+  std::printf("  levels lost  %d\n", tally.lost);
+  std::printf("  cash earned  %d, spent %d (now %d), gold earned %d, spent %d (now %d)\n", tally.cashWon,
+              tally.cashSpent, DataController::Cash(), tally.goldWon, tally.goldSpent, DataController::Gold());
+  std::printf("  time         %.2f s of game time, %.2f s of real time\n", game.Time().time, realSeconds);
+}
+
+// Whether --scene names a scene of the build list; says which exist when not. Content that
+// cannot be read is left for the game to report.
+bool SceneInBuildList(const Options& options) {
+  bh::ContentLibrary library;
+  std::vector<std::string> scenes;
+  const std::string root = options.contentDir.empty() ? bh::ContentLibrary::DefaultRoot() : options.contentDir;
+  if (!library.Open(root, nullptr) || !bh::ReadBuildList(library, scenes, nullptr)) return true;
+  if (options.scene < static_cast<int>(scenes.size())) return true;
+  std::string list;
+  for (size_t i = 0; i < scenes.size(); ++i) list += (i ? ", " : "") + std::to_string(i) + " " + scenes[i];
+  std::fprintf(stderr, "brasshold: --scene %d: no such scene; the build list has %zu: %s\n", options.scene,
+               scenes.size(), list.c_str());
+  return false;
+}
+
+// Steps a headless bot run until shortly after it went back to the menu. The limit is on the
+// unscaled clock: a game frozen for good (offline behind the no-internet panel) still ends.
 void RunUntilBackAtTheMenu(bh::GameSession& session, const double& endedAt) {
   bh::Game& game = session.GetGame();
-  while (game.Time().time < kAutoplayLimit && !session.LoadFailure()) {
+  while (game.Time().unscaledTime < kAutoplayLimit && !session.LoadFailure()) {
     if (endedAt >= 0 && game.Time().time >= endedAt + kAutoplayLinger) return;
     session.StepSeconds(0.1);
   }
 }
 
+void WriteEventLine(std::ofstream& out, const bh::GameplayEvent& e, int run = 0) {
+  nlohmann::json line = e.fields;
+  line["event"] = e.name;
+  line["time"] = e.time;
+  if (run > 0) line["run"] = run;
+  out << line.dump() << "\n";
+  out.flush();
+}
+
+float SoldierHealth(bh::Game& game) {
+  auto* player = dynamic_cast<bh::PlayerControllerBrasshold*>(bh::Registry<bh::LevelPlayer>(game).First());
+  return player ? player->health : 0.0f;
+}
+
+// A copy of the save file (and its write-ahead log) in 'dir', so a run can play on it and leave
+// the player's own save as it was; nothing is copied when there is no save yet.
+bool CopySave(const std::string& savePath, const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return false;
+  const fs::path from(savePath);
+  for (const std::string suffix : {"", "-wal"}) {
+    const fs::path file = from.string() + suffix;
+    if (fs::exists(file)) fs::copy_file(file, dir / (from.filename().string() + suffix), ec);
+    if (ec) return false;
+  }
+  return true;
+}
+
+// Plays the whole run (every level to the menu, or up to a defeat) 'runs' times headless, each on
+// its own copy of the save as it is now and with the next seed, then prints a table per level.
+int PlayRuns(const Options& options) {
+  namespace fs = std::filesystem;
+  std::optional<std::string> savePath =
+      bh::SaveLocation::SavePath(options.dataDir.empty() ? std::nullopt : std::optional<std::string>(options.dataDir));
+  if (!savePath) {
+    std::fprintf(stderr, "brasshold: no home directory to find the save in; pass --data-dir DIR\n");
+    return 1;
+  }
+  std::ofstream events;
+  if (!options.eventsFile.empty()) {
+    events.open(options.eventsFile);
+    if (!events) {
+      std::fprintf(stderr, "brasshold: cannot write the events file %s\n", options.eventsFile.c_str());
+      return 1;
+    }
+  }
+  std::error_code ec;
+  const fs::path scratch = fs::temp_directory_path(ec) / ("brasshold-runs-" + std::to_string(::getpid()));
+  std::printf("%s: %d bot runs from %s, seeds %u to %u\n", bh::VersionText().c_str(), options.runs, savePath->c_str(),
+              options.seed, options.seed + static_cast<uint32_t>(options.runs) - 1);
+  bh::RunTally tally;
+  int status = 0;
+  for (int run = 1; run <= options.runs && status == 0; ++run) {
+    const uint32_t seed = options.seed + static_cast<uint32_t>(run - 1);
+    const fs::path dir = scratch / std::to_string(run);
+    if (!CopySave(*savePath, dir)) {
+      std::fprintf(stderr, "brasshold: cannot copy the save to %s\n", dir.string().c_str());
+      return 1;
+    }
+    Options runOptions = options;
+    runOptions.dataDir = dir.string();
+    std::string runSave;
+    std::unique_ptr<bh::PreferenceStore> store = OpenSave(runOptions, runSave);
+    if (!store) return 1;
+    bh::SessionOptions so;
+    so.contentRoot = options.contentDir;
+    so.prefs = std::move(store);
+    so.seed = seed;
+    so.offline = options.offline;
+    so.remoteConfigFile = options.remoteConfigFile;
+    bh::ContentError error;
+    std::unique_ptr<bh::GameSession> session = bh::GameSession::Create(std::move(so), &error);
+    if (!session) {
+      std::fprintf(stderr, "brasshold: %s\n", error.ToString().c_str());
+      return 1;
+    }
+    bh::Game& game = session->GetGame();
+    if (!options.verbose) game.GetLog().SetConsoleLevel(bh::LogType::Warning);
+    bh::RegisterSynthesizedClips(game, bh::ClipSynthesis::OnFirstUse);
+    bh::AutoplayBot::Install(game);
+    tally.StartRun();
+    double ended = -1;
+    // As in a single run: the bot's trips to the shop between levels are not the end of a run.
+    bool levelsWon = false;
+    bh::Events(game).Subscribe([&](const bh::GameplayEvent& e) {
+      tally.OnEvent(e, SoldierHealth(game));
+      if (e.name == "victory_panel") levelsWon = e.fields.value("missionCompleted", false);
+      const bool atMenu = levelsWon && e.name == "scene_change" && e.fields.value("to", -1) == 1;
+      if (ended < 0 && (atMenu || tally.Defeated())) ended = e.time;
+      if (events.is_open()) WriteEventLine(events, e, run);
+    });
+    session->LoadScene(options.scene >= 0 ? options.scene : 2);
+    RunUntilBackAtTheMenu(*session, ended);
+    std::string summary;
+    for (const std::string& level : tally.RunSummary()) summary += (summary.empty() ? "" : ", ") + level;
+    std::printf("run %d (seed %u): %s%s, %.1f s\n", run, seed, summary.empty() ? "no level finished" : summary.c_str(),
+                ended < 0 ? " (stopped at the time limit)" : "", game.Time().time);
+    if (const bh::ContentError* failure = session->LoadFailure()) {
+      std::fprintf(stderr, "brasshold: the game cannot go on: %s\n", failure->ToString().c_str());
+      status = 1;
+    }
+    session.reset();
+    fs::remove_all(dir, ec);
+  }
+  fs::remove_all(scratch, ec);
+  tally.Print(stdout, options.runs);
+  return status;
+}
+
 int Play(const Options& options) {
+  if (options.scene >= 0 && !SceneInBuildList(options)) return 1;
+  if (options.runs > 0) return PlayRuns(options);
   bh::DesktopOptions desktop;
   desktop.fullscreen = options.fullscreen;
   desktop.screenshotFile = options.screenshotFile;
   desktop.screenshotAfter = options.screenshotAfter;
-  desktop.startScene = options.scene;
   desktop.quitAfter = options.quitAfter > 0 ? options.quitAfter : 0.0;
   desktop.frameStats = options.frameStats;
+  desktop.verbose = options.verbose;
   if (!options.windowSize.empty() && !ParseWindowSize(options.windowSize, desktop.width, desktop.height)) {
     std::fprintf(stderr, "brasshold: --window wants WIDTHxHEIGHT, e.g. 1280x720 (got '%s')\n",
                  options.windowSize.c_str());
@@ -172,6 +329,10 @@ int Play(const Options& options) {
     if (!window) std::printf("brasshold: %s; running headless\n", whyNot.c_str());
   }
   const bool windowed = window != nullptr;
+  // The window opens on the splash, as the game does for a player; headless runs (tests, the bot,
+  // servers) go straight to the saved level unless asked otherwise.
+  const int startScene = options.scene >= 0 ? options.scene : windowed ? 0 : 2;
+  desktop.startScene = startScene;
 
   std::string savePath;
   std::unique_ptr<bh::PreferenceStore> store = OpenSave(options, savePath);
@@ -180,6 +341,8 @@ int Play(const Options& options) {
   so.contentRoot = options.contentDir;
   so.prefs = std::move(store);
   so.seed = options.seed;
+  so.offline = options.offline;
+  so.remoteConfigFile = options.remoteConfigFile;
   if (windowed) so.clock = std::make_unique<bh::RealClock>();
   bh::ContentError error;
   std::unique_ptr<bh::GameSession> session = bh::GameSession::Create(std::move(so), &error);
@@ -193,7 +356,7 @@ int Play(const Options& options) {
   // Both modes: the clips' lengths time the game's sounds. Headless, nothing is heard, so only
   // the clips it plays are made.
   bh::RegisterSynthesizedClips(game, windowed ? bh::ClipSynthesis::AtOnce : bh::ClipSynthesis::OnFirstUse);
-  std::printf("%s %s (%s, seed %u)\n", bh::GameInfo::Name(), bh::GameInfo::Version(),
+  std::printf("%s (%s, seed %u)\n", bh::VersionText().c_str(),
               windowed ? "window, real clock" : "headless, fixed clock", options.seed);
   PrintSaveSummary(savePath);
 
@@ -210,21 +373,21 @@ int Play(const Options& options) {
   // The run ends at the menu once the environment's last level is won; the bot's trips to the
   // menu's shop between levels go on.
   bool levelsWon = false;
+  RunCounts counts;
+  const auto realStart = std::chrono::steady_clock::now();
   bh::Events(game).Subscribe([&](const bh::GameplayEvent& e) {
     if (e.name == "victory_panel") levelsWon = e.fields.value("missionCompleted", false);
     if (ended < 0 && levelsWon && e.name == "scene_change" && e.fields.value("to", -1) == 1) ended = e.time;
+    counts.Count(e);
     if (events.is_open()) {
-      nlohmann::json line = e.fields;
-      line["event"] = e.name;
-      line["time"] = e.time;
-      events << line.dump() << "\n";
-      events.flush();
-    } else {
+      WriteEventLine(events, e);
+    } else if (options.verbose || IsMilestone(e.name)) {
       std::printf("[%8.2f] %s\n", e.time, Describe(e).c_str());
     }
   });
   auto stopped = [&] {
     std::printf("ran %d frames, %.2f s of game time\n", game.Time().frameCount, game.Time().time);
+    PrintRunSummary(counts, game, std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count());
     if (const bh::ContentError* failure = session->LoadFailure()) {
       std::fprintf(stderr, "brasshold: the game cannot go on: %s\n", failure->ToString().c_str());
       return 1;
@@ -241,12 +404,11 @@ int Play(const Options& options) {
     }
     return 0;
   }
-  if (options.scene == 2)
-    session->StartFromSave();
-  else
-    session->LoadScene(options.scene);
+  session->LoadScene(startScene);
   if (options.autoplay && options.quitAfter < 0) {
     RunUntilBackAtTheMenu(*session, ended);
+    if (ended < 0 && !session->LoadFailure())
+      std::printf("the bot did not get back to the menu within %.0f s; stopped\n", kAutoplayLimit);
   } else {
     session->StepSeconds(options.quitAfter >= 0 ? options.quitAfter : kHeadlessSeconds);
   }
@@ -270,48 +432,14 @@ int CheckContentCommand(const std::string& contentDir) {
 int main(int argc, char** argv) {
   // One line at a time, so event lines and log lines never cut into each other.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  CLI::App app{std::string(bh::GameInfo::Name()) + " " + bh::GameInfo::Version() + " - a third-person cover shooter"};
-  app.require_subcommand(0, 1);
-  Options options;
-  auto addPlayOptions = [&options](CLI::App* a) {
-    a->add_option("--data-dir", options.dataDir,
-                  "Folder of the save file (default: $XDG_DATA_HOME/brasshold, else ~/.local/share/brasshold)");
-    a->add_option("--content", options.contentDir, "Content folder to play (default: the shipped one)");
-    a->add_option("--seed", options.seed, "Seed of the game's random numbers (same seed, same game)");
-    a->add_option("--quit-after", options.quitAfter,
-                  "Seconds of the game's clock to run before quitting (headless default 60; the window: until "
-                  "closed)")
-        ->check(CLI::NonNegativeNumber);
-    a->add_option("--events", options.eventsFile, "Write one JSON line per game event to FILE");
-    a->add_flag("--headless", options.headless, "Run without a window, on the fixed-step clock");
-    a->add_option("--scene", options.scene, "Start at build scene N: 0 splash, 1 menu, 2 the saved level (default)")
-        ->check(CLI::NonNegativeNumber);
-    a->add_flag("--fullscreen", options.fullscreen, "Fill the screen instead of a window");
-    a->add_option("--window", options.windowSize, "Window size WIDTHxHEIGHT (default 1280x720)");
-    a->add_option("--screenshot", options.screenshotFile, "Save a PNG of the window to FILE, then quit");
-    a->add_option("--screenshot-after", options.screenshotAfter,
-                  "Seconds of the game's clock before the screenshot (default 2)")
-        ->check(CLI::NonNegativeNumber);
-    a->add_option("--click", options.clicks,
-                  "Click at X,Y@SECONDS or X,Y@EVENT (after the game first logs EVENT, e.g. scene_loaded); "
-                  "X,Y@...+HOLD holds the button HOLD seconds (window pixels from the top-left, seconds of the "
-                  "game's clock); repeatable")
-        ->allow_extra_args(false);
-    a->add_flag("--verbose", options.verbose, "Also print the game's information lines (default: warnings and errors)");
-    a->add_flag("--autoplay", options.autoplay,
-                "Let the bot play through the touch screen; headless without --quit-after it plays every level of the "
-                "environment and stops at the menu");
-    a->add_flag("--frame-stats", options.frameStats, "On quit, print the mean and 95th-percentile frame time");
-  };
-  addPlayOptions(&app);
-  CLI::App* play = app.add_subcommand("play", "Play the game (the default)");
-  addPlayOptions(play);
-  std::string checkDir;
-  CLI::App* check = app.add_subcommand("check-content", "Validate every content file; exit status 1 on errors");
-  check->add_option("--content", checkDir, "Content folder to check (default: the shipped one)");
-  app.set_version_flag("--version", bh::GameInfo::Version());
-  CLI11_PARSE(app, argc, argv);
-
-  if (check->parsed()) return CheckContentCommand(checkDir);
+  bh::CommandLine cl;
+  int status = 0;
+  if (!bh::ParseCommandLine(cl, argc, argv, status)) return status;
+  if (cl.checkContent->parsed()) return CheckContentCommand(cl.checkDir);
+  const Options& options = cl.options;
+  if (options.runs > 0 && (!options.autoplay || options.quitAfter >= 0)) {
+    std::fprintf(stderr, "brasshold: --runs plays bot runs: it needs --autoplay and takes no --quit-after\n");
+    return 1;
+  }
   return Play(options);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/core/roles/LevelHud.h"
 #include "game/enemies/roles/WaveEnemy.h"
 #include "game/player/CrosshairDragController.h"
 #include "game/player/TrackpadChecker.h"
@@ -14,6 +15,7 @@
 #include "platform/display/Screen.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
@@ -62,6 +64,8 @@ struct AutoplayBot::View {
   Transform* soldier = nullptr;
   Transform* target = nullptr;
   float targetHealth = 0;
+  /// The soldier's health bar: the share of full health left.
+  float health = 1;
   Vector2 crosshairScreen;
   Vector2 trackpadPoint;
   double now = 0;
@@ -91,6 +95,8 @@ AutoplayBot::View AutoplayBot::Look() const {
   v.soldier = player->GetTransform();
   if (crosshair->lockedOn && !crosshair->isDeactive) v.target = crosshair->currentTarget.Get();
   v.targetHealth = EnemyHealthOf(v.target);
+  if (LevelHud* hud = Registry<LevelHud>(game_).First())
+    if (const Image* bar = hud->brassholdPlayerHealthBar.Get()) v.health = bar->GetFillAmount();
   v.crosshairScreen = crosshair->ScreenPosition();
   if (RectTransform* pad = trackpad->GetComponent<RectTransform>()) v.trackpadPoint = ScreenPointOf(*pad, pressPoint);
   return v;
@@ -158,13 +164,26 @@ void AutoplayBot::EndFrame() {
   }
 }
 
+double AutoplayBot::ExposureLimit(float healthShare) const {
+  if (reckless) return Mathf::Infinity;
+  return Mathf::Max(shortestExposure, longestExposure * Mathf::Clamp01(healthShare));
+}
+
+void AutoplayBot::TakeCover(const View& v, float pause) {
+  ++stats_.coverReleases;
+  coverUntil_ = v.now + pause;
+  Release();
+}
+
 void AutoplayBot::Idle(const View& v) {
-  if (v.now - releasedAt_ < kRepressDelay) return;
+  if (v.now - releasedAt_ < kRepressDelay || v.now < coverUntil_) return;
   if (!v.inCover || v.reloading || !v.target || v.targetHealth <= 0) return;
   if (SwitchSlotForTarget(Vector3::Distance(v.target->GetPosition(), v.soldier->GetPosition()), v.equipType, v.now))
     return;
   Press(v.trackpadPoint);
   holdStart_ = v.now;
+  exposureEnd_ = v.now + ExposureLimit(v.health);
+  healthAtPress_ = v.health;
   target_ = v.target;
   targetHealth_ = v.targetHealth;
   lastDamageTime_ = v.now;
@@ -179,6 +198,10 @@ void AutoplayBot::Hold(const View& v) {
   }
   if (v.firesOnRelease && v.now - holdStart_ >= kReleaseFireHold) return Release();
   if (!v.target) return Release();
+  if (!reckless) {
+    if (v.health < healthAtPress_ && v.health < retreatBelow) return TakeCover(v, hitCoverPause);
+    if (v.now >= exposureEnd_) return TakeCover(v, coverPause);
+  }
   if (v.target != target_.Get() || v.targetHealth < targetHealth_) {
     target_ = v.target;
     targetHealth_ = v.targetHealth;

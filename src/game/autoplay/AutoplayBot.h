@@ -11,6 +11,11 @@
 // not own, and equips it; after a win whose cash pays for the cheapest weapon it saw there, it
 // goes home to the menu instead of on. In cover it takes the slot weapon that suits the target's
 // distance (a shotgun for near enemies, a sniper rifle for far ones).
+//
+// Health does not come back during a level, so the bot grows careful as it drops (it reads the
+// health bar): it stays out for a shorter time at each lean, waits in cover between them, and
+// when a hit lands while its health is low it goes back into cover at once. A reckless bot (for
+// tests) stays out as long as it has rounds, whatever its health.
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +45,8 @@ class AutoplayBot final : public GameSystem {
     int drags = 0;
     int reloadReleases = 0;
     int buttonTaps = 0;
+    /// Leans it ended early to take cover: its time out was up, or it was hit with little health left.
+    int coverReleases = 0;
     int weaponsBought = 0;
     int slotSwitches = 0;
   };
@@ -49,6 +56,16 @@ class AutoplayBot final : public GameSystem {
   float stuckSeconds = 2.5f;
   /// Where on the trackpad the finger goes down (share of the trackpad's width and height).
   Vector2 pressPoint{0.6f, 0.4f};
+  /// Game seconds a lean may last at full health; it shrinks with the health left, down to shortestExposure.
+  float longestExposure = 4.0f;
+  float shortestExposure = 0.9f;
+  /// Share of full health under which a hit sends it back into cover at once.
+  float retreatBelow = 0.5f;
+  /// Game seconds it stays in cover after a lean it ended to take cover, and after a hit sent it back.
+  float coverPause = 0.5f;
+  float hitCoverPause = 1.5f;
+  /// Never goes back into cover for its health (only to reload).
+  bool reckless = false;
   /// Targets at most this far (m) are fought with a shotgun, at least this far with a sniper rifle.
   float shotgunRange = 16.0f;
   float sniperRange = 20.0f;
@@ -74,6 +91,10 @@ class AutoplayBot final : public GameSystem {
   Transform* NearerEnemy(const View& v) const;
   /// The wave's aim points whose enemies are shown and alive.
   std::vector<Transform*> LivingAimPoints(const View& v) const;
+  /// How long the lean that started now may last.
+  double ExposureLimit(float healthShare) const;
+  /// Lifts the finger to go back into cover and waits there 'pause' seconds.
+  void TakeCover(const View& v, float pause);
   /// Where a world point shows on the screen; false behind the camera or without one.
   bool OnScreen(Vector3 world, Vector2& screen) const;
   void StartDrag(Transform* to, const View& v);
@@ -133,6 +154,10 @@ class AutoplayBot final : public GameSystem {
   double releasedAt_ = -1;
   double lastDragTime_ = -100;
   double lastTapAt_ = -100;
+  // The lean under way: when it must end, and the health when it began.
+  double exposureEnd_ = 0;
+  float healthAtPress_ = 1;
+  double coverUntil_ = -1;
   Stats stats_;
 };
 

@@ -5,6 +5,8 @@
 #include "game/core/LevelBridge.h"
 #include "game/core/LevelManagerBrasshold.h"
 #include "game/core/LoadAditiveSceneController.h"
+#include "game/core/SceneLoaderManager.h"
+#include "game/core/SplashController.h"
 
 namespace bh {
 
@@ -13,6 +15,8 @@ void RegisterCoreComponents(ComponentRegistry& r) {
   r.Register<GameManager>();
   r.Register<LevelManagerBrasshold>();
   r.Register<LoadAditiveSceneController>();
+  r.Register<SplashController>();
+  r.Register<SceneLoaderManager>();
 }
 
 }  // namespace bh

@@ -5,7 +5,13 @@
 
 namespace bh {
 
-void MenuPlaceholder::Play() { SceneManager::Of(GetGame()).LoadScene(2); }
+void MenuPlaceholder::Play() {
+  if (GameObject* panel = loadingPanel.Get()) {
+    panel->SetActive(true);
+    return;
+  }
+  SceneManager::Of(GetGame()).LoadScene(2);
+}
 
 void MenuPlaceholder::OpenShop() {
   SetShown(mainPanel, false);

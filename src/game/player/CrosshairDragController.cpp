@@ -95,11 +95,9 @@ Vector2 CrosshairDragController::ClampToDragLimit(Vector2 position) const {
 // ---------------------------------------------------------------- lifecycle
 
 void CrosshairDragController::Start() {
-  TrackpadChecker* trackpad = TrackpadChecker::Instance();
-  // A trackpad whose panel has not been shown yet has not registered itself: one search at
-  // start, hidden objects included, finds it.
-  if (!trackpad) trackpad = GetGame().FindObjectOfType<TrackpadChecker>(true);
-  trackpadChecker = trackpad;
+  // The scene names its trackpad (it may sit on a panel not shown yet, which has not registered
+  // itself); without one authored, the registered trackpad is taken.
+  if (!trackpadChecker) trackpadChecker = TrackpadChecker::Instance();
   if (Image* image = crosshairImage.Get()) {
     crosshairRect = image->GetRectTransform();
     if (Canvas* canvas = image->GetCanvas()) canvasRect = canvas->GetComponent<RectTransform>();

@@ -46,9 +46,9 @@ int Canvas::EffectiveSortingOrder() const {
 
 void Canvas::Awake() {
   if (!GetComponent<RectTransform>()) GetGameObject()->AddComponent<RectTransform>();
-  if (renderMode != RenderMode::ScreenSpaceOverlay)
-    GetGame().GetLog().Warning(fmt::format(
-        "Canvas '{}': only screen-space overlay canvases are drawn; this one is drawn as an overlay", GetName()));
+  if (renderMode == RenderMode::ScreenSpaceCamera)
+    GetGame().GetLog().Warning(
+        fmt::format("Canvas '{}': screen-space camera canvases are drawn as overlays", GetName()));
 }
 
 void Canvas::OnEnable() {
@@ -96,7 +96,8 @@ Canvas::Inputs Canvas::CurrentInputs() const {
 
 void Canvas::EnsureCurrent() {
   if (!GetGameObject()) return;
-  if (!IsActiveAndEnabled() || !IsRootCanvas()) {
+  // A world-space canvas keeps the rectangle and place its content gave it.
+  if (!IsActiveAndEnabled() || !IsRootCanvas() || renderMode == RenderMode::WorldSpace) {
     StopDriving();
     return;
   }

@@ -9,6 +9,12 @@
 // Draw order: canvases (root ones and nested ones with overrideSorting) by sortingOrder, ties in
 // hierarchy order; inside a canvas, depth first in sibling order, later siblings on top.
 // A disabled canvas hides its whole tree and takes no pointer events.
+//
+// A world-space root canvas is not laid over the screen: it stands in the scene where its
+// Transform puts it, its RectTransform's rectangle in canvas units times the Transform's scale
+// giving its size in world units (a bar over an enemy's head). The main camera sees it: its
+// elements draw under every screen canvas, farther canvases first, and take no pointer events.
+// With faceCamera it turns to face the camera each time the UI is drawn (a billboard).
 #include <cstdint>
 
 #include "platform/core/Component.h"
@@ -24,6 +30,7 @@ enum class RenderMode : uint8_t {
   ScreenSpaceOverlay = 0,
   // Accepted in content; laid out and drawn as overlays.
   ScreenSpaceCamera = 1,
+  /// Placed in the world by its Transform and seen through the main camera.
   WorldSpace = 2,
 };
 
@@ -38,7 +45,8 @@ class Canvas final : public Component {
         renderMode(o.renderMode),
         sortingOrder(o.sortingOrder),
         overrideSorting(o.overrideSorting),
-        pixelPerfect(o.pixelPerfect) {}
+        pixelPerfect(o.pixelPerfect),
+        faceCamera(o.faceCamera) {}
 
   RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
   /// Drawing layer among canvases; higher draws on top and takes pointer events first.
@@ -46,6 +54,11 @@ class Canvas final : public Component {
   /// A nested canvas draws on a layer of its own, at its own sortingOrder.
   bool overrideSorting = false;
   bool pixelPerfect = false;
+  /// A world-space canvas turns to face the camera that draws it.
+  bool faceCamera = false;
+
+  /// A root canvas that stands in the world rather than over the screen.
+  bool IsWorldSpace() const { return renderMode == RenderMode::WorldSpace && IsRootCanvas(); }
 
   /// No enabled canvas above this one.
   bool IsRootCanvas() const;
@@ -69,7 +82,8 @@ class Canvas final : public Component {
 
   static void DescribeFields(FieldBuilder<Canvas>& f) {
     f("renderMode", &Canvas::renderMode)("sortingOrder", &Canvas::sortingOrder)(
-        "overrideSorting", &Canvas::overrideSorting)("pixelPerfect", &Canvas::pixelPerfect);
+        "overrideSorting", &Canvas::overrideSorting)("pixelPerfect", &Canvas::pixelPerfect)("faceCamera",
+                                                                                            &Canvas::faceCamera);
   }
 
  private:

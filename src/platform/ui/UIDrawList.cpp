@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/camera/Camera.h"
 #include "platform/core/Game.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
@@ -40,10 +41,13 @@ struct Layer {
 class Walker {
  public:
   std::vector<Layer> layers;
+  /// Set while a world-space canvas is walked: the camera that sees it.
+  const Camera* camera = nullptr;
 
   void WalkRoot(Canvas& canvas) {
     canvas.EnsureCurrent();
     Inherited in;
+    if (camera) in.raycaster = false;
     in.layer = NewLayer(canvas.sortingOrder);
     if (RectTransform* rt = RectTransform::Of(*canvas.GetGameObject())) in.parentRect = rt->ParentRect();
     Visit(*canvas.GetTransform(), in, true);
@@ -80,7 +84,7 @@ class Walker {
         }
       }
       const GraphicRaycaster* gr = parts.raycaster;
-      in.raycaster = !gr || gr->IsEnabled();
+      in.raycaster = !camera && (!gr || gr->IsEnabled());
       in.ignoreReversed = gr ? gr->ignoreReversedGraphics : true;
     }
     ApplyGroups(parts.groups, in);
@@ -121,14 +125,26 @@ class Walker {
     }
   }
 
-  static std::array<Vector2, 4> Corners(const Transform& t, const Rect& r) {
+  // The rectangle's screen corners; false when the camera cannot see all of them (one is behind
+  // its near plane).
+  bool Corners(const Transform& t, const Rect& r, std::array<Vector2, 4>& out) const {
     // One corner and the two edges out of it, since the mapping is affine.
     const Matrix4x4& m = t.LocalToWorldMatrix();
     const Vector3 c0 = m.MultiplyPoint3x4(Vector3(r.xMin(), r.yMin(), 0));
     const Vector3 ex = m.MultiplyVector(Vector3(r.xMax() - r.xMin(), 0, 0));
     const Vector3 ey = m.MultiplyVector(Vector3(0, r.yMax() - r.yMin(), 0));
-    const Vector2 o(c0.x, c0.y), x(ex.x, ex.y), y(ey.x, ey.y);
-    return {o, o + y, o + x + y, o + x};
+    if (!camera) {
+      const Vector2 o(c0.x, c0.y), x(ex.x, ex.y), y(ey.x, ey.y);
+      out = {o, o + y, o + x + y, o + x};
+      return true;
+    }
+    const Vector3 world[4] = {c0, c0 + ey, c0 + ex + ey, c0 + ex};
+    for (int i = 0; i < 4; ++i) {
+      const Vector3 s = camera->WorldToScreenPoint(world[i]);
+      if (!(s.z >= camera->nearClipPlane)) return false;
+      out[static_cast<size_t>(i)] = Vector2(s.x, s.y);
+    }
+    return true;
   }
 
   static Rect Bounds(const std::array<Vector2, 4>& c) {
@@ -142,7 +158,10 @@ class Walker {
     return Rect::MinMaxRect(x0, y0, x1, y1);
   }
 
-  static Rect ScreenBounds(const Transform& t, const Rect& r) { return Bounds(Corners(t, r)); }
+  Rect ScreenBounds(const Transform& t, const Rect& r) const {
+    std::array<Vector2, 4> c;
+    return Corners(t, r, c) ? Bounds(c) : Rect{};
+  }
 
   void AddItem(const UiParts::GraphicPart& part, const RectTransform& rt, const Transform& t, const Rect& rect,
                const Inherited& in, bool visible) {
@@ -153,8 +172,9 @@ class Walker {
     item.text = part.text;
     item.kind = item.image ? UIDrawItem::Kind::Image : (item.text ? UIDrawItem::Kind::Text : UIDrawItem::Kind::Rect);
     item.rectTransform = &rt;
-    item.corners = Corners(t, rect);
+    if (!Corners(t, rect, item.corners)) return;
     item.bounds = Bounds(item.corners);
+    item.worldSpace = camera != nullptr;
     Color c = g.color * g.TintColor(in.interactable);
     c.a *= in.alpha * g.GetRendererAlpha();
     item.color = c;
@@ -162,6 +182,7 @@ class Walker {
     item.clip = in.clip;
     item.sortingOrder = layers[in.layer].sortingOrder;
     item.pixelsPerUnit = t.GetLossyScale().x;
+    if (camera && rect.width > 0) item.pixelsPerUnit = (item.corners[3] - item.corners[0]).Magnitude() / rect.width;
     item.visible = visible;
     bool reversed = false;
     if (in.ignoreReversed) reversed = (t.GetRotation() * Vector3::forward()).z <= 0.0f;
@@ -188,6 +209,22 @@ std::vector<int> HierarchyPath(Game& game, const Transform& t) {
   return path;
 }
 
+// The world-space canvases the camera sees, farthest first, each turned to the camera when it asks.
+std::vector<Canvas*> WorldCanvases(const std::vector<Canvas*>& canvases, const Camera& camera) {
+  const Transform& eye = *camera.GetTransform();
+  std::vector<std::pair<float, Canvas*>> byDistance;
+  for (Canvas* c : canvases) {
+    if (!c->IsActiveAndEnabled() || !c->IsWorldSpace()) continue;
+    if (c->faceCamera) c->GetTransform()->SetRotation(eye.GetRotation());
+    const float along = Vector3::Dot(c->GetTransform()->GetPosition() - eye.GetPosition(), eye.Forward());
+    byDistance.emplace_back(along, c);
+  }
+  std::stable_sort(byDistance.begin(), byDistance.end(), [](auto& a, auto& b) { return a.first > b.first; });
+  std::vector<Canvas*> out;
+  for (auto& [d, c] : byDistance) out.push_back(c);
+  return out;
+}
+
 }  // namespace
 
 void UIDrawList::Build(Game& game, std::vector<UIDrawItem>& out) {
@@ -196,12 +233,20 @@ void UIDrawList::Build(Game& game, std::vector<UIDrawItem>& out) {
   if (!es) return;
   std::vector<std::pair<std::vector<int>, Canvas*>> roots;
   for (Canvas* c : es->Canvases())
-    if (c->IsActiveAndEnabled() && c->IsRootCanvas()) roots.emplace_back(HierarchyPath(game, *c->GetTransform()), c);
+    if (c->IsActiveAndEnabled() && c->IsRootCanvas() && c->renderMode != RenderMode::WorldSpace)
+      roots.emplace_back(HierarchyPath(game, *c->GetTransform()), c);
   std::sort(roots.begin(), roots.end(), [](auto& a, auto& b) { return a.first < b.first; });
 
   Walker w;
+  // World canvases share the lowest layer, under every screen canvas whatever its sorting order.
+  if (const Camera* camera = Camera::Main(game)) {
+    w.camera = camera;
+    for (Canvas* canvas : WorldCanvases(es->Canvases(), *camera)) w.WalkRoot(*canvas);
+    w.camera = nullptr;
+  }
+  const size_t worldLayers = w.layers.size();
   for (auto& [path, canvas] : roots) w.WalkRoot(*canvas);
-  std::stable_sort(w.layers.begin(), w.layers.end(),
+  std::stable_sort(w.layers.begin() + static_cast<std::ptrdiff_t>(worldLayers), w.layers.end(),
                    [](const Layer& a, const Layer& b) { return a.sortingOrder < b.sortingOrder; });
   size_t total = 0;
   for (const Layer& layer : w.layers) total += layer.items.size();

@@ -7,7 +7,9 @@
 // Order: canvas layers (root canvases, and nested canvases with overrideSorting) by sorting
 // order, ties in hierarchy order; inside a layer depth first in sibling order, so children draw
 // over their parent and later siblings over earlier ones. Inactive objects, disabled canvases
-// and disabled graphics are left out.
+// and disabled graphics are left out. World-space canvases come first, under every screen canvas:
+// seen through the main camera, farther canvases first; an element with a corner behind the
+// camera's near plane is left out, and none of them takes pointer events.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -53,6 +55,8 @@ struct UIDrawItem {
   bool raycastable = true;
   /// Canvas groups above allow interaction.
   bool interactable = true;
+  /// Belongs to a world-space canvas: 'corners' are where the camera sees it.
+  bool worldSpace = false;
 };
 
 class UIDrawList {
