@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "game/GameSession.h"
+#include "game/ads/roles/RewardedAds.h"
+#include "game/analytics/roles/LevelAnalytics.h"
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
 #include "game/player/GunController.h"
@@ -22,6 +24,21 @@ namespace bh::test {
 namespace {
 
 constexpr int kPumpShotgun = 3;
+
+class RecordingAnalytics : public LevelAnalytics {
+  BH_COMPONENT(RecordingAnalytics, LevelAnalytics)
+ public:
+  std::vector<std::string> events;
+  void LevelStart(const std::string&, int) override {}
+  void LevelComplete(const std::string&, int) override {}
+  void AnalyticsCustomEvent(const std::string& name) override { events.push_back(name); }
+};
+
+class WatchedAds : public RewardedAds {
+  BH_COMPONENT(WatchedAds, RewardedAds)
+ public:
+  void ShowRewarded(std::function<void()> onReward) override { onReward(); }
+};
 const std::string kWeapons = "Gameplay:Player/Model/Spine/Weapons/";
 const std::string kBack = "Gameplay:Player/Model/Spine/Back/";
 const std::string kHud = "Gameplay:Gameplay Canvas/Gameplay UI/";
@@ -45,10 +62,10 @@ class WeaponSlotsTest : public ::testing::Test {
   }
 
   // Plays Desert Level 1 until the soldier stands at the first shelter.
-  void StartAtTheFirstShelter(int slot2 = kPumpShotgun) {
+  void StartAtTheFirstShelter(int slot2 = kPumpShotgun, bool owned = true) {
     if (slot2 >= 0) {
       DataController::SetEquippedWeaponIndexSlot2(slot2);
-      DataController::SetWeaponUnlocked(slot2, 1);
+      if (owned) DataController::SetWeaponUnlocked(slot2, 1);
     }
     session->StartFromSave();
     while (!Logged("shelter_reached") && session->GetGame().Time().time < 60) session->StepFrames(1);
@@ -196,6 +213,42 @@ TEST_F(WeaponSlotsTest, AGunPutAwayDuringItsReloadIsNotLeftReloading) {
   session->StepSeconds(GunController::kReloadSeconds + 0.2);
   EXPECT_EQ(rifle.currentAmmo, rifle.maxAmmo) << "and the gun reloads again";
   EXPECT_FALSE(game.State<GunControllerValues>().isReloading);
+}
+
+TEST_F(WeaponSlotsTest, AGrenadeThrowStowsTheWeaponOnTheBackAndTheThrowsEndBringsItBack) {
+  ASSERT_NO_FATAL_FAILURE(StartAtTheFirstShelter());
+  slots->HideAllWeaponsToBack();
+  EXPECT_FALSE(Shown(kWeapons + "Rifle"));
+  EXPECT_TRUE(Shown(kBack + "Rifle")) << "the weapon in the hands goes on the back";
+  EXPECT_EQ(slots->currentSlot, 0);
+  EXPECT_EQ(HeldType(), WeaponType::None);
+  EXPECT_FALSE(Shown(kHud + "Slot 1 Button/Highlight"));
+  EXPECT_EQ(Crosshairs(), (std::vector<bool>{true, false, false}));
+  slots->RestorePreviousWeapon();
+  EXPECT_TRUE(Shown(kWeapons + "Rifle"));
+  EXPECT_EQ(slots->currentSlot, 1);
+  EXPECT_EQ(HeldType(), WeaponType::Rifle);
+  EXPECT_TRUE(session->GetGame().State<WeaponSlotValues>().isChangingWeapon) << "until the player's ShowWeapon ends it";
+}
+
+TEST_F(WeaponSlotsTest, ALentSlotTwoWeaponOpensForAWatchedAdAndNothingHappensWithoutAnAdManager) {
+  ASSERT_NO_FATAL_FAILURE(StartAtTheFirstShelter(kPumpShotgun, false));
+  auto* analytics = session->GetGame().CreateGameObject("Analytics")->AddComponent<RecordingAnalytics>();
+  ASSERT_TRUE(Shown(kHud + "Slot 2 Button/Locked"));
+  session->FindComponent<Button>(kHud + "Slot 2 Button/Locked")->Press();
+  session->StepSeconds(0.5);
+  EXPECT_TRUE(Shown(kHud + "Slot 2 Button/Locked")) << "no ad manager: nothing happens";
+  EXPECT_FALSE(DataController::UnlockSlot2());
+  EXPECT_EQ(slots->currentSlot, 1);
+
+  session->GetGame().CreateGameObject("Ads")->AddComponent<WatchedAds>();
+  session->FindComponent<Button>(kHud + "Slot 2 Button/Locked")->Press();
+  session->StepSeconds(0.5);
+  EXPECT_TRUE(DataController::UnlockSlot2());
+  EXPECT_TRUE(DataController::GetWeaponUnlocked(kPumpShotgun));
+  EXPECT_FALSE(Shown(kHud + "Slot 2 Button/Locked"));
+  EXPECT_EQ(Held(), session->Find(kWeapons + "Shotgun"));
+  EXPECT_EQ(analytics->events, (std::vector<std::string>{"BuySlot2"}));
 }
 
 struct TouchCase {
