@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "game/autoplay/AutoplayBot.h"
+#include "game/player/roles/LevelPlayer.h"
 #include "platform/core/Game.h"
 #include "platform/core/Registry.h"
 #include "platform/input/Input.h"
@@ -119,6 +120,7 @@ bool AutoplayBot::PurchaseAffordable() const {
 // ---- in the shop ----
 
 bool AutoplayBot::VisitShop() {
+  if (Registry<LevelPlayer>(game_).First()) return false;  // in a level: no shop there
   Button* back = ShownButton("BACK");
   const bool inShop = back && ShownButton("ASSAULT");
   if (!inShop) {

@@ -47,7 +47,7 @@ void WeaponPickUp::TaskVideo() {
     EnemyPatch* wave = level ? level->CurrentPatch() : nullptr;
     if (wave && !wave->TutorialID.empty())
       if (LevelTutorials* tutorials = RoleActor<LevelTutorials>(game)) tutorials->HideAllTutorials();
-    pickUp->ReopenTheFight(true);
+    pickUp->ReopenTheFight();
     if (WeaponSlotManager* slots = WeaponSlotManager::instance()) slots->PickupWeapon(pickUp->PickupWeaponType);
     game.Destroy(pickUp->GetGameObject());
     if (pickUp->isChangePos && level) level->OnEnemyDeath();
@@ -64,13 +64,13 @@ void WeaponPickUp::MissOut() {
     if (isChangePos) level->OnEnemyDeath();
   }
   if (LevelPlayer* player = RoleActor<LevelPlayer>(game)) player->isAiStartFire = true;
-  ReopenTheFight(false);
+  ReopenTheFight();
   game.Destroy(GetGameObject());
 }
 
 // The rescue task is over: the wave may be fought and the HUD comes back.
 // FIXME: helicopters are not built yet; once they are, both ends of the task let them fire.
-void WeaponPickUp::ReopenTheFight(bool afterReward) {
+void WeaponPickUp::ReopenTheFight() {
   Game& game = GetGame();
   LevelManagerBrasshold* level = LevelManagerBrasshold::Instance();
   if (EnemyPatch* wave = level ? level->CurrentPatch() : nullptr) wave->istask = false;

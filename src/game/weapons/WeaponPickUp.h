@@ -42,7 +42,7 @@ class WeaponPickUp : public Component {
   }
 
  private:
-  void ReopenTheFight(bool afterReward);
+  void ReopenTheFight();
 };
 
 }  // namespace bh

@@ -13,7 +13,9 @@
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
 #include "game/progression/AchievementProgress.h"
+#include "game/weapons/WeaponPointHandler.h"
 #include "game/weapons/WeaponSelectionManager.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
 namespace bh::test {
@@ -296,6 +298,32 @@ TEST_F(WeaponShopTest, AnAdUnlocksTheSelectedWeaponASecondAfterTheRewardAndNothi
   EXPECT_TRUE(DataController::GetWeaponUnlocked(kCombatShotgun));
   EXPECT_EQ(AchievementProgress::WeaponsBought(), 1);
   EXPECT_EQ(analytics->events, (std::vector<std::string>{"BuyWeaponWithAD_5"}));
+}
+
+TEST_F(WeaponShopTest, TheShownModelSpinsAndADragOverTheViewerTurnsItFurther) {
+  ASSERT_NO_FATAL_FAILURE(OpenShop());
+  Transform* model = session->Find("Menu:Weapon Display")->GetTransform();
+  auto* viewer = session->FindComponent<WeaponPointHandler>("Menu:Weapon Shop Panel/Viewer");
+  ASSERT_NE(viewer, nullptr);
+  const float perFrame = viewer->ObjectRotation.y * viewer->RotationSpeed / 60.0f;  // the fixed 60 Hz step
+  Quaternion before = model->GetRotation();
+  session->StepFrames(30);
+  EXPECT_NEAR(Quaternion::Angle(before, model->GetRotation()), 30 * perFrame, 0.1f) << "the spin alone";
+
+  const auto corners = viewer->GetComponent<RectTransform>()->GetWorldCorners();
+  const Vector2 centre{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+  session->TouchBegin(0, centre);
+  session->StepFrames(1);
+  before = model->GetRotation();
+  session->TouchMove(0, centre + Vector2(-60, 0));
+  session->StepFrames(1);
+  const float dragged = 60 * viewer->_sensitivity;
+  EXPECT_NEAR(Quaternion::Angle(before, model->GetRotation()), dragged + perFrame, 0.5f);
+  session->TouchEnd(0, centre + Vector2(-60, 0));
+  session->StepFrames(1);
+  before = model->GetRotation();
+  session->StepFrames(1);
+  EXPECT_NEAR(Quaternion::Angle(before, model->GetRotation()), perFrame, 0.1f) << "let go: the spin goes on alone";
 }
 
 TEST_F(WeaponShopTest, TheMenuShopButtonOpensTheShopAndBackReturns) {
