@@ -12,6 +12,7 @@
 #include "game/analytics/roles/LevelAnalytics.h"
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
+#include "game/core/LevelManagerBrasshold.h"
 #include "game/player/GunController.h"
 #include "game/player/PlayerControllerBrasshold.h"
 #include "game/weapons/WeaponPickUp.h"
@@ -249,6 +250,35 @@ TEST_F(WeaponSlotsTest, ALentSlotTwoWeaponOpensForAWatchedAdAndNothingHappensWit
   EXPECT_FALSE(Shown(kHud + "Slot 2 Button/Locked"));
   EXPECT_EQ(Held(), session->Find(kWeapons + "Shotgun"));
   EXPECT_EQ(analytics->events, (std::vector<std::string>{"BuySlot2"}));
+}
+
+// A pick-up given only for an ad during a rescue task: watching the ad gives the weapon; passing it
+// by lets the enemies fire. Either way the task is over and the pick-up gone.
+TEST_F(WeaponSlotsTest, AnAdOnlyPickUpIsGivenForTheWatchedAdOrPassedBy) {
+  ASSERT_NO_FATAL_FAILURE(StartAtTheFirstShelter());
+  Game& game = session->GetGame();
+  auto* analytics = game.CreateGameObject("Analytics")->AddComponent<RecordingAnalytics>();
+  game.CreateGameObject("Ads")->AddComponent<WatchedAds>();
+  EnemyPatch* wave = LevelManagerBrasshold::Instance()->CurrentPatch();
+  ASSERT_NE(wave, nullptr);
+  for (bool watch : {true, false}) {
+    wave->istask = true;
+    Gun("Rifle").isPatchTask = true;
+    soldier->isAiStartFire = false;
+    GameObject* item = game.CreateGameObject(watch ? "Watched" : "Passed");
+    auto* pickUp = item->AddComponent<WeaponPickUp>();
+    pickUp->isgiveOnAD = true;
+    Handle<GameObject> handle(item);
+    watch ? WeaponPickUp::Instance()->TaskVideo() : WeaponPickUp::Instance()->MissOut();
+    session->StepFrames(1);
+    EXPECT_FALSE(wave->istask) << watch;
+    EXPECT_FALSE(Gun("Rifle").isPatchTask) << watch;
+    EXPECT_FALSE(handle) << watch;
+    EXPECT_EQ(Held() == session->Find(kWeapons + "Rocket Launcher"), watch);
+    EXPECT_EQ(soldier->isAiStartFire, !watch);
+    if (watch) soldier->ShowWeapon();
+  }
+  EXPECT_EQ(analytics->events, (std::vector<std::string>{"TaskRewarded"}));
 }
 
 struct TouchCase {
