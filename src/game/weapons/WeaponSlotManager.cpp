@@ -37,7 +37,8 @@ void WeaponSlotManager::DescribeFields(FieldBuilder<WeaponSlotManager>& f) {
       "Slot2LockedObject", &WeaponSlotManager::Slot2LockedObject)("slot1Icon", &WeaponSlotManager::slot1Icon)(
       "slot2Icon", &WeaponSlotManager::slot2Icon)("slot1Label", &WeaponSlotManager::slot1Label)(
       "slot2Label", &WeaponSlotManager::slot2Label)("slot1AmmoText", &WeaponSlotManager::slot1AmmoText)(
-      "slot2AmmoText", &WeaponSlotManager::slot2AmmoText)("AssaultCrossHair", &WeaponSlotManager::AssaultCrossHair)(
+      "slot2AmmoText", &WeaponSlotManager::slot2AmmoText)("pickupAmmoText", &WeaponSlotManager::pickupAmmoText)(
+      "AssaultCrossHair", &WeaponSlotManager::AssaultCrossHair)(
       "ShotGunCrossHair", &WeaponSlotManager::ShotGunCrossHair)("RpgCrossHair", &WeaponSlotManager::RpgCrossHair)(
       "slot1Highlight", &WeaponSlotManager::slot1Highlight)("slot2Highlight", &WeaponSlotManager::slot2Highlight)(
       "weaponSwitchDelay", &WeaponSlotManager::weaponSwitchDelay);
@@ -261,6 +262,7 @@ void WeaponSlotManager::PickupWeapon(WeaponType type) {
   DeactivateAllWeapons();
   record->weaponObject->SetActive(true);
   SetEquipped(record->weaponObject.Get(), type);
+  SetShown(pickupAmmoText, true);
   UpdateSlotHighlight();
   Events(game).Emit(game, "weapon_picked_up", {{"weapon", WeaponTypeName(type)}});
 }
@@ -275,9 +277,7 @@ void WeaponSlotManager::SwitchToPreviousWeapon() {
     record->weaponObject->SetActive(true);
     SetEquipped(record->weaponObject.Get(), PreviousWeaponType);
     SwitchedFromPickup = false;
-    // The lent weapon wrote the shared counter; the slot's own counter shows the returned gun.
-    if (LevelGun* gun = HeldGun())
-      gun->SetAmmoText(record->weaponObject == slot2Weapon ? slot2AmmoText : slot1AmmoText);
+    SetShown(pickupAmmoText, false);
   }
   HideGrenadeModels();
 }

@@ -35,6 +35,8 @@ class WeaponSlotManager : public LevelWeaponSlots {
   Handle<Text> slot2Label;
   Handle<Text> slot1AmmoText;
   Handle<Text> slot2AmmoText;
+  /// The counter of a picked-up weapon (the guns' shared one), shown while one is in the hands.
+  Handle<GameObject> pickupAmmoText;
   Handle<GameObject> AssaultCrossHair;
   Handle<GameObject> ShotGunCrossHair;
   Handle<GameObject> RpgCrossHair;

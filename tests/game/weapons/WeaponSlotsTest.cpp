@@ -40,8 +40,10 @@ class WatchedAds : public RewardedAds {
  public:
   void ShowRewarded(std::function<void()> onReward) override { onReward(); }
 };
-const std::string kWeapons = "Gameplay:Player/Model/Spine/Weapons/";
-const std::string kBack = "Gameplay:Player/Model/Spine/Back/";
+const std::string kSpine = "Gameplay:Player/Model/mixamorig:Hips/mixamorig:Spine/mixamorig:Spine1/mixamorig:Spine2/";
+const std::string kWeapons =
+    kSpine + "mixamorig:RightShoulder/mixamorig:RightArm/mixamorig:RightForeArm/mixamorig:RightHand/Weapon Socket/";
+const std::string kBack = kSpine + "Weapons On Back/";
 const std::string kHud = "Gameplay:Gameplay Canvas/Gameplay UI/";
 
 class WeaponSlotsTest : public ::testing::Test {
@@ -178,11 +180,13 @@ TEST_F(WeaponSlotsTest, APickedUpRocketLauncherTakesTheHandsAndGivesTheSlotWeapo
   EXPECT_TRUE(slots->SwitchedFromPickup);
   EXPECT_EQ(Crosshairs(), (std::vector<bool>{false, false, true}));
   EXPECT_EQ(slots->currentSlot, 2);
+  EXPECT_TRUE(Shown(kHud + "Ammo Text")) << "the launcher's rounds are counted while it is held";
 
   soldier->ShowWeapon();  // the end of the rocket ability
   EXPECT_EQ(Held(), session->Find(kWeapons + "Shotgun"));
   EXPECT_FALSE(slots->SwitchedFromPickup);
   EXPECT_FALSE(Shown(kWeapons + "Rocket Launcher"));
+  EXPECT_FALSE(Shown(kHud + "Ammo Text"));
 
   // A picked-up launcher goes back once its last rocket is gone.
   slots->PickupWeapon(WeaponType::RPG);
