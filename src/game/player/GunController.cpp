@@ -91,20 +91,16 @@ void GunController::OnEnable() {
 }
 
 // A gun put away during its reload (a weapon change, a pick-up) loses its reload routine with it:
-// the reload is abandoned, so neither the gun nor the shared flag stays "reloading" for good. The
-// magazine stays as it was; the gun reloads again when next drawn and fired.
+// the running reload is abandoned, so the shared flag does not stay "reloading" for good, and the
+// reload stays requested: the gun starts it again, from the beginning, when it is next drawn.
 void GunController::OnDisable() {
   DisableLimbIKSafe();
-  if (!isReload && !reloadRunning_) return;
-  if (reloadRunning_) {
-    GunControllerValues& shared = Shared(GetGame());
-    shared.isReloading = false;
-    reloadRunning_ = false;
-    SetAnimatorBool("IsReload", false);
-    if (Animator* a = SoldierAnimator()) a->SetFloat("ReloadValue", 0.0f);
-    if (LevelHud* hud = RoleActor<LevelHud>(GetGame())) SetShown(hud->Reloading, false);
-  }
-  isReload = false;
+  if (!reloadRunning_) return;
+  Shared(GetGame()).isReloading = false;
+  reloadRunning_ = false;
+  SetAnimatorBool("IsReload", false);
+  if (Animator* a = SoldierAnimator()) a->SetFloat("ReloadValue", 0.0f);
+  if (LevelHud* hud = RoleActor<LevelHud>(GetGame())) SetShown(hud->Reloading, false);
 }
 
 void GunController::SetAmmoText(Handle<Text> text) {

@@ -254,6 +254,7 @@ void WeaponSlotManager::PickupWeapon(WeaponType type) {
   SwitchedFromPickup = true;
   PreviousWeaponType = Shared().EquippedWeaponType;
   previousWeapon_ = Shared().EquippedWeaponObject;
+  pickupLoaded_ = false;
   const WeaponData* record = RecordOfType(type);
   if (!record || !record->weaponObject) {
     LogWarning(fmt::format("Weapon of type {} not found in allWeapons!", WeaponTypeName(type)));
@@ -289,7 +290,11 @@ void WeaponSlotManager::Update() { GiveBackSpentPickup(); }
 void WeaponSlotManager::GiveBackSpentPickup() {
   if (!SwitchedFromPickup || Shared().isChangingWeapon) return;
   LevelGun* gun = HeldGun();
-  if (!gun || gun->RoundsLeft() > 0 || GetGame().State<GunControllerValues>().isFiring) return;
+  if (!gun) return;
+  // A gun that has just taken the hands loads its magazine on its first frame: it is spent only
+  // once it has been seen loaded.
+  if (gun->RoundsLeft() > 0) pickupLoaded_ = true;
+  if (!pickupLoaded_ || gun->RoundsLeft() > 0 || GetGame().State<GunControllerValues>().isFiring) return;
   if (LevelPlayer* player = Player()) {
     player->ShowWeapon();
     UpdateSlotHighlight();

@@ -102,6 +102,8 @@ class WeaponSlotManager : public LevelWeaponSlots {
 
   /// The hand model held before a pick-up took the hands.
   Handle<GameObject> previousWeapon_;
+  /// The picked-up gun has been seen with rounds in its magazine.
+  bool pickupLoaded_ = false;
 };
 
 }  // namespace bh

@@ -208,15 +208,17 @@ TEST_F(WeaponSlotsTest, AGunPutAwayDuringItsReloadIsNotLeftReloading) {
   ASSERT_TRUE(game.State<GunControllerValues>().isReloading);
   slots->PickupWeapon(WeaponType::RPG);
   EXPECT_FALSE(game.State<GunControllerValues>().isReloading) << "the shared flag went with the routine";
-  EXPECT_FALSE(rifle.isReload);
   EXPECT_FALSE(soldier->GetComponent<Animator>()->GetBool("IsReload"));
+  session->StepSeconds(GunController::kReloadSeconds + 0.2);
+  EXPECT_FALSE(game.State<GunControllerValues>().isReloading) << "nothing reloads the launcher";
+  EXPECT_EQ(rifle.currentAmmo, 3) << "the put-away reload was abandoned, not finished";
 
   soldier->ShowWeapon();
   ASSERT_EQ(Held(), rifle.GetGameObject());
-  EXPECT_EQ(rifle.currentAmmo, 3) << "the reload was abandoned, not finished";
-  rifle.ReloadWeapon();
+  session->StepFrames(2);
+  EXPECT_TRUE(game.State<GunControllerValues>().isReloading) << "drawn again, the gun takes up its reload";
   session->StepSeconds(GunController::kReloadSeconds + 0.2);
-  EXPECT_EQ(rifle.currentAmmo, rifle.maxAmmo) << "and the gun reloads again";
+  EXPECT_EQ(rifle.currentAmmo, rifle.maxAmmo);
   EXPECT_FALSE(game.State<GunControllerValues>().isReloading);
 }
 
