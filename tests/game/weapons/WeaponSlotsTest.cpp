@@ -15,6 +15,8 @@
 #include "game/core/LevelManagerBrasshold.h"
 #include "game/player/GunController.h"
 #include "game/player/PlayerControllerBrasshold.h"
+#include "game/player/TrackpadChecker.h"
+#include "platform/ui/RectTransform.h"
 #include "game/weapons/WeaponPickUp.h"
 #include "game/weapons/WeaponSlotManager.h"
 #include "platform/animation/Animator.h"
@@ -285,6 +287,24 @@ TEST_F(WeaponSlotsTest, AnAdOnlyPickUpIsGivenForTheWatchedAdOrPassedBy) {
     if (watch) soldier->ShowWeapon();
   }
   EXPECT_EQ(analytics->events, (std::vector<std::string>{"TaskRewarded"}));
+}
+
+TEST_F(WeaponSlotsTest, TheSwitchedToWeaponFiresWhateverTheFirstGunHoldsInItsMagazine) {
+  ASSERT_NO_FATAL_FAILURE(StartAtTheFirstShelter());
+  Gun("Rifle").currentAmmo = 0;  // empty, and put away before it asked for a reload
+  slots->SwitchToSlot(2);
+  session->StepSeconds(1.5);  // the switch and the arms' return
+  ASSERT_EQ(Held(), session->Find(kWeapons + "Shotgun"));
+  const auto corners = TrackpadChecker::Instance()->GetComponent<RectTransform>()->GetWorldCorners();
+  const Vector2 pad{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+  const size_t before = events.size();
+  session->TouchBegin(0, pad);
+  session->StepSeconds(2);
+  session->TouchEnd(0, pad);
+  int shotgunShots = 0;
+  for (size_t i = before; i < events.size(); ++i)
+    shotgunShots += events[i].name == "shot" && events[i].fields["weapon"] == "Shotgun";
+  EXPECT_GT(shotgunShots, 0) << "the gun in the hands decides, not the first gun of the soldier";
 }
 
 struct TouchCase {
