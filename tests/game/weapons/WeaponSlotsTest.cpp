@@ -16,12 +16,12 @@
 #include "game/player/GunController.h"
 #include "game/player/PlayerControllerBrasshold.h"
 #include "game/player/TrackpadChecker.h"
-#include "platform/ui/RectTransform.h"
 #include "game/weapons/WeaponPickUp.h"
 #include "game/weapons/WeaponSlotManager.h"
 #include "platform/animation/Animator.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/ui/RectTransform.h"
 
 namespace bh::test {
 namespace {
