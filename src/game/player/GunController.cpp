@@ -74,8 +74,10 @@ void GunController::SetAnimatorBool(const char* name, bool value) const {
   if (Animator* a = SoldierAnimator()) a->SetBool(name, value);
 }
 
+// A gun not yet drawn (the other slot's weapon) fills its magazine when it first is: its counter
+// shows that full magazine, not the empty one it holds until then.
 void GunController::ShowAmmo() const {
-  if (Text* t = AmmoText.Get()) t->text = std::to_string(currentAmmo);
+  if (Text* t = AmmoText.Get()) t->text = std::to_string(loaded_ ? currentAmmo : maxAmmo);
 }
 
 // ---- lifecycle ----
@@ -111,6 +113,7 @@ void GunController::SetAmmoText(Handle<Text> text) {
 void GunController::Start() {
   Shared(GetGame()).isReloading = false;
   currentAmmo = maxAmmo;
+  loaded_ = true;
   if (!impulseSource) impulseSource = GetComponent<CameraImpulseSource>();
   ShowAmmo();
 }

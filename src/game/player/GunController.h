@@ -136,6 +136,7 @@ class GunController : public LevelGun {
 
   /// This gun's reload routine is running (the shared isReloading belongs to it).
   bool reloadRunning_ = false;
+  bool loaded_ = false;  // Start has filled the magazine
 };
 
 }  // namespace bh

@@ -214,8 +214,12 @@ void WeaponSelectionManager::UpdateUI() {
     SetButtonShown(buyWithCashButton, false);
     SetButtonShown(buyWithGoldButton, false);
     SetButtonShown(watchAdButton, false);
-    if (Button* equip = equipButton.Get())
+    if (Button* equip = equipButton.Get()) {
       equip->interactable = DataController::IsWeaponTutorial() || !IsEquipped(selectedWeaponIndex);
+      // The refused button says why: the weapon is already in its slot.
+      if (Text* label = equip->GetComponentInChildren<Text>(true))
+        label->text = equip->interactable ? "EQUIP" : "EQUIPPED";
+    }
     SetShown(w.Lock, false);
   }
   ShowCardTags();

@@ -236,6 +236,8 @@ TEST_F(WeaponShopTest, TheEquipButtonIsRefusedOnlyForTheWeaponAlreadyInItsSlot) 
     shop->SelectWeapon(c.weapon);
     ASSERT_TRUE(ShownHandle(shop->equipButton)) << c.name;
     EXPECT_EQ(shop->equipButton->interactable, c.interactable) << c.name;
+    EXPECT_EQ(shop->equipButton->GetComponentInChildren<Text>(true)->text, c.interactable ? "EQUIP" : "EQUIPPED")
+        << c.name;
   }
 }
 

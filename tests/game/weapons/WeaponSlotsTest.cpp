@@ -99,6 +99,17 @@ class WeaponSlotsTest : public ::testing::Test {
     return on;
   }
   GunController& Gun(const std::string& name) const { return *session->FindComponent<GunController>(kWeapons + name); }
+  // Holds a finger on the trackpad for that long, as a player firing does.
+  void HoldTrackpad(double seconds) {
+    const auto corners = TrackpadChecker::Instance()->GetComponent<RectTransform>()->GetWorldCorners();
+    const Vector2 pad{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+    session->TouchBegin(0, pad);
+    session->StepSeconds(seconds);
+    session->TouchEnd(0, pad);
+  }
+  std::string Rounds(int slot) const {
+    return session->FindComponent<Text>(kHud + "Slot " + std::to_string(slot) + " Button/Ammo")->text;
+  }
 };
 
 TEST_F(WeaponSlotsTest, AFreshSaveArmsSlotOneAloneWithItsCrosshair) {
@@ -295,16 +306,26 @@ TEST_F(WeaponSlotsTest, TheSwitchedToWeaponFiresWhateverTheFirstGunHoldsInItsMag
   slots->SwitchToSlot(2);
   session->StepSeconds(1.5);  // the switch and the arms' return
   ASSERT_EQ(Held(), session->Find(kWeapons + "Shotgun"));
-  const auto corners = TrackpadChecker::Instance()->GetComponent<RectTransform>()->GetWorldCorners();
-  const Vector2 pad{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
   const size_t before = events.size();
-  session->TouchBegin(0, pad);
-  session->StepSeconds(2);
-  session->TouchEnd(0, pad);
+  HoldTrackpad(2);
   int shotgunShots = 0;
   for (size_t i = before; i < events.size(); ++i)
     shotgunShots += events[i].name == "shot" && events[i].fields["weapon"] == "Shotgun";
   EXPECT_GT(shotgunShots, 0) << "the gun in the hands decides, not the first gun of the soldier";
+}
+
+TEST_F(WeaponSlotsTest, EachSlotButtonCountsTheRoundsOfItsOwnWeapon) {
+  ASSERT_NO_FATAL_FAILURE(StartAtTheFirstShelter());
+  EXPECT_EQ(Rounds(1), "30");
+  EXPECT_EQ(Rounds(2), "6") << "the weapon not drawn yet shows the magazine it is drawn with";
+  slots->SwitchToSlot(2);
+  session->StepSeconds(1.5);
+  ASSERT_EQ(Held(), session->Find(kWeapons + "Shotgun"));
+  HoldTrackpad(2);
+  const int left = Gun("Shotgun").currentAmmo;
+  ASSERT_LT(left, 6) << "the shotgun fired";
+  EXPECT_EQ(Rounds(2), std::to_string(left));
+  EXPECT_EQ(Rounds(1), "30") << "the rifle's counter is its own";
 }
 
 struct TouchCase {
