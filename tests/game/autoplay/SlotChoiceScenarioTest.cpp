@@ -73,7 +73,8 @@ TEST_P(SlotChoiceScenarioTest, TheBotTakesTheSlotWeaponThatSuitsTheTargetsDistan
 }
 
 INSTANTIATE_TEST_SUITE_P(Bot, SlotChoiceScenarioTest,
-                         ::testing::Values(SlotCase{"shotgun", 3, "Shotgun", true}, SlotCase{"sniper", 7, "Sniper", false}),
+                         ::testing::Values(SlotCase{"shotgun", 3, "Shotgun", true},
+                                           SlotCase{"sniper", 7, "Sniper", false}),
                          [](const ::testing::TestParamInfo<SlotCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
