@@ -277,9 +277,15 @@ TEST_P(SoldierRagdollTest, AKilledSoldierFallsAsARagdollPushedByTheShotAndDropsI
   shot.direction = -soldier->GetTransform()->Forward();
   shot.point = hipsBefore + Vector3::up() * 0.35f;
   shot.object = hips->Find("Hit Box")->GetGameObject();
+  std::vector<Vector3> posed;
+  for (const Ragdoll::Part& p : ragdoll->Parts()) posed.push_back(p.bone->GetPosition());
   DealDamage(game, shot);
   ASSERT_TRUE(soldier->isDead);
   EXPECT_TRUE(ragdoll->IsActive());
+  // The fall starts from the pose shown: no bone jumps on the frame the bodies take over.
+  game.Frame();
+  for (size_t i = 0; i < posed.size(); ++i)
+    EXPECT_LT(Vector3::Distance(ragdoll->Parts()[i].bone->GetPosition(), posed[i]), 0.08f) << ragdoll->Parts()[i].name;
   EXPECT_FALSE(soldier->animator->IsEnabled());
   if (soldier->aimIK) {
     EXPECT_FALSE(soldier->aimIK->IsEnabled());
