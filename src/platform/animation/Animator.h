@@ -23,7 +23,6 @@
 
 namespace bh {
 
-class AnimationClipLibrary;
 class Transform;
 
 enum class AnimatorUpdateMode {

@@ -400,14 +400,14 @@ void Ragdoll::BuildTrackedNodes() {
   rt.nodes.clear();
   rt.nodesBuilt = true;
   rt.framesSeen = 0;
-  const Transform* root = GetTransform();
-  std::vector<const Transform*> path;
+  Transform* root = GetTransform();
+  std::vector<Transform*> path;
   for (Part& p : rt.parts) {
     p.node = -1;
-    const Transform* bone = p.bone.Get();
+    Transform* bone = p.bone.Get();
     if (!bone) continue;
     path.clear();
-    const Transform* t = bone;
+    Transform* t = bone;
     for (; t && t != root; t = t->GetParent()) path.push_back(t);
     if (!t) continue;  // no longer under the object
     int parentNode = -1;
@@ -417,7 +417,7 @@ void Ragdoll::BuildTrackedNodes() {
         if (rt.nodes[i].transform.Get() == *it) found = i;
       if (found < 0) {
         found = static_cast<int>(rt.nodes.size());
-        rt.nodes.push_back({Handle<Transform>(const_cast<Transform*>(*it)), (*it)->GetParent(), parentNode});
+        rt.nodes.push_back({Handle<Transform>(*it), (*it)->GetParent(), parentNode});
       }
       parentNode = found;
     }
