@@ -5,6 +5,7 @@
 #include "game/core/LevelBridge.h"
 #include "game/core/LevelManagerBrasshold.h"
 #include "game/core/LoadAditiveSceneController.h"
+#include "game/core/SceneLoaderManager.h"
 
 namespace bh {
 
@@ -13,6 +14,7 @@ void RegisterCoreComponents(ComponentRegistry& r) {
   r.Register<GameManager>();
   r.Register<LevelManagerBrasshold>();
   r.Register<LoadAditiveSceneController>();
+  r.Register<SceneLoaderManager>();
 }
 
 }  // namespace bh
