@@ -50,8 +50,8 @@ struct Options {
 };
 
 constexpr double kHeadlessSeconds = 60.0;
-// A headless bot run stops this long after the game goes back to the menu (the environment's
-// levels are all won), or at the limit.
+// A headless bot run stops this long after the menu shows with every mission complete, or at the
+// limit.
 constexpr double kAutoplayLinger = 0.25;
 constexpr double kAutoplayLimit = 1800.0;
 
@@ -134,6 +134,11 @@ std::string Describe(const bh::GameplayEvent& e) {
   std::string s = e.name;
   for (auto& [k, v] : e.fields.items()) s += " " + k + "=" + (v.is_string() ? v.get<std::string>() : v.dump());
   return s;
+}
+
+// The menu showed with nothing left to play: the bot's run is over.
+bool AllMissionsWon(const bh::GameplayEvent& e) {
+  return e.name == "menu_shown" && e.fields.value("all_complete", false);
 }
 
 // Steps a headless bot run until shortly after it went back to the menu.
@@ -229,7 +234,7 @@ int PlayRuns(const Options& options) {
     double ended = -1;
     bh::Events(game).Subscribe([&](const bh::GameplayEvent& e) {
       tally.OnEvent(e, SoldierHealth(game));
-      const bool atMenu = e.name == "scene_change" && e.fields.value("to", -1) == 1;
+      const bool atMenu = AllMissionsWon(e);
       if (ended < 0 && (atMenu || tally.Defeated())) ended = e.time;
       if (events.is_open()) WriteEventLine(events, e, run);
     });
@@ -325,7 +330,7 @@ int Play(const Options& options) {
   if (options.autoplay) bh::AutoplayBot::Install(game);
   double ended = -1;
   bh::Events(game).Subscribe([&](const bh::GameplayEvent& e) {
-    if (ended < 0 && e.name == "scene_change" && e.fields.value("to", -1) == 1) ended = e.time;
+    if (ended < 0 && AllMissionsWon(e)) ended = e.time;
     if (events.is_open()) {
       WriteEventLine(events, e);
     } else {

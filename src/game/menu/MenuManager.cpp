@@ -77,7 +77,7 @@ void MenuManager::DescribeFields(FieldBuilder<MenuManager>& f) {
   f("missionBtns", &MenuManager::missionBtns)("missionScrollRect", &MenuManager::missionScrollRect)(
       "manualMissionScrollValues", &MenuManager::manualMissionScrollValues)("levelBtns", &MenuManager::levelBtns)(
       "levelScrollRect", &MenuManager::levelScrollRect)("levelManualScrollValues",
-                                                          &MenuManager::levelManualScrollValues);
+                                                        &MenuManager::levelManualScrollValues);
   f("unselectedLevelNameBarSprite", &MenuManager::unselectedLevelNameBarSprite)(
       "selectedLevelNameBarSprite", &MenuManager::selectedLevelNameBarSprite)(
       "unselectedLevelSprite", &MenuManager::unselectedLevelSprite)("FreeRewardPanel", &MenuManager::FreeRewardPanel)(
@@ -131,12 +131,11 @@ void MenuManager::Start() {
   }
   SelectMissionAt(DefaultMission());
   const int mission = state.selectedMissionIndex;
-  Events(GetGame())
-      .Emit(GetGame(), "menu_shown",
-            {{"panel", currentPanelIndex},
-             {"mission", mission < static_cast<int>(modes.size()) ? modes[mission].modeName : ""},
-             {"level", CurrentLevel(mission) + 1},
-             {"all_complete", AllMissionsComplete()}});
+  Events(GetGame()).Emit(GetGame(), "menu_shown",
+                         {{"panel", currentPanelIndex},
+                          {"mission", mission < static_cast<int>(modes.size()) ? modes[mission].modeName : ""},
+                          {"level", CurrentLevel(mission) + 1},
+                          {"all_complete", AllMissionsComplete()}});
 }
 
 // ---- progress ----
@@ -351,7 +350,8 @@ void MenuManager::SelectedLevel(int missionIndex, int environmentIndex) {
   if (Transform* marker = ButtonPart(button, kMarker)) {
     marker->GetGameObject()->SetActive(true);
     marker->SetLocalScale(Vector3::one());
-    markerPulse_ = DOScale(marker, kMarkerScale, kMarkerPulseSeconds).SetEase(Ease::OutQuad).SetLoops(-1, LoopType::Yoyo);
+    markerPulse_ =
+        DOScale(marker, kMarkerScale, kMarkerPulseSeconds).SetEase(Ease::OutQuad).SetLoops(-1, LoopType::Yoyo);
   }
   ScrollLevelsLater(c);
 }
@@ -415,9 +415,9 @@ void MenuManager::StartGame() {
   }
   state.CurrentModeName = mode.modeName;
   state.NextModeName = m + 1 < static_cast<int>(modes.size()) ? modes[m + 1].modeName : "Completed!";
-  Events(GetGame())
-      .Emit(GetGame(), "menu_start_game",
-            {{"mode", mode.modeName}, {"environment", env->environmentName}, {"level", CurrentLevel(m) + 1}});
+  Events(GetGame()).Emit(
+      GetGame(), "menu_start_game",
+      {{"mode", mode.modeName}, {"environment", env->environmentName}, {"level", CurrentLevel(m) + 1}});
   SwitchPanel_Internal(kLoadingPanel, true);
 }
 
