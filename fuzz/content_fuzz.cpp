@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "content/ContentRuntime.h"
 #include "game/GameComponents.h"
@@ -17,18 +18,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Target { Scene, Prefab, Animator, Layers, BuildList };
+enum class Target { Scene, Prefab, Animator, Layers, BuildList, Animation };
 
 struct FileKind {
   Target target;
   const char* relativePath;
+  // What the file holds while another kind is fuzzed: controllers and clips are all loaded when
+  // the content is installed, so theirs must be valid for the other kinds to get any further.
+  const char* placeholder;
 };
 
 // The first input byte, modulo the count, chooses one of these.
 constexpr FileKind kKinds[] = {
-    {Target::Scene, "scenes/Fuzzed.json"},       {Target::Prefab, "prefabs/Fuzzed.json"},
-    {Target::Animator, "animators/Fuzzed.json"}, {Target::Layers, "settings/layers.json"},
-    {Target::BuildList, "settings/build.json"},
+    {Target::Scene, "scenes/Fuzzed.json", ""},
+    {Target::Prefab, "prefabs/Fuzzed.json", ""},
+    {Target::Animator, "animators/Fuzzed.json", R"({"layers": [{"name": "Base", "states": [{"name": "Idle"}]}]})"},
+    {Target::Layers, "settings/layers.json", ""},
+    {Target::BuildList, "settings/build.json", ""},
+    {Target::Animation, "animations/Fuzzed.json", R"({"length": 1})"},
 };
 
 fs::path contentRoot;
@@ -69,9 +76,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   contentRoot = fs::temp_directory_path() / ("brasshold-content-fuzz-" + std::to_string(::getpid()));
   fs::remove_all(contentRoot);
   fs::copy(BRASSHOLD_CONTENT_DIR, contentRoot, fs::copy_options::recursive);
-  // Placeholders, so the content index lists the fuzzed scene, prefab and animator by name.
-  for (const FileKind& kind : kKinds)
-    if (!fs::exists(contentRoot / kind.relativePath)) WriteAll(contentRoot / kind.relativePath, nullptr, 0);
+  // Placeholders, so the content index lists the fuzzed scene, prefab, animator and clip by name.
+  for (const FileKind& kind : kKinds) {
+    const std::string_view text = kind.placeholder;
+    if (!fs::exists(contentRoot / kind.relativePath))
+      WriteAll(contentRoot / kind.relativePath, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  }
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,14 +13,15 @@
 #include <vector>
 
 #include "app/audio/SynthesizedClips.h"
+#include "app/cli/CommandLine.h"
 #include "app/desktop/DesktopApp.h"
 #include "app/headless/RunTally.h"
 #include "content/ContentCheck.h"
+#include "content/ContentRuntime.h"
 #include "game/GameContentRules.h"
 #include "game/GameSession.h"
 #include "game/autoplay/AutoplayBot.h"
 #include "game/core/DataController.h"
-#include "game/core/GameInfo.h"
 #include "game/core/GameplayEvents.h"
 #include "game/player/PlayerControllerBrasshold.h"
 #include "platform/core/Registry.h"
@@ -28,30 +30,10 @@
 
 namespace {
 
-struct Options {
-  std::string dataDir;
-  std::string contentDir;
-  std::string eventsFile;
-  uint32_t seed = 1;
-  /// Seconds of the game's clock to run (headless: 60 when not given; the window: until closed).
-  double quitAfter = -1.0;
-  bool headless = false;
-  int scene = 2;
-  bool fullscreen = false;
-  std::string windowSize;
-  std::string screenshotFile;
-  double screenshotAfter = 2.0;
-  std::vector<std::string> clicks;
-  bool frameStats = false;
-  bool autoplay = false;
-  /// Headless bot runs to play and tally (0: one ordinary run).
-  int runs = 0;
-  bool verbose = false;
-};
+using Options = bh::PlayOptions;
 
 constexpr double kHeadlessSeconds = 60.0;
-// A headless bot run stops this long after the menu shows with every mission complete, or at the
-// limit.
+// A headless bot run stops this long after the menu shows with every mission won, or at the limit.
 constexpr double kAutoplayLinger = 0.25;
 constexpr double kAutoplayLimit = 1800.0;
 
@@ -136,15 +118,58 @@ std::string Describe(const bh::GameplayEvent& e) {
   return s;
 }
 
+// The events that tell how a run goes; the rest (every shot, hit, reload, step of the soldier)
+// only with --verbose.
+bool IsMilestone(const std::string& name) {
+  static const char* const kMilestones[] = {"scene_loaded",      "scene_change",      "level_started", "wave_activated",
+                                            "wave_cleared",      "victory_panel",     "defeat_panel",  "player_died",
+                                            "splash_released",   "no_internet_shown", "paused",        "resumed",
+                                            "no_internet_hidden"};
+  return std::any_of(std::begin(kMilestones), std::end(kMilestones), [&](const char* m) { return name == m; });
+}
+
+struct RunCounts {
+  int won = 0;
+  int lost = 0;
+  int cashAtStart = 0;
+  int goldAtStart = 0;
+};
+
+void PrintRunSummary(const RunCounts& tally, bh::Game& game, double realSeconds) {
+  using bh::DataController;
+  std::printf("summary:\n");
+  std::printf("  levels won   %d\n", tally.won);
+  std::printf("  levels lost  %d\n", tally.lost);
+  std::printf("  cash earned  %d (now %d), gold earned %d (now %d)\n", DataController::Cash() - tally.cashAtStart,
+              DataController::Cash(), DataController::Gold() - tally.goldAtStart, DataController::Gold());
+  std::printf("  time         %.2f s of game time, %.2f s of real time\n", game.Time().time, realSeconds);
+}
+
+// Whether --scene names a scene of the build list; says which exist when not. Content that
+// cannot be read is left for the game to report.
+bool SceneInBuildList(const Options& options) {
+  bh::ContentLibrary library;
+  std::vector<std::string> scenes;
+  const std::string root = options.contentDir.empty() ? bh::ContentLibrary::DefaultRoot() : options.contentDir;
+  if (!library.Open(root, nullptr) || !bh::ReadBuildList(library, scenes, nullptr)) return true;
+  if (options.scene < static_cast<int>(scenes.size())) return true;
+  std::string list;
+  for (size_t i = 0; i < scenes.size(); ++i) list += (i ? ", " : "") + std::to_string(i) + " " + scenes[i];
+  std::fprintf(stderr, "brasshold: --scene %d: no such scene; the build list has %zu: %s\n", options.scene,
+               scenes.size(), list.c_str());
+  return false;
+}
+
 // The menu showed with nothing left to play: the bot's run is over.
 bool AllMissionsWon(const bh::GameplayEvent& e) {
   return e.name == "menu_shown" && e.fields.value("all_complete", false);
 }
 
-// Steps a headless bot run until shortly after it went back to the menu.
+// Steps a headless bot run until shortly after it went back to the menu. The limit is on the
+// unscaled clock: a game frozen for good (offline behind the no-internet panel) still ends.
 void RunUntilBackAtTheMenu(bh::GameSession& session, const double& endedAt) {
   bh::Game& game = session.GetGame();
-  while (game.Time().time < kAutoplayLimit && !session.LoadFailure()) {
+  while (game.Time().unscaledTime < kAutoplayLimit && !session.LoadFailure()) {
     if (endedAt >= 0 && game.Time().time >= endedAt + kAutoplayLinger) return;
     session.StepSeconds(0.1);
   }
@@ -200,8 +225,8 @@ int PlayRuns(const Options& options) {
   }
   std::error_code ec;
   const fs::path scratch = fs::temp_directory_path(ec) / ("brasshold-runs-" + std::to_string(::getpid()));
-  std::printf("%s %s: %d bot runs from %s, seeds %u to %u\n", bh::GameInfo::Name(), bh::GameInfo::Version(),
-              options.runs, savePath->c_str(), options.seed, options.seed + static_cast<uint32_t>(options.runs) - 1);
+  std::printf("%s: %d bot runs from %s, seeds %u to %u\n", bh::VersionText().c_str(), options.runs, savePath->c_str(),
+              options.seed, options.seed + static_cast<uint32_t>(options.runs) - 1);
   bh::RunTally tally;
   int status = 0;
   for (int run = 1; run <= options.runs && status == 0; ++run) {
@@ -220,6 +245,8 @@ int PlayRuns(const Options& options) {
     so.contentRoot = options.contentDir;
     so.prefs = std::move(store);
     so.seed = seed;
+    so.offline = options.offline;
+    so.remoteConfigFile = options.remoteConfigFile;
     bh::ContentError error;
     std::unique_ptr<bh::GameSession> session = bh::GameSession::Create(std::move(so), &error);
     if (!session) {
@@ -238,10 +265,7 @@ int PlayRuns(const Options& options) {
       if (ended < 0 && (atMenu || tally.Defeated())) ended = e.time;
       if (events.is_open()) WriteEventLine(events, e, run);
     });
-    if (options.scene == 2)
-      session->StartFromSave();
-    else
-      session->LoadScene(options.scene);
+    session->LoadScene(options.scene >= 0 ? options.scene : 0);
     RunUntilBackAtTheMenu(*session, ended);
     std::string summary;
     for (const std::string& level : tally.RunSummary()) summary += (summary.empty() ? "" : ", ") + level;
@@ -260,14 +284,15 @@ int PlayRuns(const Options& options) {
 }
 
 int Play(const Options& options) {
+  if (options.scene >= 0 && !SceneInBuildList(options)) return 1;
   if (options.runs > 0) return PlayRuns(options);
   bh::DesktopOptions desktop;
   desktop.fullscreen = options.fullscreen;
   desktop.screenshotFile = options.screenshotFile;
   desktop.screenshotAfter = options.screenshotAfter;
-  desktop.startScene = options.scene;
   desktop.quitAfter = options.quitAfter > 0 ? options.quitAfter : 0.0;
   desktop.frameStats = options.frameStats;
+  desktop.verbose = options.verbose;
   if (!options.windowSize.empty() && !ParseWindowSize(options.windowSize, desktop.width, desktop.height)) {
     std::fprintf(stderr, "brasshold: --window wants WIDTHxHEIGHT, e.g. 1280x720 (got '%s')\n",
                  options.windowSize.c_str());
@@ -294,6 +319,10 @@ int Play(const Options& options) {
     if (!window) std::printf("brasshold: %s; running headless\n", whyNot.c_str());
   }
   const bool windowed = window != nullptr;
+  // The window and the bot start at the splash, as the game does for a player; other headless
+  // runs (tests, servers) go straight to the saved level unless asked otherwise.
+  const int startScene = options.scene >= 0 ? options.scene : windowed || options.autoplay ? 0 : 2;
+  desktop.startScene = startScene;
 
   std::string savePath;
   std::unique_ptr<bh::PreferenceStore> store = OpenSave(options, savePath);
@@ -302,6 +331,8 @@ int Play(const Options& options) {
   so.contentRoot = options.contentDir;
   so.prefs = std::move(store);
   so.seed = options.seed;
+  so.offline = options.offline;
+  so.remoteConfigFile = options.remoteConfigFile;
   if (windowed) so.clock = std::make_unique<bh::RealClock>();
   bh::ContentError error;
   std::unique_ptr<bh::GameSession> session = bh::GameSession::Create(std::move(so), &error);
@@ -315,7 +346,7 @@ int Play(const Options& options) {
   // Both modes: the clips' lengths time the game's sounds. Headless, nothing is heard, so only
   // the clips it plays are made.
   bh::RegisterSynthesizedClips(game, windowed ? bh::ClipSynthesis::AtOnce : bh::ClipSynthesis::OnFirstUse);
-  std::printf("%s %s (%s, seed %u)\n", bh::GameInfo::Name(), bh::GameInfo::Version(),
+  std::printf("%s (%s, seed %u)\n", bh::VersionText().c_str(),
               windowed ? "window, real clock" : "headless, fixed clock", options.seed);
   PrintSaveSummary(savePath);
 
@@ -329,16 +360,23 @@ int Play(const Options& options) {
   }
   if (options.autoplay) bh::AutoplayBot::Install(game);
   double ended = -1;
+  RunCounts counts;
+  counts.cashAtStart = bh::DataController::Cash();
+  counts.goldAtStart = bh::DataController::Gold();
+  const auto realStart = std::chrono::steady_clock::now();
   bh::Events(game).Subscribe([&](const bh::GameplayEvent& e) {
     if (ended < 0 && AllMissionsWon(e)) ended = e.time;
+    counts.won += e.name == "victory_panel";
+    counts.lost += e.name == "defeat_panel";
     if (events.is_open()) {
       WriteEventLine(events, e);
-    } else {
+    } else if (options.verbose || IsMilestone(e.name)) {
       std::printf("[%8.2f] %s\n", e.time, Describe(e).c_str());
     }
   });
   auto stopped = [&] {
     std::printf("ran %d frames, %.2f s of game time\n", game.Time().frameCount, game.Time().time);
+    PrintRunSummary(counts, game, std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count());
     if (const bh::ContentError* failure = session->LoadFailure()) {
       std::fprintf(stderr, "brasshold: the game cannot go on: %s\n", failure->ToString().c_str());
       return 1;
@@ -355,12 +393,11 @@ int Play(const Options& options) {
     }
     return 0;
   }
-  if (options.scene == 2)
-    session->StartFromSave();
-  else
-    session->LoadScene(options.scene);
+  session->LoadScene(startScene);
   if (options.autoplay && options.quitAfter < 0) {
     RunUntilBackAtTheMenu(*session, ended);
+    if (ended < 0 && !session->LoadFailure())
+      std::printf("the bot did not win every mission within %.0f s; stopped\n", kAutoplayLimit);
   } else {
     session->StepSeconds(options.quitAfter >= 0 ? options.quitAfter : kHeadlessSeconds);
   }
@@ -384,54 +421,11 @@ int CheckContentCommand(const std::string& contentDir) {
 int main(int argc, char** argv) {
   // One line at a time, so event lines and log lines never cut into each other.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  CLI::App app{std::string(bh::GameInfo::Name()) + " " + bh::GameInfo::Version() + " - a third-person cover shooter"};
-  app.require_subcommand(0, 1);
-  Options options;
-  auto addPlayOptions = [&options](CLI::App* a) {
-    a->add_option("--data-dir", options.dataDir,
-                  "Folder of the save file (default: $XDG_DATA_HOME/brasshold, else ~/.local/share/brasshold)");
-    a->add_option("--content", options.contentDir, "Content folder to play (default: the shipped one)");
-    a->add_option("--seed", options.seed, "Seed of the game's random numbers (same seed, same game)");
-    a->add_option("--quit-after", options.quitAfter,
-                  "Seconds of the game's clock to run before quitting (headless default 60; the window: until "
-                  "closed)")
-        ->check(CLI::NonNegativeNumber);
-    a->add_option("--events", options.eventsFile, "Write one JSON line per game event to FILE");
-    a->add_flag("--headless", options.headless, "Run without a window, on the fixed-step clock");
-    a->add_option("--scene", options.scene, "Start at build scene N: 0 splash, 1 menu, 2 the saved level (default)")
-        ->check(CLI::NonNegativeNumber);
-    a->add_flag("--fullscreen", options.fullscreen, "Fill the screen instead of a window");
-    a->add_option("--window", options.windowSize, "Window size WIDTHxHEIGHT (default 1280x720)");
-    a->add_option("--screenshot", options.screenshotFile, "Save a PNG of the window to FILE, then quit");
-    a->add_option("--screenshot-after", options.screenshotAfter,
-                  "Seconds of the game's clock before the screenshot (default 2)")
-        ->check(CLI::NonNegativeNumber);
-    a->add_option("--click", options.clicks,
-                  "Click at X,Y@SECONDS or X,Y@EVENT (after the game first logs EVENT, e.g. scene_loaded); "
-                  "X,Y@...+HOLD holds the button HOLD seconds (window pixels from the top-left, seconds of the "
-                  "game's clock); repeatable")
-        ->allow_extra_args(false);
-    a->add_flag("--verbose", options.verbose, "Also print the game's information lines (default: warnings and errors)");
-    a->add_flag("--autoplay", options.autoplay,
-                "Let the bot play through the touch screen; headless without --quit-after it plays every level of the "
-                "environment and stops at the menu");
-    a->add_option("--runs", options.runs,
-                  "With --autoplay: play the whole run N times headless (seeds SEED, SEED+1, ...), each on a fresh "
-                  "copy of the save, which stays as it was; a defeat ends a run; then print wins, defeats, health "
-                  "left, time, shots, accuracy and headshots per level")
-        ->check(CLI::PositiveNumber);
-    a->add_flag("--frame-stats", options.frameStats, "On quit, print the mean and 95th-percentile frame time");
-  };
-  addPlayOptions(&app);
-  CLI::App* play = app.add_subcommand("play", "Play the game (the default)");
-  addPlayOptions(play);
-  std::string checkDir;
-  CLI::App* check = app.add_subcommand("check-content", "Validate every content file; exit status 1 on errors");
-  check->add_option("--content", checkDir, "Content folder to check (default: the shipped one)");
-  app.set_version_flag("--version", bh::GameInfo::Version());
-  CLI11_PARSE(app, argc, argv);
-
-  if (check->parsed()) return CheckContentCommand(checkDir);
+  bh::CommandLine cl;
+  int status = 0;
+  if (!bh::ParseCommandLine(cl, argc, argv, status)) return status;
+  if (cl.checkContent->parsed()) return CheckContentCommand(cl.checkDir);
+  const Options& options = cl.options;
   if (options.runs > 0 && (!options.autoplay || options.quitAfter >= 0)) {
     std::fprintf(stderr, "brasshold: --runs plays bot runs: it needs --autoplay and takes no --quit-after\n");
     return 1;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/animation/AnimationClipLibrary.h"
+#include "platform/animation/AnimatorControllerLibrary.h"
 #include "platform/core/Game.h"
 
 namespace bh {
@@ -38,6 +40,18 @@ void CheckStartScenes(ContentRuntime& rt, const RuntimeOptions& options, std::ve
          fmt::format("'{}' is the environment a fresh save plays and must be marked \"environment\": true", env)});
 }
 
+// Every clip a controller's state plays must be shipped: the game shows no pose for a missing one.
+void CheckControllerClipsExist(Game& game, ContentRuntime& rt, std::vector<ContentError>& problems) {
+  const AnimatorControllerLibrary& controllers = AnimatorControllers(game);
+  for (const std::string& name : controllers.Names()) {
+    const std::string file =
+        rt.library.Find(ContentKind::Animator, name)
+            .value_or(rt.library.Root() + "/" + ContentLibrary::FolderOf(ContentKind::Animator) + "/" + name + ".json");
+    for (const AnimatorControllerError& e : CheckControllerClips(*controllers.Find(name), AnimationClips(game), file))
+      problems.push_back({e.file, e.path, e.message});
+  }
+}
+
 }  // namespace
 
 std::vector<ContentError> CheckContent(const RuntimeOptions& options, int* filesChecked) {
@@ -59,7 +73,9 @@ std::vector<ContentError> CheckContent(const RuntimeOptions& options, int* files
       if (!rt.loader->Prefab(name, &pe)) problems.push_back(pe);
     }
     checked += static_cast<int>(rt.library.Names(ContentKind::Settings).size() +
-                                rt.library.Names(ContentKind::Animator).size());
+                                rt.library.Names(ContentKind::Animator).size() +
+                                rt.library.Names(ContentKind::Animation).size());
+    CheckControllerClipsExist(*game, rt, problems);
     CheckStartScenes(rt, options, problems);
     scenes = rt.library.Names(ContentKind::Scene);
   }

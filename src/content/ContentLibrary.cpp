@@ -26,6 +26,8 @@ const char* ContentLibrary::FolderOf(ContentKind kind) {
       return "settings";
     case ContentKind::Catalogue:
       return "catalogues";
+    case ContentKind::Animation:
+      return "animations";
   }
   return "";
 }
@@ -49,7 +51,7 @@ bool ContentLibrary::Open(const std::string& root, ContentError* error) {
     return false;
   }
   for (ContentKind kind : {ContentKind::Scene, ContentKind::Prefab, ContentKind::Animator, ContentKind::Settings,
-                           ContentKind::Catalogue}) {
+                           ContentKind::Catalogue, ContentKind::Animation}) {
     fs::path dir = fs::path(root) / FolderOf(kind);
     if (!fs::is_directory(dir, ec)) continue;
     for (auto& entry : fs::directory_iterator(dir, ec)) {

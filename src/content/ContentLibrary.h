@@ -1,7 +1,7 @@
 #pragma once
-// The index of a content folder: which scenes, prefabs, animator controllers and settings exist,
-// by name. Names coming from the save or the configuration select among these; they never become
-// file paths themselves.
+// The index of a content folder: which scenes, prefabs, animator controllers, animation clips and
+// settings exist, by name. Names coming from the save or the configuration select among these; they
+// never become file paths themselves.
 #include <map>
 #include <optional>
 #include <string>
@@ -12,13 +12,14 @@
 
 namespace bh {
 
-enum class ContentKind { Scene, Prefab, Animator, Settings, Catalogue };
+enum class ContentKind { Scene, Prefab, Animator, Settings, Catalogue, Animation };
 
 class ContentLibrary {
  public:
   /// The content folder shipped with the game.
   static std::string DefaultRoot();
-  /// Indexes 'root' (folders scenes/, prefabs/, animators/, settings/, catalogues/ of *.json files).
+  /// Indexes 'root' (folders scenes/, prefabs/, animators/, settings/, catalogues/, animations/ of
+  /// *.json files).
   bool Open(const std::string& root, ContentError* error);
 
   const std::string& Root() const { return root_; }

@@ -6,11 +6,13 @@
 
 #include "content/PlatformComponents.h"
 #include "platform/EngineServices.h"
+#include "platform/animation/AnimationClipLibrary.h"
 #include "platform/animation/AnimatorControllerLibrary.h"
 #include "platform/navigation/NavMeshSettings.h"
 #include "platform/navigation/NavMeshSources.h"
 #include "platform/navigation/NavMeshSystem.h"
 #include "platform/physics/LayerMask.h"
+#include "platform/remote/RemoteConfig.h"
 #include "platform/scene/SceneManager.h"
 
 namespace bh {
@@ -21,36 +23,15 @@ struct RuntimeSlot {
   std::unique_ptr<ContentRuntime> runtime;
 };
 
-bool ReadBuildList(const ContentLibrary& library, std::vector<std::string>& out, ContentError* error) {
-  std::optional<std::string> path = library.Find(ContentKind::Settings, "build");
-  if (!path) {
-    if (error)
-      *error = {library.Root(), "settings/build.json",
-                "missing: the build list of scenes (0 splash, 1 menu, 2 gameplay)"};
-    return false;
-  }
-  std::string text;
-  nlohmann::json doc;
-  if (!ReadTextFile(*path, text, error) || !ParseJson(text, *path, doc, error)) return false;
-  if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
-    if (error) *error = {*path, "scenes", "expected the list of scene names in build order"};
-    return false;
-  }
-  if (doc["scenes"].empty()) {
-    if (error) *error = {*path, "scenes", "the build list is empty (0 splash, 1 menu, 2 gameplay)"};
-    return false;
-  }
-  for (size_t i = 0; i < doc["scenes"].size(); ++i) {
-    const auto& n = doc["scenes"][i];
-    if (!n.is_string() || !library.Find(ContentKind::Scene, n.get<std::string>())) {
-      if (error)
-        *error = {*path, fmt::format("scenes[{}]", i),
-                  fmt::format("expected the name of a scene file, got {}", n.dump())};
-      return false;
-    }
-    out.push_back(n.get<std::string>());
-  }
-  return true;
+// The remote configuration's keys and defaults (settings/remote-config.json), when shipped.
+bool ReadRemoteDefaults(Game& game, const ContentLibrary& library, ContentError* error) {
+  std::optional<std::string> path = library.Find(ContentKind::Settings, "remote-config");
+  if (!path) return true;
+  std::string text, message;
+  if (!ReadTextFile(*path, text, error)) return false;
+  if (RemoteConfig::Of(game).SetDefaults(text, &message)) return true;
+  if (error) *error = {*path, "", message};
+  return false;
 }
 
 // A scene with navigation settings gets its mesh built right after it loads.
@@ -109,6 +90,38 @@ bool LoadSceneForPlay(Game& game, std::string_view name, Scene& scene, ContentEr
   return true;
 }
 
+bool ReadBuildList(const ContentLibrary& library, std::vector<std::string>& out, ContentError* error) {
+  std::optional<std::string> path = library.Find(ContentKind::Settings, "build");
+  if (!path) {
+    if (error)
+      *error = {library.Root(), "settings/build.json",
+                "missing: the build list of scenes (0 splash, 1 menu, 2 gameplay)"};
+    return false;
+  }
+  std::string text;
+  nlohmann::json doc;
+  if (!ReadTextFile(*path, text, error) || !ParseJson(text, *path, doc, error)) return false;
+  if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
+    if (error) *error = {*path, "scenes", "expected the list of scene names in build order"};
+    return false;
+  }
+  if (doc["scenes"].empty()) {
+    if (error) *error = {*path, "scenes", "the build list is empty (0 splash, 1 menu, 2 gameplay)"};
+    return false;
+  }
+  for (size_t i = 0; i < doc["scenes"].size(); ++i) {
+    const auto& n = doc["scenes"][i];
+    if (!n.is_string() || !library.Find(ContentKind::Scene, n.get<std::string>())) {
+      if (error)
+        *error = {*path, fmt::format("scenes[{}]", i),
+                  fmt::format("expected the name of a scene file, got {}", n.dump())};
+      return false;
+    }
+    out.push_back(n.get<std::string>());
+  }
+  return true;
+}
+
 bool InstallContent(Game& game, const RuntimeOptions& options, ContentError* error) {
   InstallEngineServices(game);
   auto runtime = std::make_unique<ContentRuntime>();
@@ -127,7 +140,10 @@ bool InstallContent(Game& game, const RuntimeOptions& options, ContentError* err
     }
   }
   std::vector<AnimatorControllerError> controllerErrors;
-  if (!rt.library.Names(ContentKind::Animator).empty())
+  if (!rt.library.Names(ContentKind::Animation).empty())
+    controllerErrors =
+        AnimationClips(game).LoadDirectory(rt.library.Root() + "/" + ContentLibrary::FolderOf(ContentKind::Animation));
+  if (controllerErrors.empty() && !rt.library.Names(ContentKind::Animator).empty())
     controllerErrors = AnimatorControllers(game).LoadDirectory(rt.library.Root() + "/" +
                                                                ContentLibrary::FolderOf(ContentKind::Animator));
   if (!controllerErrors.empty()) {
@@ -135,6 +151,7 @@ bool InstallContent(Game& game, const RuntimeOptions& options, ContentError* err
     return false;
   }
   if (!ReadBuildList(rt.library, rt.buildList, error)) return false;
+  if (!ReadRemoteDefaults(game, rt.library, error)) return false;
 
   LoadHooks hooks;
   hooks.layerByName = [&game](std::string_view name) { return game.State<PhysicsLayers>().NameToLayer(name); };

@@ -57,6 +57,9 @@ class ContentRuntime {
   std::optional<ContentError> loadFailure_;
 };
 
+/// Reads the build list (settings/build.json): scene names by build index; false with the error
+/// when it is missing, empty or names a scene that has no file.
+bool ReadBuildList(const ContentLibrary& library, std::vector<std::string>& out, ContentError* error);
 /// Installs the runtime into 'game'; false with the first content error when the content
 /// folder, its settings or its animator controllers are bad.
 bool InstallContent(Game& game, const RuntimeOptions& options, ContentError* error);

@@ -1,5 +1,6 @@
 #include "game/GameComponents.h"
 
+#include "game/analytics/AnalyticsComponents.h"
 #include "game/core/CoreComponents.h"
 #include "game/enemies/EnemiesComponents.h"
 #include "game/menu/MenuComponents.h"
@@ -11,6 +12,7 @@ namespace bh {
 // Each area registers its own types; a new component touches its area's list only.
 void RegisterGameComponents(ComponentRegistry& r) {
   RegisterCoreComponents(r);
+  RegisterAnalyticsComponents(r);
   RegisterMenuComponents(r);
   RegisterPresentationComponents(r);
   RegisterPlayerComponents(r);

@@ -4,6 +4,8 @@
 #include "game/GameComponents.h"
 #include "game/core/GameplayEvents.h"
 #include "platform/input/Input.h"
+#include "platform/network/Reachability.h"
+#include "platform/remote/RemoteConfig.h"
 #include "platform/scene/SceneManager.h"
 
 namespace bh {
@@ -20,6 +22,13 @@ std::unique_ptr<GameSession> GameSession::Create(SessionOptions options, Content
   runtime.registerGameComponents = RegisterGameComponents;
   if (!InstallContent(*game, runtime, error)) return nullptr;
   Game* raw = game.get();
+  // The fetch starts with the game, on its own clock: headless, the values arrive on the same frame every run.
+  RemoteConfig& remote = RemoteConfig::Of(*raw);
+  if (options.remoteConfigFile.empty())
+    remote.StartFetch({}, "the shipped defaults", options.remoteFetchSeconds);
+  else
+    remote.StartFetchFromFile(options.remoteConfigFile, options.remoteFetchSeconds);
+  Reachability::Of(*raw).SetForcedOffline(options.offline);
   SceneManager::Of(*raw).SubscribeSceneLoaded([raw](SceneRef scene, LoadSceneMode mode) {
     Events(*raw).Emit(*raw, "scene_loaded",
                       {{"scene", scene.GetName()}, {"mode", mode == LoadSceneMode::Additive ? "additive" : "single"}});

@@ -20,6 +20,14 @@ struct SessionOptions {
   std::unique_ptr<Clock> clock;
   uint32_t seed = 1;
   bool consoleLog = true;
+  /// JSON file of remote configuration values; empty: the shipped defaults only.
+  std::string remoteConfigFile;
+  /// Seconds of the game's unscaled clock the simulated remote fetch takes [Limits: >= 0].
+  double remoteFetchSeconds = kRemoteFetchSeconds;
+  /// Plays as if the machine had no internet connection.
+  bool offline = false;
+
+  static constexpr double kRemoteFetchSeconds = 0.5;
 };
 
 class GameSession {

@@ -82,7 +82,7 @@ TEST(WindowScreenshot, TheDesertLevelShowsSkyAboveGroundWithShadedObjects) {
   if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
   const fs::path dir = FreshDir("shot");
   const fs::path shot = dir / "shot.png";
-  ASSERT_EQ(RunWindowed(dir, "--window 640x360 --screenshot " + shot.string() + " --screenshot-after 3"), 0)
+  ASSERT_EQ(RunWindowed(dir, "--window 640x360 --scene 2 --screenshot " + shot.string() + " --screenshot-after 3"), 0)
       << ReadAll(dir / "out.txt");
   const Image image = LoadPng(shot);
   ASSERT_EQ(image.width, 640) << "the screenshot is the window's drawable size";
@@ -101,6 +101,37 @@ TEST(WindowScreenshot, TheDesertLevelShowsSkyAboveGroundWithShadedObjects) {
   for (size_t i = 0; i + 2 < image.rgb.size(); i += 3)
     colours.insert(unsigned(image.rgb[i]) << 16 | unsigned(image.rgb[i + 1]) << 8 | image.rgb[i + 2]);
   EXPECT_GE(colours.size(), 300u);
+  fs::remove_all(dir);
+}
+
+TEST(WindowStart, FromTheSplashTheWindowGoesOnToTheMenu) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  const fs::path dir = FreshDir("splash");
+  const fs::path shot = dir / "menu.png";
+  const fs::path events = dir / "events.jsonl";
+  // The splash waits for the remote configuration (0.5 s) and fills its bar (1 s), both on real
+  // time; the screenshot's seconds of the game's clock never run ahead of real time.
+  ASSERT_EQ(RunWindowed(dir, "--window 640x360 --screenshot " + shot.string() + " --screenshot-after 4 --events " +
+                                 events.string()),
+            0)
+      << ReadAll(dir / "out.txt");
+  std::vector<std::string> order;
+  std::ifstream in(events);
+  for (std::string line; std::getline(in, line);) {
+    const nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
+    if (e.is_discarded()) continue;
+    const std::string name = e.value("event", "");
+    if (name == "scene_loaded") order.push_back(e.value("scene", ""));
+    if (name == "splash_released" || name == "splash_loading") order.push_back(name);
+  }
+  const std::vector<std::string> expected{"Splash", "splash_released", "splash_loading", "Menu"};
+  EXPECT_EQ(order, expected) << "the window starts at the splash, which goes on to the menu";
+  const Image image = LoadPng(shot);
+  ASSERT_EQ(image.width, 640) << ReadAll(dir / "out.txt");
+  // The menu's green PLAY button, 60 reference pixels below the middle of the 1280 x 720 canvas.
+  const unsigned char* play = image.At(320, 210);
+  EXPECT_GT(play[1], play[0] + 30) << int(play[0]) << "," << int(play[1]) << "," << int(play[2]);
+  EXPECT_GT(play[1], play[2] + 30) << int(play[0]) << "," << int(play[1]) << "," << int(play[2]);
   fs::remove_all(dir);
 }
 
@@ -151,7 +182,7 @@ TEST(WindowError, ASceneThatFailsToLoadIsShownInTheWindowAndTheGameExitsWithOne)
 
   // The screenshot waits for no clock: with a failure it is taken of the error screen.
   const fs::path shot = dir / "error.png";
-  const int status = RunWindowed(dir, "--window 640x360 --content " + content.string() + " --screenshot " +
+  const int status = RunWindowed(dir, "--window 640x360 --scene 2 --content " + content.string() + " --screenshot " +
                                           shot.string() + " --screenshot-after 600");
   const std::string out = ReadAll(dir / "out.txt");
   EXPECT_EQ(status, 1) << out;
@@ -211,8 +242,8 @@ TEST(WindowFight, HoldingTheMouseOnTheTrackpadLeansOutAndFiresAtTheEnemy) {
   const fs::path events = dir / "events.jsonl";
   // The right part of the window is the trackpad: pressed once the soldier is in cover, held for
   // 2.5 s of the game's clock, then let go.
-  ASSERT_EQ(RunWindowed(
-                dir, "--window 640x360 --quit-after 8 --click 480,200@shelter_reached+2.5 --events " + events.string()),
+  ASSERT_EQ(RunWindowed(dir, "--window 640x360 --scene 2 --quit-after 8 --click 480,200@shelter_reached+2.5 --events " +
+                                 events.string()),
             0)
       << ReadAll(dir / "out.txt");
   double firstShot = -1, lastShot = -1;

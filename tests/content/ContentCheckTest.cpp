@@ -77,6 +77,34 @@ INSTANTIATE_TEST_SUITE_P(BuildList, ContentCheckMutationTest,
                                                     "[]", "the build list is empty"}),
                          [](const ::testing::TestParamInfo<Mutation>& p) { return std::string(p.param.name); });
 
+INSTANTIATE_TEST_SUITE_P(
+    Clips, ContentCheckMutationTest,
+    ::testing::Values(Mutation{"UnknownBone", "animations/Wave.json", "mixamorig:RightArm", "mixamorig:RightWing",
+                               "bones.mixamorig:RightWing: unknown bone 'mixamorig:RightWing'"},
+                      Mutation{"KeysOutOfOrder", "animations/Wave.json", "\"t\": 0.5", "\"t\": 0",
+                               "rotation[1].t: duplicate key time 0"},
+                      Mutation{"EventPastTheEnd", "animations/Wave.json", "\"time\": 0.25", "\"time\": 1.25",
+                               "events[0].time: 1.25 s is outside the clip"},
+                      Mutation{"StateClipMissing", "animators/Door.json", "\"name\": \"Opening\",",
+                               "\"name\": \"Opening\", \"clip\": \"Door_Swing\",",
+                               "layers[0].states[1].clip: no clip 'Door_Swing' in content/animations"},
+                      Mutation{"BlendClipMissing", "animators/Door.json", "\"name\": \"Opening\",",
+                               "\"name\": \"Opening\", \"blend\": {\"parameter\": \"Ajar\", \"motions\": "
+                               "[{\"clip\": \"Wave\", \"threshold\": 0}, {\"clip\": \"Swing\", \"threshold\": 1}]},",
+                               "blend.motions[1].clip: no clip 'Swing'"}),
+    [](const ::testing::TestParamInfo<Mutation>& p) { return std::string(p.param.name); });
+
+TEST(ContentCheckTest, TheFixtureHasNoProblems) {
+  RuntimeOptions o;
+  o.contentRoot = kFixture.string();
+  int checked = 0;
+  std::vector<ContentError> problems = CheckContent(o, &checked);
+  std::string all;
+  for (const ContentError& p : problems) all += p.ToString() + "\n";
+  EXPECT_TRUE(problems.empty()) << all;
+  EXPECT_EQ(checked, 8) << "three scenes, the prefab, the controller, two settings and the clip";
+}
+
 TEST(ContentRuntimeLoadTest, AnOversizedLevelFailsToLoadInTheGameAndTheFailureIsKept) {
   MutatedContent broken(kFixture, "Oversized", "scenes/Arena.json", "\"size\": [2, 1, 1]", "\"size\": [1e9, 1, 1]");
   Game game{GameOptions{.consoleLog = false}};

@@ -207,6 +207,11 @@ TEST_F(GameSessionTest, TouchOnTheMenuPlayButtonLoadsTheGameplayScene) {
   session->StepFrames(1);
   session->TouchEnd(0, centre);
   session->StepFrames(3);
+  GameObject* loading = session->Find("Menu:Canvas/Loading Panel");
+  ASSERT_NE(loading, nullptr);
+  EXPECT_TRUE(loading->ActiveSelf()) << "the level loads behind the menu's loading bar";
+  // The bar's 0.4 s of real time.
+  session->StepSeconds(0.5);
   EXPECT_NE(session->GetGame().FindScene("Gameplay"), nullptr);
   EXPECT_EQ(session->GetGame().FindScene("Menu"), nullptr);
 }

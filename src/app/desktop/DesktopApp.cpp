@@ -14,6 +14,7 @@
 #include "app/desktop/DebugOverlay.h"
 #include "app/desktop/DesktopInput.h"
 #include "app/desktop/ErrorScreen.h"
+#include "app/desktop/QuietStderr.h"
 #include "app/desktop/SceneRenderer.h"
 #include "app/desktop/Screenshot.h"
 #include "app/desktop/UiRenderer.h"
@@ -22,6 +23,7 @@
 #include "platform/core/Singleton.h"
 #include "platform/display/Screen.h"
 #include "platform/log/Log.h"
+#include "platform/network/Reachability.h"
 
 namespace bh {
 
@@ -37,6 +39,15 @@ void TogglePause(Game& game) {
     manager->Resume();
   else if (!manager->isGamePause && game.Time().timeScale > 0)
     manager->pause();
+}
+
+// F9 plays as if the machine lost (or got back) its connection, to try the no-internet panel;
+// the connection check sees it at its next test.
+void ToggleOffline(Game& game) {
+  Reachability& reachability = Reachability::Of(game);
+  reachability.SetForcedOffline(!reachability.ForcedOffline());
+  LogWarning(reachability.ForcedOffline() ? "offline (F9): the game plays as if there were no internet connection"
+                                          : "back online (F9)");
 }
 
 using SteadyClock = std::chrono::steady_clock;
@@ -96,6 +107,7 @@ std::unique_ptr<DesktopWindow> OpenDesktop(const DesktopOptions& options, std::s
     if (whyNot) *whyNot = std::move(reason);
     return nullptr;
   };
+  const QuietStderr quiet(options.verbose);
   if (!StartVideo(whyNot)) return nullptr;
   auto w = std::make_unique<DesktopWindow::Parts>();
   w->videoStarted = true;
@@ -127,10 +139,16 @@ void RunDesktop(DesktopWindow& window, GameSession& session, const DesktopOption
   UiRenderer& ui = w.ui;
   Game& game = session.GetGame();
   AudioOutput audio;
-  if (!audio.Open(game)) LogWarning("window: no audio device; the game plays silent");
+  bool sound = false;
+  {
+    const QuietStderr quiet(options.verbose);
+    sound = audio.Open(game);
+  }
+  if (!sound) LogWarning("window: no audio device; the game plays silent");
   DebugOverlay overlay;
   DesktopInput input;
   input.onPause = [&game] { TogglePause(game); };
+  input.onToggleOffline = [&game] { ToggleOffline(game); };
 
   if (options.startScene == 2)
     session.StartFromSave();

@@ -23,13 +23,17 @@ struct DesktopOptions {
   /// PNG file to save after 'screenshotAfter' seconds, then quit; empty: none.
   std::string screenshotFile;
   double screenshotAfter = 2.0;
-  /// Build index of the first scene; 2 starts from the save (gameplay with the saved selection).
-  int startScene = 2;
+  /// Build index of the first scene: 0 the splash (which goes on to the menu); 2 starts from the
+  /// save (gameplay with the saved selection).
+  int startScene = 0;
   std::vector<ScriptedClick> clicks;
   /// Seconds until the window closes itself; 0 runs until it is closed.
   double quitAfter = 0;
   /// Prints "frame time: mean X ms, p95 Y ms over N frames" on quit.
   bool frameStats = false;
+  /// Passes on what the system libraries print while the window and sound start (kept off the
+  /// console otherwise).
+  bool verbose = false;
 };
 
 /// Real seconds the message screen of a failed scene load stays up before the window closes.

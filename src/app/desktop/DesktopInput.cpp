@@ -52,6 +52,7 @@ void DesktopInput::HandleEvent(const SDL_Event& e, Game& game, int drawableHeigh
     case SDL_KEYDOWN:
       if (e.key.repeat != 0) return;
       if ((e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) && onPause) onPause();
+      if (e.key.keysym.sym == SDLK_F9 && onToggleOffline) onToggleOffline();
       return;
     default:
       return;

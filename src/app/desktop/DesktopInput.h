@@ -16,6 +16,8 @@ class DesktopInput {
   void HandleEvent(const SDL_Event& e, Game& game, int drawableHeight, float pixelRatio);
   /// Called when Escape is pressed (not on key repeat); nothing happens when unset.
   std::function<void()> onPause;
+  /// F9: forced offline on or off.
+  std::function<void()> onToggleOffline;
 
  private:
   bool pressed_ = false;

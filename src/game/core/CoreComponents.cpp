@@ -6,6 +6,7 @@
 #include "game/core/LevelManagerBrasshold.h"
 #include "game/core/LoadAditiveSceneController.h"
 #include "game/core/SceneLoaderManager.h"
+#include "game/core/SplashController.h"
 
 namespace bh {
 
@@ -14,6 +15,7 @@ void RegisterCoreComponents(ComponentRegistry& r) {
   r.Register<GameManager>();
   r.Register<LevelManagerBrasshold>();
   r.Register<LoadAditiveSceneController>();
+  r.Register<SplashController>();
   r.Register<SceneLoaderManager>();
 }
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/animation/AnimationClipLibrary.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/animation/AnimatorControllerLibrary.h"
 #include "platform/core/Game.h"
@@ -174,6 +175,7 @@ void Animator::Bind(AnimatorControllerPtr c) {
     rt.params[i].i = p.defaultInt;
     rt.params[i].b = p.type == Type::Bool && p.defaultBool;
   }
+  BindClips();
   rt.layers.assign(ctl.layers.size(), LayerRun{});
   for (size_t i = 0; i < ctl.layers.size(); ++i) {
     LayerRun& L = rt.layers[i];
@@ -182,6 +184,48 @@ void Animator::Bind(AnimatorControllerPtr c) {
     L.cur.entryPending = true;
     L.cur.fresh = true;
   }
+}
+
+void Animator::BindClips() {
+  Runtime& rt = rt_.value;
+  const AnimationClipLibrary& library = AnimationClips(GetGame());
+  rt.clipGeneration = library.Generation();
+  const AnimatorController& ctl = *rt.bound;
+  rt.clips.assign(ctl.layers.size(), {});
+  for (size_t li = 0; li < ctl.layers.size(); ++li) {
+    rt.clips[li].assign(ctl.layers[li].states.size(), StateClips{});
+    for (size_t si = 0; si < ctl.layers[li].states.size(); ++si) {
+      const AnimatorState& s = ctl.layers[li].states[si];
+      StateClips& sc = rt.clips[li][si];
+      if (!s.blend.Empty())
+        for (const BlendMotion& m : s.blend.motions) sc.clips.push_back(library.Find(m.clip));
+      else if (!s.clip.empty())
+        sc.clips.push_back(library.Find(s.clip));
+      const AnimationClip* first = sc.clips.empty() ? nullptr : sc.clips.front().get();
+      sc.loop = s.loopAuthored || !first ? s.loop : first->loop;
+      sc.length = s.lengthAuthored || !first ? s.length : first->length;
+    }
+  }
+}
+
+Animator::BlendPick Animator::PickMotions(const BlendTree1D& tree) const {
+  const auto& m = tree.motions;
+  const int n = static_cast<int>(m.size());
+  const float v = rt_->params[tree.parameterIndex].f;
+  if (n == 1 || !(v > m[0].threshold)) return {0, 0, 0.0f};
+  if (v >= m[n - 1].threshold) return {n - 1, n - 1, 0.0f};
+  int i = 0;
+  while (v >= m[i + 1].threshold) ++i;
+  return {i, i + 1, (v - m[i].threshold) / (m[i + 1].threshold - m[i].threshold)};
+}
+
+double Animator::LengthOf(int layer, int state) const {
+  const AnimatorState& s = rt_->bound->layers[layer].states[state];
+  const StateClips& sc = StateClipsOf(layer, state);
+  if (s.lengthAuthored || s.blend.Empty()) return sc.length;
+  const BlendPick pick = PickMotions(s.blend);
+  auto lengthOf = [&](int i) { return sc.clips[i] ? static_cast<double>(sc.clips[i]->length) : s.length; };
+  return lengthOf(pick.a) * (1.0 - pick.t) + lengthOf(pick.b) * pick.t;
 }
 
 void Animator::WarnOnce(const std::string& key, std::string message) {
@@ -338,22 +382,37 @@ AnimatorStateInfo Animator::InfoOf(int layer, const StateRun& run) const {
   info.fullPathHash = s.fullPathHash;
   info.tagHash = s.tagHash;
   info.normalizedTime = static_cast<float>(run.time);
-  info.length = s.length;
+  info.length = static_cast<float>(LengthOf(layer, run.state));
   info.speed = s.speed;
   info.speedMultiplier = s.speedParameterIndex >= 0 ? rt_->params[s.speedParameterIndex].f : 1.0f;
-  info.loop = s.loop;
+  info.loop = LoopOf(layer, run.state);
   return info;
 }
 
-AnimatorClipInfo Animator::ClipOf(const StateRun& run, int layer, float weight) const {
+double Animator::PassOf(const StateRun& run, int layer) const {
+  const double t = run.time;
+  return LoopOf(layer, run.state) ? t - std::floor(t) : std::min(t, 1.0);
+}
+
+std::vector<AnimatorClipInfo> Animator::ClipsOf(const StateRun& run, int layer, float weight) const {
   const AnimatorState& s = rt_->bound->layers[layer].states[run.state];
-  AnimatorClipInfo c;
-  c.clip = s.clip.empty() ? s.name : s.clip;
-  c.weight = weight;
-  double t = run.time;
-  t = s.loop ? t - std::floor(t) : std::min(t, 1.0);
-  c.time = static_cast<float>(t * s.length);
-  return c;
+  const double pass = PassOf(run, layer);
+  if (s.blend.Empty()) {
+    const StateClips& sc = StateClipsOf(layer, run.state);
+    const AnimationClip* clip = sc.clips.empty() ? nullptr : sc.clips.front().get();
+    const double len = clip ? clip->length : sc.length;
+    return {{s.clip.empty() ? s.name : s.clip, weight, static_cast<float>(pass * len)}};
+  }
+  const BlendPick pick = PickMotions(s.blend);
+  const StateClips& sc = StateClipsOf(layer, run.state);
+  std::vector<AnimatorClipInfo> out;
+  auto add = [&](int i, float share) {
+    const double len = sc.clips[i] ? sc.clips[i]->length : LengthOf(layer, run.state);
+    out.push_back({s.blend.motions[i].clip, weight * share, static_cast<float>(pass * len)});
+  };
+  add(pick.a, pick.a == pick.b ? 1.0f : 1.0f - pick.t);
+  if (pick.b != pick.a) add(pick.b, pick.t);
+  return out;
 }
 
 AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) {
@@ -389,12 +448,12 @@ std::vector<AnimatorClipInfo> Animator::GetCurrentAnimatorClipInfo(int layer) {
   if (!ValidLayer(layer)) return {};
   const LayerRun& L = rt_->layers[layer];
   const float blend = L.inTransition ? GetAnimatorTransitionInfo(layer).normalizedTime : 0.0f;
-  return {ClipOf(L.cur, layer, 1.0f - blend)};
+  return ClipsOf(L.cur, layer, 1.0f - blend);
 }
 
 std::vector<AnimatorClipInfo> Animator::GetNextAnimatorClipInfo(int layer) {
   if (!ValidLayer(layer) || !rt_->layers[layer].inTransition) return {};
-  return {ClipOf(rt_->layers[layer].next, layer, GetAnimatorTransitionInfo(layer).normalizedTime)};
+  return ClipsOf(rt_->layers[layer].next, layer, GetAnimatorTransitionInfo(layer).normalizedTime);
 }
 
 int Animator::GetLayerCount() { return EnsureBound() ? static_cast<int>(rt_->layers.size()) : 0; }
@@ -431,6 +490,7 @@ Transform* Animator::GetBoneTransform(HumanBodyBones bone) {
 
 void Animator::Step(float deltaTime) {
   if (!(deltaTime > 0.0f) || !EnsureBound()) return;
+  if (rt_->clipGeneration != AnimationClips(GetGame()).Generation()) BindClips();
   const double dt = static_cast<double>(deltaTime) * std::max(0.0f, speed);
   if (!(dt > 0.0)) return;
   StepContext ctx{Handle<Animator>(this), rt_->bound.get(), {}, rt_->generation};
@@ -487,12 +547,11 @@ bool Animator::ApplyPending(StepContext& ctx, int layer) {
     return true;
   }
   if (L.inTransition) L.cur = L.next;
-  const AnimatorState& source = ctx.controller->layers[layer].states[L.cur.state];
   L.next = dest;
   L.inTransition = true;
   L.transitionFromAny = false;
   L.transitionElapsed = 0.0;
-  L.transitionDuration = p.fadeFixed ? p.fade : p.fade * source.length;
+  L.transitionDuration = p.fadeFixed ? p.fade : p.fade * LengthOf(layer, L.cur.state);
   return true;
 }
 
@@ -509,7 +568,7 @@ bool Animator::Advance(StepContext& ctx, int layer, bool next, double dt) {
   StateRun& run = next ? rt_->layers[layer].next : rt_->layers[layer].cur;
   const AnimatorState& s = ctx.controller->layers[layer].states[run.state];
   run.prevTime = run.time;
-  run.time += dt * RateOf(s) / s.length;
+  run.time += dt * RateOf(s) / LengthOf(layer, run.state);
   run.prevInclusive = run.fresh;
   run.fresh = false;
   const int state = run.state;
@@ -521,31 +580,54 @@ bool Animator::FireRange(StepContext& ctx, int layer, int state, double from, do
   const float weight = layer == 0 ? 1.0f : rt_->layers[layer].weight;
   if (!(weight > 0.0f)) return true;  // a silent layer fires nothing
   const AnimatorState& s = ctx.controller->layers[layer].states[state];
-  if (s.events.empty()) return true;
-  const double len = s.length;
+  const StateClips& sc = StateClipsOf(layer, state);
+  const bool loop = sc.loop;
+  const double len = LengthOf(layer, state);
+  if (!FireList(ctx, s.events, len, loop, from, to, inclusive, s.clip.empty() ? s.name : s.clip)) return false;
+  if (sc.clips.empty()) return true;
+  // The clips' own events, at their times within each clip; a blend fires those of the motions
+  // that show.
+  BlendPick pick;
+  if (!s.blend.Empty()) pick = PickMotions(s.blend);
+  for (int i = 0; i < static_cast<int>(sc.clips.size()); ++i) {
+    const AnimationClip* clip = sc.clips[i].get();
+    if (!clip || clip->events.empty()) continue;
+    const bool shows =
+        s.blend.Empty() || (i == pick.a && (pick.a == pick.b || pick.t < 1.0f)) || (i == pick.b && pick.t > 0.0f);
+    if (!shows) continue;
+    // The events of one state's pass may be removed by a receiver rebinding; hold the clip.
+    const AnimationClipPtr hold = sc.clips[i];
+    if (!FireList(ctx, clip->events, clip->length, loop, from, to, inclusive, clip->name)) return false;
+  }
+  return true;
+}
+
+bool Animator::FireList(StepContext& ctx, const std::vector<AnimationEvent>& events, double len, bool loop, double from,
+                        double to, bool inclusive, const std::string& clipName) {
+  if (events.empty()) return true;
   double a = from * len, b = to * len;  // seconds along the unrolled clip
-  if (!s.loop) {
+  if (!loop) {
     a = std::min(a, len);
     b = std::min(b, len);
     if (b < a || (b == a && !inclusive)) return true;
-    for (const AnimationEvent& e : s.events) {
+    for (const AnimationEvent& e : events) {
       const double o = e.time;
-      if ((o > a || (inclusive && o >= a)) && o <= b && !FireEvent(ctx, e, s)) return false;
+      if ((o > a || (inclusive && o >= a)) && o <= b && !FireEvent(ctx, e, clipName)) return false;
     }
     return true;
   }
   const double k1 = std::floor(b / len);
   const double k0 = std::max(std::floor(a / len), k1 - kMaxLoopsPerStep);
   for (double k = k0; k <= k1; k += 1.0)
-    for (const AnimationEvent& e : s.events) {
+    for (const AnimationEvent& e : events) {
       const double o = k * len + e.time;
       if (o > b) break;  // events are sorted by time
-      if ((o > a || (inclusive && o >= a)) && !FireEvent(ctx, e, s)) return false;
+      if ((o > a || (inclusive && o >= a)) && !FireEvent(ctx, e, clipName)) return false;
     }
   return true;
 }
 
-bool Animator::FireEvent(StepContext& ctx, const AnimationEvent& e, const AnimatorState& s) {
+bool Animator::FireEvent(StepContext& ctx, const AnimationEvent& e, const std::string& clipName) {
   if (!ctx.hold) ctx.hold = rt_->bound;
   GameObject* go = GetGameObject();
   const bool received = go->SendMessage(e.functionName, e.argument);
@@ -554,7 +636,7 @@ bool Animator::FireEvent(StepContext& ctx, const AnimationEvent& e, const Animat
   if (!received)
     WarnOnce("event:" + e.functionName,
              fmt::format("'{}' AnimationEvent '{}' on animation '{}' has no receiver! Are you missing a component?",
-                         go->GetName(), e.functionName, s.clip.empty() ? s.name : s.clip));
+                         go->GetName(), e.functionName, clipName));
   return IsActiveAndEnabled() && rt_->generation == ctx.generation;
 }
 
@@ -611,8 +693,8 @@ bool Animator::Take(StepContext& ctx, int layer, const AnimatorStateTransition& 
     L.cur = L.next;
     L.inTransition = false;
   }
-  const AnimatorState& source = ctl.layers[layer].states[L.cur.state];
-  const double duration = t.hasFixedDuration ? t.duration : static_cast<double>(t.duration) * source.length;
+  const double duration =
+      t.hasFixedDuration ? t.duration : static_cast<double>(t.duration) * LengthOf(layer, L.cur.state);
   StateRun dest;
   dest.state = t.destinationIndex;
   dest.time = dest.prevTime = t.offset;

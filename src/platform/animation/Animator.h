@@ -11,8 +11,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/animation/AnimationClip.h"
 #include "platform/animation/AnimatorController.h"
 #include "platform/animation/FreshOnCopy.h"
+#include "platform/animation/HumanoidBones.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 
@@ -27,31 +29,6 @@ enum class AnimatorUpdateMode {
   AnimatePhysics = 1,
   /// Real time, unaffected by the time scale.
   UnscaledTime = 2,
-};
-
-/// The bones GetBoneTransform can name; each maps to a child object by an authored name.
-enum class HumanBodyBones {
-  Hips,
-  Spine,
-  Chest,
-  UpperChest,
-  Neck,
-  Head,
-  LeftShoulder,
-  LeftUpperArm,
-  LeftLowerArm,
-  LeftHand,
-  RightShoulder,
-  RightUpperArm,
-  RightLowerArm,
-  RightHand,
-  LeftUpperLeg,
-  LeftLowerLeg,
-  LeftFoot,
-  RightUpperLeg,
-  RightLowerLeg,
-  RightFoot,
-  LastBone
 };
 
 /// A layer's current (or next) state as the game sees it.
@@ -259,8 +236,19 @@ class Animator final : public Component {
     float weight = 1.0f;
     PendingPlay pending;
   };
+  /// The clips a state plays, looked up in the game's clip library.
+  struct StateClips {
+    /// The state's clip, or one per blend motion; null where the library has no such clip.
+    std::vector<AnimationClipPtr> clips;
+    bool loop = false;
+    /// Seconds, for a state that is not a blend (a blend's length follows its weights).
+    double length = 1.0;
+  };
   struct Runtime {
     AnimatorControllerPtr bound;
+    /// [layer][state]
+    std::vector<std::vector<StateClips>> clips;
+    uint32_t clipGeneration = 0;
     std::string boundName;
     std::vector<ParamValue> params;
     std::vector<LayerRun> layers;
@@ -281,14 +269,29 @@ class Animator final : public Component {
   bool ValidLayer(int layer);
   void RequestState(std::string_view stateName, int layer, float normalizedTime, float fade, bool fadeFixed);
   AnimatorStateInfo InfoOf(int layer, const StateRun& run) const;
-  AnimatorClipInfo ClipOf(const StateRun& run, int layer, float weight) const;
+  std::vector<AnimatorClipInfo> ClipsOf(const StateRun& run, int layer, float weight) const;
+  /// Where in one pass of its clip a run is, 0..1.
+  double PassOf(const StateRun& run, int layer) const;
   double RateOf(const AnimatorState& s) const;
   bool StepLayer(StepContext& ctx, int layer, double dt);
   bool ApplyPending(StepContext& ctx, int layer);
   bool Flush(StepContext& ctx, int layer, bool next);
   bool Advance(StepContext& ctx, int layer, bool next, double dt);
   bool FireRange(StepContext& ctx, int layer, int state, double from, double to, bool inclusive);
-  bool FireEvent(StepContext& ctx, const AnimationEvent& e, const AnimatorState& s);
+  bool FireList(StepContext& ctx, const std::vector<AnimationEvent>& events, double length, bool loop, double from,
+                double to, bool inclusive, const std::string& clipName);
+  bool FireEvent(StepContext& ctx, const AnimationEvent& e, const std::string& clipName);
+  void BindClips();
+  const StateClips& StateClipsOf(int layer, int state) const { return rt_->clips[layer][state]; }
+  /// Seconds of one pass of the state, with a blend's current weights.
+  double LengthOf(int layer, int state) const;
+  bool LoopOf(int layer, int state) const { return StateClipsOf(layer, state).loop; }
+  /// A blend's two motions around the parameter's value and the share of the second.
+  struct BlendPick {
+    int a = 0, b = 0;
+    float t = 0.0f;
+  };
+  BlendPick PickMotions(const BlendTree1D& tree) const;
   bool ConditionsHold(const AnimatorStateTransition& t) const;
   bool ExitTimeCrossed(const StateRun& run, float exitTime) const;
   bool Take(StepContext& ctx, int layer, const AnimatorStateTransition& t, bool fromAny);

@@ -156,6 +156,43 @@ void CheckTransition(Checker& c, AnimatorController& ctl, AnimatorControllerLaye
   }
 }
 
+void CheckBlend(Checker& c, const AnimatorController& ctl, AnimatorState& s, const std::string& spath) {
+  BlendTree1D& b = s.blend;
+  b.parameterIndex = -1;
+  if (b.Empty() && b.parameter.empty()) return;
+  const std::string bpath = spath + ".blend";
+  if (!s.clip.empty()) c.Fail(bpath, "a state plays either a clip or a blend, not both");
+  if (b.motions.empty()) c.Fail(bpath + ".motions", "a blend needs at least one motion");
+  const int pi = ctl.FindParameter(b.parameter);
+  if (pi < 0 || ctl.parameters[pi].name != b.parameter)
+    c.Fail(bpath + ".parameter", fmt::format("unknown parameter '{}'", b.parameter));
+  else if (ctl.parameters[pi].type != Type::Float)
+    c.Fail(bpath + ".parameter",
+           fmt::format("'{}' is {}; a blend needs a Float", b.parameter, WithArticle(ctl.parameters[pi].type)));
+  else
+    b.parameterIndex = pi;
+  for (size_t i = 0; i < b.motions.size(); ++i) {
+    const std::string mpath = fmt::format("{}.motions[{}]", bpath, i);
+    if (b.motions[i].clip.empty()) c.Fail(mpath + ".clip", "a motion needs a clip");
+    if (!std::isfinite(b.motions[i].threshold))
+      c.Fail(mpath + ".threshold", "must be a finite number");
+    else if (i > 0 && !(b.motions[i].threshold > b.motions[i - 1].threshold))
+      c.Fail(mpath + ".threshold",
+             fmt::format("thresholds must increase: {} after {}", b.motions[i].threshold, b.motions[i - 1].threshold));
+  }
+}
+
+void CheckMask(Checker& c, AnimatorControllerLayer& layer, const std::string& lpath) {
+  layer.maskBones = layer.mask.empty() ? kAllHumanoidBones : 0;
+  for (size_t i = 0; i < layer.mask.size(); ++i) {
+    const int bone = FindHumanoidBone(layer.mask[i]);
+    if (bone < 0)
+      c.Fail(fmt::format("{}.mask[{}]", lpath, i),
+             fmt::format("unknown bone '{}' (not a bone of the humanoid skeleton)", layer.mask[i]));
+    layer.maskBones |= HumanoidBoneAndDescendants(bone);
+  }
+}
+
 }  // namespace
 
 std::vector<AnimatorControllerError> AnimatorController::Resolve(std::string_view file) {
@@ -196,6 +233,7 @@ std::vector<AnimatorControllerError> AnimatorController::Resolve(std::string_vie
     if (!(layer.defaultWeight >= 0.0f && layer.defaultWeight <= 1.0f))
       c.Fail(lpath + ".weight", "must be between 0 and 1");
     if (layer.states.empty()) c.Fail(lpath + ".states", "a layer needs at least one state");
+    CheckMask(c, layer, lpath);
 
     std::unordered_set<std::string> stateNames;
     for (size_t si = 0; si < layer.states.size(); ++si) {
@@ -221,10 +259,13 @@ std::vector<AnimatorControllerError> AnimatorController::Resolve(std::string_vie
         else
           s.speedParameterIndex = pi;
       }
+      CheckBlend(c, *this, s, spath);
+      // A length that comes from clips is known once the clips are; the content check sees it.
+      const bool lengthKnown = s.lengthAuthored || (s.clip.empty() && s.blend.Empty());
       for (size_t ei = 0; ei < s.events.size(); ++ei) {
         const AnimationEvent& e = s.events[ei];
         const std::string epath = fmt::format("{}.events[{}]", spath, ei);
-        if (!(e.time >= 0.0f && e.time <= s.length))
+        if (lengthKnown && !(e.time >= 0.0f && e.time <= s.length))
           c.Fail(epath + ".time", fmt::format("{} s is outside the clip (0 to {} s)", e.time, s.length));
         if (e.functionName.empty()) c.Fail(epath + ".function", "an event needs a function name");
       }

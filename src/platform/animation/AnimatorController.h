@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/animation/HumanoidBones.h"
 #include "platform/core/MethodRegistry.h"
 
 namespace bh {
@@ -68,14 +69,37 @@ struct AnimatorStateTransition {
   int destinationIndex = -1;  // filled by Resolve
 };
 
+/// One clip of a 1-D blend: it plays alone when the parameter is at its threshold.
+struct BlendMotion {
+  std::string clip;
+  float threshold = 0.0f;
+};
+
+/// Clips mixed by a Float parameter: the two motions around its value share the pose by how
+/// close each threshold is; outside the first and last thresholds the end motion plays alone.
+struct BlendTree1D {
+  std::string parameter;
+  /// Thresholds strictly increase.
+  std::vector<BlendMotion> motions;
+  int parameterIndex = -1;  // filled by Resolve
+
+  bool Empty() const { return motions.empty(); }
+};
+
 struct AnimatorState {
   std::string name;
   std::string tag;
   /// Name of the clip the renderer shows; the state's name when empty.
   std::string clip;
-  /// Clip length in seconds [Limits: > 0].
+  /// A 1-D blend of clips played instead of 'clip'.
+  BlendTree1D blend;
+  /// Clip length in seconds [Limits: > 0]; when not authored, the length of the state's clip
+  /// (of its blend, the motions' lengths by their weights).
   float length = 1.0f;
+  bool lengthAuthored = false;
+  /// Whether the state's time wraps; when not authored, whether its (first) clip loops.
   bool loop = false;
+  bool loopAuthored = false;
   /// Playback speed factor [Limits: >= 0].
   float speed = 1.0f;
   /// Optional Float parameter multiplying the speed.
@@ -95,6 +119,8 @@ struct AnimatorControllerLayer {
   std::string name;
   /// Blend weight at start [Limits: 0..1]; the first layer always plays at full weight.
   float defaultWeight = 1.0f;
+  /// Names of bones that, with all their descendants, this layer poses; empty: every bone.
+  std::vector<std::string> mask;
   /// State entered at start; the first state when empty.
   std::string defaultState;
   std::vector<AnimatorState> states;
@@ -103,6 +129,7 @@ struct AnimatorControllerLayer {
   // Filled by Resolve.
   int defaultStateIndex = 0;
   int nameHash = 0;
+  HumanoidBoneMask maskBones = kAllHumanoidBones;
 
   int FindState(std::string_view stateName) const;
 };

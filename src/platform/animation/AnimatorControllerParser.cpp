@@ -10,6 +10,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/animation/AnimationJsonReader.h"
+
 namespace bh {
 
 std::string AnimatorControllerParseResult::ErrorText() const {
@@ -24,127 +26,11 @@ std::string AnimatorControllerParseResult::ErrorText() const {
 namespace {
 
 using json = nlohmann::json;
+using animation_json::KindOf;
 
-const char* KindOf(const json& j) {
-  switch (j.type()) {
-    case json::value_t::null:
-      return "null";
-    case json::value_t::object:
-      return "an object";
-    case json::value_t::array:
-      return "a list";
-    case json::value_t::string:
-      return "a string";
-    case json::value_t::boolean:
-      return "true/false";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-      return "a whole number";
-    case json::value_t::number_float:
-      return "a number";
-    default:
-      return "something else";
-  }
-}
-
-class Reader {
+class Reader : public animation_json::AnimationJsonReader {
  public:
-  explicit Reader(std::string_view file) : file_(file) {}
-
-  void Fail(const std::string& path, std::string message) { errors_.push_back({file_, path, std::move(message)}); }
-  std::vector<AnimatorControllerError>& Errors() { return errors_; }
-
-  static std::string Join(const std::string& path, std::string_view key) {
-    return path.empty() ? std::string(key) : path + "." + std::string(key);
-  }
-  static std::string Index(const std::string& path, size_t i) { return fmt::format("{}[{}]", path, i); }
-
-  /// True when j is an object with only the given keys (each other key is reported).
-  bool Object(const json& j, const std::string& path, std::initializer_list<std::string_view> keys) {
-    if (!j.is_object()) {
-      Fail(path.empty() ? std::string("(top)") : path, fmt::format("expected an object, found {}", KindOf(j)));
-      return false;
-    }
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      bool known = false;
-      for (std::string_view k : keys) known = known || it.key() == k;
-      if (!known) Fail(Join(path, it.key()), "unknown key");
-    }
-    return true;
-  }
-
-  /// The list at j[key] (null when absent or not a list; the latter is reported).
-  const json* List(const json& j, std::string_view key, const std::string& path, bool required) {
-    auto it = j.find(key);
-    if (it == j.end()) {
-      if (required) Fail(Join(path, key), "missing");
-      return nullptr;
-    }
-    if (!it->is_array()) {
-      Fail(Join(path, key), fmt::format("expected a list, found {}", KindOf(*it)));
-      return nullptr;
-    }
-    return &*it;
-  }
-
-  void String(const json& j, std::string_view key, const std::string& path, std::string& out, bool required = false) {
-    auto it = j.find(key);
-    if (it == j.end()) {
-      if (required) Fail(Join(path, key), "missing");
-      return;
-    }
-    if (!it->is_string()) {
-      Fail(Join(path, key), fmt::format("expected a string, found {}", KindOf(*it)));
-      return;
-    }
-    out = it->get<std::string>();
-  }
-
-  void Float(const json& j, std::string_view key, const std::string& path, float& out, bool required = false) {
-    auto it = j.find(key);
-    if (it == j.end()) {
-      if (required) Fail(Join(path, key), "missing");
-      return;
-    }
-    if (!it->is_number()) {
-      Fail(Join(path, key), fmt::format("expected a number, found {}", KindOf(*it)));
-      return;
-    }
-    const double value = it->get<double>();
-    if (!(std::fabs(value) <= std::numeric_limits<float>::max())) {
-      Fail(Join(path, key), fmt::format("{} is too large for a number here", it->dump()));
-      return;
-    }
-    out = static_cast<float>(value);
-  }
-
-  void Int(const json& j, std::string_view key, const std::string& path, int& out) {
-    auto it = j.find(key);
-    if (it == j.end()) return;
-    if (!it->is_number_integer()) {
-      Fail(Join(path, key), fmt::format("expected a whole number, found {}", KindOf(*it)));
-      return;
-    }
-    const bool fits = it->is_number_unsigned()
-                          ? it->get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max())
-                          : it->get<int64_t>() >= std::numeric_limits<int>::min() &&
-                                it->get<int64_t>() <= std::numeric_limits<int>::max();
-    if (!fits) {
-      Fail(Join(path, key), fmt::format("{} is too large for a whole number here", it->dump()));
-      return;
-    }
-    out = it->get<int>();
-  }
-
-  void Bool(const json& j, std::string_view key, const std::string& path, bool& out) {
-    auto it = j.find(key);
-    if (it == j.end()) return;
-    if (!it->is_boolean()) {
-      Fail(Join(path, key), fmt::format("expected true or false, found {}", KindOf(*it)));
-      return;
-    }
-    out = it->get<bool>();
-  }
+  using AnimationJsonReader::AnimationJsonReader;
 
   void Parameter(const json& j, const std::string& path, AnimatorControllerParameter& p) {
     if (!Object(j, path, {"name", "type", "default"})) return;
@@ -262,12 +148,16 @@ class Reader {
   }
 
   void State(const json& j, const std::string& path, AnimatorState& s) {
-    if (!Object(j, path, {"name", "tag", "clip", "length", "loop", "speed", "speedParameter", "events", "transitions"}))
+    if (!Object(j, path,
+                {"name", "tag", "clip", "blend", "length", "loop", "speed", "speedParameter", "events", "transitions"}))
       return;
     String(j, "name", path, s.name, true);
     String(j, "tag", path, s.tag);
     String(j, "clip", path, s.clip);
+    if (auto it = j.find("blend"); it != j.end()) Blend(*it, Join(path, "blend"), s.blend);
+    s.lengthAuthored = j.contains("length");
     Float(j, "length", path, s.length);
+    s.loopAuthored = j.contains("loop");
     Bool(j, "loop", path, s.loop);
     Float(j, "speed", path, s.speed);
     String(j, "speedParameter", path, s.speedParameter);
@@ -283,10 +173,41 @@ class Reader {
     }
   }
 
+  void Blend(const json& j, const std::string& path, BlendTree1D& b) {
+    if (!Object(j, path, {"parameter", "motions"})) return;
+    String(j, "parameter", path, b.parameter, true);
+    if (const json* motions = List(j, "motions", path, true)) {
+      const std::string mpath = Join(path, "motions");
+      b.motions.resize(motions->size());
+      for (size_t i = 0; i < motions->size(); ++i) {
+        const json& m = (*motions)[i];
+        const std::string ipath = Index(mpath, i);
+        if (!Object(m, ipath, {"clip", "threshold"})) continue;
+        String(m, "clip", ipath, b.motions[i].clip, true);
+        Float(m, "threshold", ipath, b.motions[i].threshold, true);
+      }
+    }
+  }
+
+  void Mask(const json& j, const std::string& path, std::vector<std::string>& mask) {
+    const std::string mpath = Join(path, "mask");
+    if (!j.is_array()) {
+      Fail(mpath, fmt::format("expected a list of bone names, found {}", KindOf(j)));
+      return;
+    }
+    for (size_t i = 0; i < j.size(); ++i) {
+      if (j[i].is_string())
+        mask.push_back(j[i].get<std::string>());
+      else
+        Fail(Index(mpath, i), fmt::format("expected a bone name, found {}", KindOf(j[i])));
+    }
+  }
+
   void Layer(const json& j, const std::string& path, AnimatorControllerLayer& layer) {
-    if (!Object(j, path, {"name", "weight", "defaultState", "states", "anyState"})) return;
+    if (!Object(j, path, {"name", "weight", "mask", "defaultState", "states", "anyState"})) return;
     String(j, "name", path, layer.name, true);
     Float(j, "weight", path, layer.defaultWeight);
+    if (auto it = j.find("mask"); it != j.end()) Mask(*it, path, layer.mask);
     String(j, "defaultState", path, layer.defaultState);
     if (const json* states = List(j, "states", path, true)) {
       const std::string spath = Join(path, "states");
@@ -313,10 +234,6 @@ class Reader {
       for (size_t i = 0; i < layers->size(); ++i) Layer((*layers)[i], Index("layers", i), c.layers[i]);
     }
   }
-
- private:
-  std::string file_;
-  std::vector<AnimatorControllerError> errors_;
 };
 
 }  // namespace

@@ -13,14 +13,17 @@
 //     {
 //       "name": "Base Layer",
 //       "weight": 1.0,                      // optional, 0..1, default 1
+//       "mask": ["mixamorig:Spine1"],       // optional: the bones (with all below them) it poses; default all
 //       "defaultState": "Idle",             // optional: the first state otherwise
 //       "states": [
 //         {
 //           "name": "Shoot",                // unique in the layer
 //           "tag": "Combat",                // optional
-//           "clip": "Rifle_Fire",           // optional: the clip the renderer shows, the state name otherwise
-//           "length": 0.6,                  // clip length in seconds, > 0 (default 1)
-//           "loop": true,                   // default false
+//           "clip": "Rifle_Fire",           // optional: the clip played (content/animations); none: no pose
+//           "blend": {"parameter": "MoveValue", "motions": [   // instead of "clip": a 1-D blend by a Float
+//             {"clip": "Rifle_Idle", "threshold": 0}, {"clip": "Rifle_Run", "threshold": 1}]},  // thresholds increase
+//           "length": 0.6,                  // seconds, > 0; default: the clip's (a blend's: by weight), else 1
+//           "loop": true,                   // default: whether the (first) clip loops, else false
 //           "speed": 1.0,                   // >= 0, default 1
 //           "speedParameter": "FireRate",   // optional Float parameter multiplying the speed
 //           "events": [                     // calls by name on the object's components when the clip passes 'time'

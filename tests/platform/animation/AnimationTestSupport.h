@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/animation/AnimationClipLibrary.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/AnimatorControllerLibrary.h"
@@ -28,6 +29,12 @@ inline std::unique_ptr<Game> MakeAnimationGame(double frameSeconds = kFrame) {
 /// Loads a controller into the game's library; fails the test on any error.
 inline void LoadController(Game& game, const std::string& json, const std::string& file = "test.json") {
   auto errors = AnimatorControllers(game).LoadText(json, file);
+  for (const auto& e : errors) ADD_FAILURE() << e.ToString();
+}
+
+/// Loads a clip into the game's library; fails the test on any error.
+inline void LoadClip(Game& game, const std::string& json, const std::string& file) {
+  auto errors = AnimationClips(game).LoadText(json, file);
   for (const auto& e : errors) ADD_FAILURE() << e.ToString();
 }
 
