@@ -121,10 +121,10 @@ std::string Describe(const bh::GameplayEvent& e) {
 // The events that tell how a run goes; the rest (every shot, hit, reload, step of the soldier)
 // only with --verbose.
 bool IsMilestone(const std::string& name) {
-  static const char* const kMilestones[] = {"scene_loaded",      "scene_change",      "level_started", "wave_activated",
-                                            "wave_cleared",      "victory_panel",     "defeat_panel",  "player_died",
-                                            "splash_released",   "no_internet_shown", "paused",        "resumed",
-                                            "no_internet_hidden"};
+  static const char* const kMilestones[] = {
+      "scene_loaded",  "scene_change", "level_started",      "wave_activated",  "wave_cleared",
+      "victory_panel", "defeat_panel", "player_died",        "splash_released", "no_internet_shown",
+      "paused",        "resumed",      "no_internet_hidden", "menu_shown",      "menu_start_game"};
   return std::any_of(std::begin(kMilestones), std::end(kMilestones), [&](const char* m) { return name == m; });
 }
 

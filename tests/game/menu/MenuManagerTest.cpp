@@ -246,8 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Progress past the level count counts as the level count, no more.
                       MissionCase{"overshoot", {7, 1, 0}, 1, {false, false, true}, {true, false, false}},
                       MissionCase{"negative", {-4, 0, 0}, 0, {false, true, true}, {false, false, false}},
-                      // Each mission opens on the one before it alone.
-                      MissionCase{"second_only", {0, 2, 0}, 0, {false, true, false}, {false, true, false}},
+                      // Each mission opens on the one before it alone; a locked one shows no tick.
+                      MissionCase{"second_only", {0, 2, 0}, 0, {false, true, false}, {false, false, false}},
                       MissionCase{"all_done", {3, 2, 3}, 2, {false, false, false}, {true, true, true}}),
     [](const ::testing::TestParamInfo<MissionCase>& p) { return std::string(p.param.name); });
 
@@ -265,6 +265,7 @@ TEST_P(LevelButtons, FinishedLevelsAreFilledTheCurrentOnePulsesTheRestAreLocked)
   const LevelCase& c = GetParam();
   SetProgress({c.progress, 0, 0});
   Build();
+  menu->OnModeBtnClick(0);  // a finished first mission is not the default one
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE("level " + std::to_string(k + 1));
     const LevelButton& b = buttons[k];
@@ -466,10 +467,10 @@ INSTANTIATE_TEST_SUITE_P(
     Menu, FreeRewards,
     ::testing::Values(
         RewardCase{"menu_cash", [](MenuManager& m) { m.FreeReward(); }, true, 150, 7, {"CashRewardedFromMainMenu"}},
-        RewardCase{"store_cash", [](MenuManager& m) { m.FreeStoreCashReward(250); }, true, 300, 7,
-                   {"CashRewardedFromStore"}},
-        RewardCase{"store_gold", [](MenuManager& m) { m.FreeStoreGoldReward(5); }, true, 50, 12,
-                   {"GoldRewardedFromStore"}},
+        RewardCase{
+            "store_cash", [](MenuManager& m) { m.FreeStoreCashReward(250); }, true, 300, 7, {"CashRewardedFromStore"}},
+        RewardCase{
+            "store_gold", [](MenuManager& m) { m.FreeStoreGoldReward(5); }, true, 50, 12, {"GoldRewardedFromStore"}},
         RewardCase{"closed_early", [](MenuManager& m) { m.FreeReward(); }, false, 50, 7, {}}),
     [](const ::testing::TestParamInfo<RewardCase>& p) { return std::string(p.param.name); });
 
