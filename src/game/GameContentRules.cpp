@@ -58,7 +58,7 @@ ContentError CheckMenu(Game& game, const MenuManager& menu, const std::string& f
     for (size_t e = 0; e < mode.environments.size(); ++e) {
       const EnvironmentData& env = mode.environments[e];
       const std::string path = fmt::format("modes[{}].environments[{}]", m, e);
-      const std::string key = mode.modeName + env.environmentName;
+      const std::string key = SaveKeys::EnvironmentProgress(mode.modeName, env.environmentName);
       if (std::find(keys.begin(), keys.end(), key) != keys.end())
         return {file, path,
                 fmt::format("'{}' and '{}' give a progress key another mode already uses", mode.modeName,

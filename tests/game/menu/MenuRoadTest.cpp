@@ -1,0 +1,112 @@
+// The shipped menu and levels together: a mission chosen in the menu is the one the gameplay
+// scene plays, and the level flow's report on return decides what the menu shows.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/GameSession.h"
+#include "game/autoplay/AutoplayBot.h"
+#include "game/core/DataController.h"
+#include "game/core/GameplayEvents.h"
+#include "game/core/LevelBridge.h"
+#include "game/menu/MenuManager.h"
+#include "game/menu/MenuState.h"
+#include "platform/ui/RectTransform.h"
+
+namespace bh::test {
+namespace {
+
+class MenuRoadTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<GameSession> session;
+  std::vector<GameplayEvent> events;
+
+  void SetUp() override {
+    SessionOptions o;
+    o.consoleLog = false;
+    ContentError e;
+    session = GameSession::Create(std::move(o), &e);
+    ASSERT_NE(session, nullptr) << e.ToString();
+    Events(game()).Subscribe([this](const GameplayEvent& ev) { events.push_back(ev); });
+    DataController::SetTutorial(false);
+    DataController::SetTutorialMission(false);
+  }
+  Game& game() { return session->GetGame(); }
+
+  int Count(const std::string& name, const std::string& key = "", const std::string& value = "") const {
+    int n = 0;
+    for (const GameplayEvent& e : events)
+      if (e.name == name && (key.empty() || e.fields.value(key, std::string()) == value)) ++n;
+    return n;
+  }
+  // Steps until 'done' holds, at most 'seconds' of game time.
+  template <class Fn>
+  bool StepUntil(Fn done, double seconds) {
+    for (double t = 0; t < seconds && !done() && !session->LoadFailure(); t += 0.05) session->StepSeconds(0.05);
+    return done();
+  }
+  void Tap(const std::string& path) {
+    auto* rect = session->FindComponent<RectTransform>(path);
+    ASSERT_NE(rect, nullptr) << path;
+    const auto c = rect->GetWorldCorners();
+    const Vector2 at{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
+    session->TouchBegin(0, at);
+    session->StepFrames(1);
+    session->TouchEnd(0, at);
+    session->StepFrames(1);
+  }
+  MenuManager* Menu() { return session->FindComponent<MenuManager>("Menu:Menu"); }
+};
+
+TEST_F(MenuRoadTest, TheChosenMissionsNextLevelPlaysInItsEnvironmentAndHomeComesBackToIt) {
+  DataController::SetEnvironmentProgress("Desert Mission 1", "Desert", 3);
+  DataController::SetEnvironmentProgress("Forest Mission 2", "Forest", 1);
+  session->LoadScene(1);
+  ASSERT_TRUE(StepUntil([&] { return Count("menu_shown") == 1; }, 5));
+  ASSERT_EQ(game().State<MenuState>().selectedMissionIndex, 1) << "the first unfinished mission";
+  Tap("Menu:Canvas/Panels/Home/Play");
+  ASSERT_TRUE(StepUntil([&] { return Count("level_started") == 1; }, 10));
+
+  EXPECT_EQ(DataController::SelectedMode(), "Forest Mission 2");
+  EXPECT_EQ(DataController::SelectedEnvironment(), "Forest");
+  ASSERT_NE(game().FindScene("Forest"), nullptr);
+  EXPECT_EQ(game().FindScene("Desert"), nullptr);
+  auto* bridge = session->FindComponent<LevelBridge>("Forest:Level Bridge");
+  ASSERT_NE(bridge, nullptr);
+  ASSERT_NE(bridge->ShownLevel(), nullptr);
+  EXPECT_EQ(bridge->ShownLevel()->GetName(), "Forest Level 2");
+  EXPECT_EQ(Count("level_started", "level", "Forest Level 2"), 1);
+  const MenuState& state = game().State<MenuState>();
+  EXPECT_EQ(state.CurrentModeIndex, 1);
+  EXPECT_EQ(state.CurrentModeTotalLevels, 3);
+  EXPECT_EQ(state.NextModeName, "Completed!");
+  EXPECT_FLOAT_EQ(DataController::NormalEnemyHealth(), 175.0f);
+  EXPECT_FLOAT_EQ(DataController::SpecialEnemyHealth(), 240.0f);
+
+  session->Find("Gameplay:Game Manager")->SendMessage("Home");
+  ASSERT_TRUE(StepUntil([&] { return Count("menu_shown") == 2; }, 10));
+  ASSERT_NE(Menu(), nullptr);
+  EXPECT_EQ(Menu()->currentPanelIndex, MenuManager::kHomePanel);
+  EXPECT_EQ(state.selectedMissionIndex, 1);
+}
+
+TEST_F(MenuRoadTest, WinningAMissionsLastLevelOpensTheMissionsWithTheNextOneUnlocked) {
+  DataController::SetEnvironmentProgress("Desert Mission 1", "Desert", 2);
+  AutoplayBot::Install(game());
+  session->LoadScene(1);
+  ASSERT_TRUE(StepUntil([&] { return Count("menu_shown") == 2; }, 300)) << "the bot won the Desert's last level";
+  EXPECT_EQ(Count("level_started", "level", "Level 3"), 1);
+  EXPECT_EQ(DataController::GetEnvironmentProgress("Desert Mission 1", "Desert"), 3);
+  MenuManager* menu = Menu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->currentPanelIndex, MenuManager::kMissionsPanel);
+  EXPECT_EQ(game().State<MenuState>().selectedMissionIndex, 1);
+  EXPECT_TRUE(session->Find("Menu:Canvas/Panels/Missions/Mission Strip/Content/Desert/Complete")->ActiveSelf());
+  EXPECT_FALSE(session->Find("Menu:Canvas/Panels/Missions/Mission Strip/Content/Forest/Lock")->ActiveSelf());
+  EXPECT_EQ(session->FindComponent<Text>("Menu:Canvas/Panels/Missions/Environment Name")->text, "Forest");
+}
+
+}  // namespace
+}  // namespace bh::test
