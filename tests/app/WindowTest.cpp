@@ -18,6 +18,8 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include "game/core/DataController.h"
+#include "platform/save/SqlitePreferenceStore.h"
 #include "support/VirtualDisplay.h"
 
 namespace {
@@ -262,6 +264,39 @@ TEST(WindowFight, HoldingTheMouseOnTheTrackpadLeansOutAndFiresAtTheEnemy) {
   EXPECT_GE(shots, 5) << ReadAll(events);
   EXPECT_GT(hits, 0) << "the crosshair was on an enemy";
   EXPECT_LT(lastShot - firstShot, 2.6) << "firing stops when the button is let go";
+  fs::remove_all(dir);
+}
+
+TEST(WindowMenu, FromTheSplashTheMenuOpensAndAClickOnALevelButtonStartsThatLevel) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  const fs::path dir = FreshDir("menu_level");
+  const fs::path events = dir / "events.jsonl";
+  {
+    auto opened = bh::SqlitePreferenceStore::Open((dir / "save.db").string());
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    opened.store->SetString(bh::SaveKeys::TutorialMission, "false");
+    opened.store->SetString(bh::SaveKeys::Tutorial, "false");
+    opened.store->SetInt(bh::SaveKeys::EnvironmentProgress("Desert Mission 1", "Desert"), 1);
+  }
+  // At half the reference size: MISSIONS on the home panel at (320, 180 + 82.5), then the
+  // second level's button at (320, 180 + 36.5) once the missions panel shows.
+  ASSERT_EQ(RunWindowed(dir, "--window 640x360 --scene 0 --quit-after 12 --click 320,262@menu_shown --click "
+                             "320,217@menu_panel --events " +
+                                 events.string()),
+            0)
+      << ReadAll(dir / "out.txt");
+  std::vector<std::string> road;
+  std::ifstream in(events);
+  for (std::string line; std::getline(in, line);) {
+    const nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
+    if (e.is_discarded()) continue;
+    const std::string name = e.value("event", "");
+    if (name == "scene_loaded" && e.value("mode", "") == "single") road.push_back(e.value("scene", ""));
+    if (name == "menu_panel") road.push_back("panel " + std::to_string(e.value("panel", -1)));
+    if (name == "level_started") road.push_back(e.value("level", ""));
+  }
+  const std::vector<std::string> expected{"Splash", "Menu", "panel 2", "panel 7", "Gameplay", "Level 2"};
+  EXPECT_EQ(road, expected) << ReadAll(events);
   fs::remove_all(dir);
 }
 

@@ -199,7 +199,9 @@ void MenuManager::SwitchPanel_Internal(int index, bool addToHistory) {
   if (index == kMissionsPanel) SetShown(Uperbar, false);
   if (addToHistory && index != currentPanelIndex && currentPanelIndex >= 0) panelHistory.push_back(currentPanelIndex);
   for (size_t i = 0; i < panels.size(); ++i) SetShown(panels[i], static_cast<int>(i) == index);
+  const bool moved = currentPanelIndex >= 0 && index != currentPanelIndex;
   currentPanelIndex = index;
+  if (moved) Events(GetGame()).Emit(GetGame(), "menu_panel", {{"panel", index}});
 }
 
 void MenuManager::ShowShopAnchor(bool shown) {
