@@ -68,7 +68,9 @@ void BM_RebuildLevelNavMeshFromTheCache(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildLevelNavMeshFromTheCache)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_Move50AgentsOneFrame(benchmark::State& state) {
+// 50 agents walking the level from one random point to the next; with avoidance they also
+// steer around each other where they meet.
+void Move50Agents(benchmark::State& state, ObstacleAvoidanceType avoidance) {
   Game game{GameOptions{.consoleLog = false}};
   BuildLevel(game);
   NavMeshSystem* nav = Navigation(game);
@@ -81,6 +83,7 @@ void BM_Move50AgentsOneFrame(benchmark::State& state) {
     go->GetTransform()->SetPosition(anywhere());
     auto* a = go->AddComponent<NavMeshAgent>();
     a->stoppingDistance = 0.35f;
+    a->obstacleAvoidanceType = avoidance;
     agents.push_back(a);
   }
   game.Frame();
@@ -94,7 +97,14 @@ void BM_Move50AgentsOneFrame(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 50);
 }
+void BM_Move50AgentsOneFrame(benchmark::State& state) {
+  Move50Agents(state, ObstacleAvoidanceType::NoObstacleAvoidance);
+}
 BENCHMARK(BM_Move50AgentsOneFrame)->Unit(benchmark::kMicrosecond);
+void BM_Move50AgentsOneFrameAvoidingEachOther(benchmark::State& state) {
+  Move50Agents(state, ObstacleAvoidanceType::HighQualityObstacleAvoidance);
+}
+BENCHMARK(BM_Move50AgentsOneFrameAvoidingEachOther)->Unit(benchmark::kMicrosecond);
 
 void BM_CalculatePathAcrossLevel(benchmark::State& state) {
   Game game{GameOptions{.consoleLog = false}};

@@ -25,12 +25,43 @@
 #include "game/core/GameplayEvents.h"
 #include "game/player/PlayerControllerBrasshold.h"
 #include "platform/core/Registry.h"
+#include "platform/navigation/NavMeshBuildCache.h"
 #include "platform/save/SaveLocation.h"
 #include "platform/save/SqlitePreferenceStore.h"
 
 namespace {
 
 using Options = bh::PlayOptions;
+
+}  // namespace
+
+// The navigation meshes of the shipped levels, made when the game is built (by a build of the
+// game without them playing every level); absent from that build itself.
+extern "C" {
+extern const unsigned char bhBakedNavigation[] __attribute__((weak));
+extern const unsigned char bhBakedNavigationEnd[] __attribute__((weak));
+}
+
+namespace {
+
+// Levels whose geometry matches a baked mesh take it instead of building; the others (edited
+// content, another --content folder) build as always.
+void PreloadBakedNavigation() {
+  const unsigned char* begin = bhBakedNavigation;
+  const unsigned char* end = bhBakedNavigationEnd;
+  if (!begin || !end || end <= begin) return;
+  if (!bh::NavMeshBuildCache::Shared().Preload(begin, static_cast<size_t>(end - begin)))
+    std::fprintf(stderr, "brasshold: the baked navigation meshes are unreadable; building them instead\n");
+}
+
+bool SaveNavigation(const std::string& file) {
+  const std::vector<uint8_t> bytes = bh::NavMeshBuildCache::Shared().Serialize();
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (out.flush()) return true;
+  std::fprintf(stderr, "brasshold: cannot write the navigation meshes to %s\n", file.c_str());
+  return false;
+}
 
 constexpr double kHeadlessSeconds = 60.0;
 // A headless bot run stops this long after the menu shows with every mission won, or at the limit.
@@ -284,6 +315,7 @@ int PlayRuns(const Options& options) {
 }
 
 int Play(const Options& options) {
+  PreloadBakedNavigation();
   if (options.scene >= 0 && !SceneInBuildList(options)) return 1;
   if (options.runs > 0) return PlayRuns(options);
   bh::DesktopOptions desktop;
@@ -376,6 +408,7 @@ int Play(const Options& options) {
   });
   auto stopped = [&] {
     std::printf("ran %d frames, %.2f s of game time\n", game.Time().frameCount, game.Time().time);
+    if (!options.saveNavigationFile.empty() && !SaveNavigation(options.saveNavigationFile)) return 1;
     PrintRunSummary(counts, game, std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count());
     if (const bh::ContentError* failure = session->LoadFailure()) {
       std::fprintf(stderr, "brasshold: the game cannot go on: %s\n", failure->ToString().c_str());

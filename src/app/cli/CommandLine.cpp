@@ -108,6 +108,9 @@ void AddPlayOptions(CLI::App* a, PlayOptions& o) {
   a->add_option("--remote-config", o.remoteConfigFile,
                 "JSON file of remote configuration values, e.g. {\"Internet_Check\": true}, applied after a "
                 "simulated fetch of 0.5 s of the game's clock");
+  // For the build, which bakes the meshes of such a run into the game; not shown in the help.
+  a->add_option("--save-navigation", o.saveNavigationFile, "On quit, write the navigation meshes built to FILE")
+      ->group("");
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ struct PlayOptions {
   bool verbose = false;
   bool offline = false;
   std::string remoteConfigFile;
+  /// On quit, the navigation meshes built are written here (the build bakes them into the game).
+  std::string saveNavigationFile;
 };
 
 struct CommandLine {

@@ -47,6 +47,10 @@ class CarDamageable : public WaveEnemy, public DamageReceiver {
 class HostageHittable : public Component, public DamageReceiver {
  public:
   using Super = Component;
+  /// Set by the hostage when she dies, and when she leaves the scene: the soldiers guarding her
+  /// then look for another target.
+  bool isDead = false;
+  bool isDestroyed = false;
   virtual void TakeHit() = 0;
   void ReceiveDamage(const DamageInfo&) override { TakeHit(); }
   /// On the object hit itself.

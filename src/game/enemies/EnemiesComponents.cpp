@@ -5,6 +5,8 @@
 #include "game/enemies/EnemyIdleDeathAI.h"
 #include "game/enemies/ExplosionForce.h"
 #include "game/enemies/RocketScript.h"
+#include "game/enemies/SoldierCoverShootingAI.h"
+#include "game/enemies/WeaponAI.h"
 
 namespace bh {
 
@@ -14,6 +16,8 @@ void RegisterEnemiesComponents(ComponentRegistry& r) {
   r.Register<RocketScript>();
   r.Register<EnemyIdleDeathAI>();
   r.Register<EnemyHealth>();
+  r.Register<WeaponAI>();
+  r.Register<SoldierCoverShootingAI>();
 }
 
 }  // namespace bh

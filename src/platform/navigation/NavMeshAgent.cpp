@@ -12,7 +12,8 @@ void NavMeshAgent::DescribeFields(FieldBuilder<NavMeshAgent>& f) {
   f("stoppingDistance", &NavMeshAgent::stoppingDistance)("baseOffset", &NavMeshAgent::baseOffset);
   f("radius", &NavMeshAgent::radius)("height", &NavMeshAgent::height)("autoBraking", &NavMeshAgent::autoBraking);
   f("autoTraverseOffMeshLink", &NavMeshAgent::autoTraverseOffMeshLink)("updateRotation", &NavMeshAgent::updateRotation);
-  f("updatePosition", &NavMeshAgent::updatePosition);
+  f("updatePosition", &NavMeshAgent::updatePosition)("obstacleAvoidanceType", &NavMeshAgent::obstacleAvoidanceType);
+  f("avoidancePriority", &NavMeshAgent::avoidancePriority);
 }
 
 void NavMeshAgent::OnEnable() {

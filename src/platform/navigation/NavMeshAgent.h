@@ -9,7 +9,12 @@
 //
 // Agents are moved by the navigation service once per frame after Update and routines; a path
 // asked for with SetDestination is planned there too, so pathPending is true until that frame's
-// movement (longer if the planner's per-frame budget runs out). Agents do not avoid each other.
+// movement (longer if the planner's per-frame budget runs out).
+//
+// Agents steer around each other: one with others near it picks, among velocities close to the
+// one it wants, one that keeps clear of them for the next seconds, and agents that still touch
+// are pushed apart (the lower avoidancePriority keeps its way). An agent with no other near it
+// moves exactly as it would alone.
 #include "platform/core/Component.h"
 #include "platform/math/Math.h"
 #include "platform/navigation/NavMeshSystem.h"
@@ -21,6 +26,16 @@ class OffMeshLink;
 namespace detail {
 struct NavAgentRuntime;
 }
+
+/// How carefully an agent steers around the others: more quality samples more velocities. With
+/// NoObstacleAvoidance it goes its way through them (the others still keep clear of it).
+enum class ObstacleAvoidanceType {
+  NoObstacleAvoidance,
+  LowQualityObstacleAvoidance,
+  MedQualityObstacleAvoidance,
+  GoodQualityObstacleAvoidance,
+  HighQualityObstacleAvoidance,
+};
 
 /// The link an agent is on.
 struct OffMeshLinkData {
@@ -60,6 +75,10 @@ class NavMeshAgent : public Component {
   bool updateRotation = true;
   /// Write the simulated position to the Transform; off, only nextPosition moves.
   bool updatePosition = true;
+  ObstacleAvoidanceType obstacleAvoidanceType = ObstacleAvoidanceType::HighQualityObstacleAvoidance;
+  /// Who gives way when agents touch: the higher number steps aside for the lower, equals share
+  /// [Limits: 0..99].
+  int avoidancePriority = 50;
 
   static void DescribeFields(FieldBuilder<NavMeshAgent>& f);
 
@@ -127,3 +146,7 @@ class NavMeshAgent : public Component {
 };
 
 }  // namespace bh
+
+BH_ENUM_NAMES(bh::ObstacleAvoidanceType, {"NoObstacleAvoidance", 0}, {"LowQualityObstacleAvoidance", 1},
+              {"MedQualityObstacleAvoidance", 2}, {"GoodQualityObstacleAvoidance", 3},
+              {"HighQualityObstacleAvoidance", 4});

@@ -27,6 +27,12 @@ class NavMeshBuildCache {
   std::shared_ptr<const NavMeshBlueprint> Get(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings,
                                               const std::vector<NavMeshLinkInput>& links, int threads, bool& hit);
   void Clear();
+  /// Every blueprint kept with what it was built from, as bytes that Preload takes back (in the
+  /// same build of the game: the meshes are Detour's own tile data).
+  std::vector<uint8_t> Serialize() const;
+  /// Keeps the blueprints of bytes Serialize made, as if they had been built here; false (and
+  /// nothing kept) when the bytes are not such a record.
+  bool Preload(const uint8_t* data, size_t size);
   /// Blueprints kept.
   size_t Size() const;
   /// Tiles kept.
@@ -42,6 +48,7 @@ class NavMeshBuildCache {
     Key key;
     std::shared_ptr<const NavMeshBlueprint> blueprint;
   };
+  void Keep(Key key, std::shared_ptr<const NavMeshBlueprint> blueprint);
   static Key MakeKey(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings,
                      const std::vector<NavMeshLinkInput>& links);
 

@@ -3,6 +3,7 @@
 // each enabled agent's path corridor and motion. Only the navigation sources include this.
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
+#include <DetourObstacleAvoidance.h>
 #include <DetourPathCorridor.h>
 
 #include <memory>
@@ -72,9 +73,16 @@ struct NavAgentRuntime {
   bool faced = false;
   Vector3 facing;
   Quaternion facedRotation;
+  /// The largest turn of the last frame, degrees, and the cosine of half of it.
+  float turnStep = -1.0f;
+  float turnHalfStepCos = 1.0f;
   /// Last position written to the Transform, to notice moves made by game code.
   Vector3 lastWritten;
   bool written = false;
+  /// This frame: the other agents near enough to steer around (empty when it steers alone),
+  /// and its place in the service's list.
+  std::vector<NavAgentRuntime*> neighbours;
+  size_t slot = 0;
 };
 
 }  // namespace detail
@@ -103,6 +111,18 @@ struct NavMeshSystem::Impl {
   int iterationsPerFrame = 4096;
   int buildThreads = 0;
   NavMeshBuildCache* buildCache = nullptr;
+  std::unique_ptr<dtObstacleAvoidanceQuery, void (*)(dtObstacleAvoidanceQuery*)> avoidance{
+      nullptr, dtFreeObstacleAvoidanceQuery};
+  // Scratch of the neighbour search: each agent on the surface as the search reads it.
+  struct Meetable {
+    Vector3 position;
+    Vector3 velocity;  // horizontal
+    float radius;
+    float height;
+    detail::NavAgentRuntime* rt;
+    float speed = velocity.Magnitude();
+  };
+  std::vector<Meetable> meetable;
 
   // Scratch of the corner search.
   float cornerVerts[kMaxCorners * 3];
@@ -150,6 +170,16 @@ struct NavMeshSystem::Impl {
   void EnterLink(detail::NavAgentRuntime& rt, dtPolyRef link);
   void WriteTransform(detail::NavAgentRuntime& rt, bool force);
   void Turn(detail::NavAgentRuntime& rt, float dt);
+
+  // ---- avoidance ----
+  /// Fills each walking agent's neighbours; false when no agent has any.
+  bool FindNeighbours();
+  /// The velocity, within 'accel * dt' of the current one and at most 'maxSpeed', that keeps
+  /// the agent clear of its neighbours while heading as near 'desired' as it can.
+  Vector3 Avoid(detail::NavAgentRuntime& rt, Vector3 desired, float maxSpeed, float accel, float dt);
+  /// Pushes apart agents that touch after this frame's moves, over the mesh.
+  void Separate();
+  void Push(detail::NavAgentRuntime& rt, Vector3 by);
 };
 
 }  // namespace bh

@@ -28,8 +28,11 @@ constexpr float kPathDone = 0.01f;
 // Within this of its first corner an agent finds its corners every frame, to see it passed or
 // the one after it come into view.
 constexpr float kNearCorner = 1.0f;
-// Frames an agent may steer by corners it found before, inside one polygon.
-constexpr int kCornerFrames = 30;
+// Frames an agent may steer by corners it found before, inside one polygon (a second at 60 Hz):
+// away from its first corner the straight path ahead stays the same.
+constexpr int kCornerFrames = 60;
+// Headings whose sine apart is below the root of this count as one (1e-4 rad).
+constexpr float kSameHeadingSq = 1e-8f;
 
 void ToArray(Vector3 v, float* out) {
   out[0] = v.x;
@@ -453,12 +456,14 @@ void NavMeshSystem::Impl::Update(float dt) {
   }
   PlanPaths();
   if (dt <= 0.0f) return;
+  const bool crowded = FindNeighbours();
   for (auto& rt : agents) {
     if (!rt->placed) continue;
     Move(*rt, dt);
     // Also carries a changed baseOffset to the Transform of an agent standing still.
     if (!rt->onLink) WriteTransform(*rt, false);
   }
+  if (crowded) Separate();
 }
 
 void NavMeshSystem::Impl::SyncExternalMove(NavAgentRuntime& rt) {
@@ -728,15 +733,19 @@ void NavMeshSystem::Impl::Move(NavAgentRuntime& rt, float dt) {
   const Vector3 desired = dir * wantSpeed;
   rt.desiredVelocity = desired;
 
-  Vector3 v = Vector3::MoveTowards(Flat(rt.velocity), desired, accel * dt);
+  const bool avoiding = !rt.neighbours.empty() && wantSpeed > 0.0f;
+  Vector3 v = avoiding ? Avoid(rt, desired, wantSpeed, accel, dt)
+                       : Vector3::MoveTowards(Flat(rt.velocity), desired, accel * dt);
   if (v.Magnitude() > brakeSpeed) v = v.Normalized() * brakeSpeed;
-  // On the last leg to a stop the agent heads straight for it, so it cannot circle the point.
-  if (stop == 0) v = dir * v.Magnitude();
+  // On the last leg to a stop the agent heads straight for it, so it cannot circle the point
+  // (one steering around others heads for it only for the step that reaches it).
+  if (stop == 0 && !avoiding) v = dir * v.Magnitude();
   float step = v.Magnitude() * dt;
   bool reachesStop = false;
   if (stop == 0 && !a.IsStopped() && step >= toStop - 1e-5f) {
     step = std::max(toStop, 0.0f);
     reachesStop = true;
+    if (avoiding) v = dir * v.Magnitude();
   }
   const Vector3 old = rt.position;
   Vector3 wanted = old + (v.SqrMagnitude() > 0 ? v.Normalized() : dir) * step;
@@ -837,17 +846,186 @@ void NavMeshSystem::Impl::Turn(NavAgentRuntime& rt, float dt) {
   if (flat.SqrMagnitude() < 1e-6f) return;
   Transform* t = a.GetTransform();
   const Quaternion now = t->GetRotation();
-  // Already facing this way (and nothing else turned the body since): nothing to do.
+  // Already facing this way, to a hundredth of a degree (and nothing else turned the body
+  // since): nothing to do. A straight walk's velocity, taken from positions rounded to the
+  // float grid, wobbles about its heading by more than a millionth of a radian.
   const Vector3 heading = flat.Normalized();
-  if (rt.faced && Vector3::Cross(heading, rt.facing).SqrMagnitude() < 1e-12f && Vector3::Dot(heading, rt.facing) > 0 &&
-      SameBits(now, rt.facedRotation))
+  if (rt.faced && Vector3::Cross(heading, rt.facing).SqrMagnitude() < kSameHeadingSq &&
+      Vector3::Dot(heading, rt.facing) > 0 && SameBits(now, rt.facedRotation))
     return;
   const Quaternion goal = Quaternion::LookRotation(flat, Vector3::up());
   const float maxDegrees = std::max(a.angularSpeed, 0.0f) * dt;
-  t->SetRotation(Quaternion::RotateTowards(now, goal, maxDegrees));
-  rt.faced = Quaternion::Angle(now, goal) <= maxDegrees;
+  // Facing the last heading and the new one within half a turn's step of it: the turn reaches
+  // the new heading, as RotateTowards would find measuring the angle.
+  if (maxDegrees != rt.turnStep) {
+    rt.turnStep = maxDegrees;
+    rt.turnHalfStepCos = std::cos(0.5f * maxDegrees * Mathf::Deg2Rad);
+  }
+  const bool withinStep =
+      rt.faced && SameBits(now, rt.facedRotation) && Vector3::Dot(heading, rt.facing) >= rt.turnHalfStepCos;
+  if (withinStep) {
+    t->SetRotation(goal);
+  } else {
+    // RotateTowards, measuring the angle once for the turn and for the test.
+    const float angle = Quaternion::Angle(now, goal);
+    rt.faced = angle <= maxDegrees;
+    t->SetRotation(angle == 0.0f || maxDegrees >= angle ? goal
+                                                        : Quaternion::SlerpUnclamped(now, goal, maxDegrees / angle));
+  }
   rt.facing = heading;
   rt.facedRotation = t->GetRotation();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Avoidance
+
+namespace {
+
+// Agents steer around those they would come within kNearMargin of touching in this many seconds,
+// going on as they go now.
+constexpr float kNeighbourSeconds = 1.5f;
+constexpr float kNearMargin = 0.5f;
+constexpr int kMaxNeighbours = 6;
+// Agents touching closer than this to one point are pushed apart along a fixed direction.
+constexpr float kSamePoint = 1e-4f;
+
+bool Avoids(const NavAgentRuntime& rt) {
+  return rt.agent->obstacleAvoidanceType != ObstacleAvoidanceType::NoObstacleAvoidance;
+}
+// Standing on the mesh surface, so others can meet it.
+bool OnSurface(const NavAgentRuntime& rt) { return rt.placed && !rt.onLink; }
+
+// Detour's sampling patterns, coarse to fine, by quality.
+dtObstacleAvoidanceParams AvoidanceParams(ObstacleAvoidanceType type) {
+  dtObstacleAvoidanceParams p;
+  p.velBias = 0.4f;
+  p.weightDesVel = 2.0f;
+  p.weightCurVel = 0.75f;
+  p.weightSide = 0.75f;
+  p.weightToi = 2.5f;
+  p.horizTime = 2.5f;
+  p.gridSize = 33;
+  p.adaptiveDivs = 7;
+  p.adaptiveRings = 3;
+  p.adaptiveDepth = 3;
+  switch (type) {
+    case ObstacleAvoidanceType::LowQualityObstacleAvoidance:
+      p.adaptiveDivs = 5, p.adaptiveRings = 2, p.adaptiveDepth = 1;
+      break;
+    case ObstacleAvoidanceType::MedQualityObstacleAvoidance:
+      p.adaptiveDivs = 5, p.adaptiveRings = 2, p.adaptiveDepth = 2;
+      break;
+    case ObstacleAvoidanceType::GoodQualityObstacleAvoidance:
+      p.adaptiveDivs = 7, p.adaptiveRings = 2, p.adaptiveDepth = 3;
+      break;
+    default:
+      break;
+  }
+  return p;
+}
+
+}  // namespace
+
+bool NavMeshSystem::Impl::FindNeighbours() {
+  // Who may be met, packed for the pairwise test; none when no agent on its way avoids.
+  meetable.clear();
+  bool any = false;
+  for (size_t i = 0; i < agents.size(); ++i) {
+    NavAgentRuntime& rt = *agents[i];
+    rt.slot = i;
+    rt.neighbours.clear();
+    if (!OnSurface(rt)) continue;
+    const NavMeshAgent& a = *rt.agent;
+    meetable.push_back({rt.position, Flat(rt.velocity), a.radius, a.height, &rt});
+    any |= rt.hasPath && Avoids(rt);
+  }
+  if (!any) return false;
+  bool crowded = false;
+  for (const Meetable& me : meetable) {
+    NavAgentRuntime& rt = *me.rt;
+    if (!rt.hasPath || !Avoids(rt)) continue;
+    const Vector3 wants = Flat(rt.desiredVelocity.SqrMagnitude() > 0.0f ? rt.desiredVelocity : rt.velocity);
+    const float wantsSpeed = wants.Magnitude();
+    for (const Meetable& other : meetable) {
+      if (other.rt == &rt) continue;
+      const Vector3 gap{other.position.x - me.position.x, 0.0f, other.position.z - me.position.z};
+      const float reach = me.radius + other.radius + kNearMargin;
+      // Out of reach even closing head-on at both speeds: not near.
+      const float bound = reach + (wantsSpeed + other.speed) * kNeighbourSeconds;
+      const float gapSq = gap.SqrMagnitude();
+      if (gapSq >= bound * bound || std::fabs(other.position.y - me.position.y) >= std::max(me.height, other.height))
+        continue;
+      // Near when the two come within reach of touching in the next seconds, as they go now.
+      const Vector3 closing = wants - other.velocity;
+      const float closingSq = closing.SqrMagnitude();
+      const float t =
+          closingSq > 0.0f ? std::clamp(Vector3::Dot(gap, closing) / closingSq, 0.0f, kNeighbourSeconds) : 0.0f;
+      if ((gap - closing * t).SqrMagnitude() >= reach * reach) continue;
+      rt.neighbours.push_back(other.rt);
+    }
+    if (rt.neighbours.size() > static_cast<size_t>(kMaxNeighbours)) {
+      auto nearer = [&](const NavAgentRuntime* x, const NavAgentRuntime* y) {
+        return Flat(x->position - rt.position).SqrMagnitude() < Flat(y->position - rt.position).SqrMagnitude();
+      };
+      std::partial_sort(rt.neighbours.begin(), rt.neighbours.begin() + kMaxNeighbours, rt.neighbours.end(), nearer);
+      rt.neighbours.resize(kMaxNeighbours);
+    }
+    crowded |= !rt.neighbours.empty();
+  }
+  return crowded;
+}
+
+Vector3 NavMeshSystem::Impl::Avoid(NavAgentRuntime& rt, Vector3 desired, float maxSpeed, float accel, float dt) {
+  if (!avoidance) {
+    avoidance.reset(dtAllocObstacleAvoidanceQuery());
+    if (!avoidance || !avoidance->init(kMaxNeighbours, 0)) {
+      avoidance.reset();
+      return Vector3::MoveTowards(Flat(rt.velocity), desired, accel * dt);
+    }
+  }
+  avoidance->reset();
+  for (const NavAgentRuntime* n : rt.neighbours)
+    avoidance->addCircle(Arr3(n->position), n->agent->radius, Arr3(Flat(n->velocity)), Arr3(Flat(n->desiredVelocity)));
+  const dtObstacleAvoidanceParams params = AvoidanceParams(rt.agent->obstacleAvoidanceType);
+  float chosen[3] = {desired.x, 0.0f, desired.z};
+  avoidance->sampleVelocityAdaptive(Arr3(rt.position), rt.agent->radius, maxSpeed, Arr3(Flat(rt.velocity)),
+                                    Arr3(desired), chosen, &params, nullptr);
+  return Vector3::MoveTowards(Flat(rt.velocity), Flat(FromArray(chosen)), accel * dt);
+}
+
+void NavMeshSystem::Impl::Separate() {
+  // Only an agent on its way gives way; one standing (arrived, stopped or without avoidance)
+  // holds its ground.
+  auto yields = [](const NavAgentRuntime& rt) {
+    return OnSurface(rt) && Avoids(rt) && rt.desiredVelocity.SqrMagnitude() > 0.0f;
+  };
+  for (auto& held : agents) {
+    NavAgentRuntime& rt = *held;
+    if (!yields(rt)) continue;
+    for (NavAgentRuntime* other : rt.neighbours) {
+      if (!OnSurface(*other)) continue;
+      const bool bothYield = yields(*other);
+      if (bothYield && other->slot < rt.slot) continue;  // that pair was pushed from the other side
+      const Vector3 d = Flat(rt.position - other->position);
+      const float dist = d.Magnitude();
+      const float overlap = rt.agent->radius + other->agent->radius - dist;
+      if (overlap <= 0.0f) continue;
+      const Vector3 away = dist > kSamePoint ? d / dist : (rt.slot < other->slot ? Vector3::right() : Vector3::left());
+      float mine = 1.0f;
+      if (bothYield) {
+        const int pa = rt.agent->avoidancePriority, pb = other->agent->avoidancePriority;
+        mine = pa == pb ? 0.5f : (pa > pb ? 1.0f : 0.0f);
+      }
+      if (mine > 0.0f) Push(rt, away * (overlap * mine));
+      if (mine < 1.0f) Push(*other, away * (-overlap * (1.0f - mine)));
+    }
+  }
+}
+
+void NavMeshSystem::Impl::Push(NavAgentRuntime& rt, Vector3 by) {
+  rt.corridor.movePosition(Arr3(rt.position + by), query.get(), &filter);
+  rt.position = FromArray(rt.corridor.getPos());
+  WriteTransform(rt, false);
 }
 
 }  // namespace bh

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -450,6 +451,52 @@ TEST(NavMeshBuildTest, TheCacheKeepsOnlyItsCapacityDroppingTheLeastRecentlyUsed)
   EXPECT_TRUE(hit);
   get(1);
   EXPECT_FALSE(hit);
+}
+
+TEST(NavMeshBuildTest, SavedMeshesPreloadIntoAnotherCacheAndServeOnlyTheirOwnInputs) {
+  NavMeshBuildCache built;
+  NavMeshGeometry level, other;
+  level.AddBox(Matrix4x4::identity(), {0, -0.5f, 0}, {12, 1, 12});
+  level.AddBox(Matrix4x4::identity(), {0, 1, 0}, {2, 2, 2});
+  other.AddBox(Matrix4x4::identity(), {0, -0.5f, 0}, {12, 1, 12});
+  const NavMeshBuildSettings s;
+  const std::vector<NavMeshLinkInput> links = {{{-4, 0, 0}, {4, 0, 0}, true, 1.0f, 7}};
+  bool hit = false;
+  const auto original = built.Get(level, s, links, 1, hit);
+  ASSERT_EQ(original->status, NavMeshBuildStatus::Built);
+  const std::vector<uint8_t> bytes = built.Serialize();
+
+  NavMeshBuildCache loaded;
+  ASSERT_TRUE(loaded.Preload(bytes.data(), bytes.size()));
+  const auto again = loaded.Get(level, s, links, 1, hit);
+  EXPECT_TRUE(hit) << "the same inputs take the saved mesh";
+  EXPECT_EQ(again->tileData, original->tileData);
+  EXPECT_EQ(again->linksAttached, original->linksAttached);
+  EXPECT_EQ(again->polygons, original->polygons);
+  EXPECT_EQ(std::memcmp(again->origin, original->origin, sizeof original->origin), 0);
+
+  loaded.Get(other, s, links, 1, hit);
+  EXPECT_FALSE(hit) << "other geometry builds";
+  NavMeshBuildSettings finer = s;
+  finer.cellSize *= 0.5f;
+  loaded.Get(level, finer, links, 1, hit);
+  EXPECT_FALSE(hit) << "other settings build";
+
+  // Any cut or a foreign record is refused whole, keeping nothing.
+  for (size_t size : {size_t{0}, size_t{3}, bytes.size() / 2, bytes.size() - 1}) {
+    NavMeshBuildCache cut;
+    EXPECT_FALSE(cut.Preload(bytes.data(), size)) << size;
+    EXPECT_EQ(cut.Size(), 0u) << size;
+  }
+  std::vector<uint8_t> longer = bytes;
+  longer.push_back(0);
+  std::vector<uint8_t> foreign = bytes;
+  foreign[0] ^= 0xff;
+  for (const std::vector<uint8_t>* b : {&longer, &foreign}) {
+    NavMeshBuildCache refused;
+    EXPECT_FALSE(refused.Preload(b->data(), b->size()));
+    EXPECT_EQ(refused.Size(), 0u);
+  }
 }
 
 // ---- sizes a mesh cannot address --------------------------------------------------------------
