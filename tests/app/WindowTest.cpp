@@ -280,9 +280,10 @@ TEST(WindowMenu, FromTheSplashTheMenuOpensAndAClickOnALevelButtonStartsThatLevel
   }
   // At half the reference size: MISSIONS on the home panel at (320, 180 + 82.5), then the
   // second level's button at (320, 180 + 36.5) once the missions panel shows.
-  ASSERT_EQ(RunWindowed(dir, "--window 640x360 --scene 0 --quit-after 12 --click 320,262@menu_shown --click "
-                             "320,217@menu_panel --events " +
-                                 events.string()),
+  ASSERT_EQ(RunWindowed(dir,
+                        "--window 640x360 --scene 0 --quit-after 12 --click 320,262@menu_shown --click "
+                        "320,217@menu_panel --events " +
+                            events.string()),
             0)
       << ReadAll(dir / "out.txt");
   std::vector<std::string> road;

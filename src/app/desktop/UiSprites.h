@@ -12,4 +12,8 @@ namespace bh {
 /// False for a name it does not know (the caller draws the plain tinted rectangle).
 bool DrawUiSprite(ImDrawList* dl, std::string_view name, ImVec2 min, ImVec2 max, ImU32 color, bool pressed);
 
+/// A filled image whose sprite is drawn as an arc ("Ring"): the share 'amount' [0..1] of the
+/// ring, clockwise from the top. False for other sprites.
+bool DrawUiSpriteFill(ImDrawList* dl, std::string_view name, ImVec2 min, ImVec2 max, ImU32 color, float amount);
+
 }  // namespace bh
