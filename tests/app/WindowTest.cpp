@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -298,6 +299,24 @@ TEST(WindowMenu, FromTheSplashTheMenuOpensAndAClickOnALevelButtonStartsThatLevel
   }
   const std::vector<std::string> expected{"Splash", "Menu", "panel 2", "panel 7", "Gameplay", "Level 2"};
   EXPECT_EQ(road, expected) << ReadAll(events);
+  fs::remove_all(dir);
+}
+
+TEST(WindowMenu, BackFromTheHomePanelOffersToLeaveAndQuitClosesTheWindow) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  const fs::path dir = FreshDir("menu_quit");
+  // The back button at the top left (30, 20), then QUIT on the panel it opens (250, 225).
+  ASSERT_EQ(RunWindowed(dir,
+                        "--window 640x360 --scene 1 --quit-after 30 --click 30,20@menu_shown --click "
+                        "250,225@menu_panel"),
+            0)
+      << ReadAll(dir / "out.txt");
+  const std::string out = ReadAll(dir / "out.txt");
+  double seconds = -1;
+  if (const size_t at = out.find("frames, "); at != std::string::npos)
+    seconds = std::atof(out.c_str() + at + std::strlen("frames, "));
+  EXPECT_GE(seconds, 0) << out;
+  EXPECT_LT(seconds, 30) << "the game quit when asked, before its time limit\n" << out;
   fs::remove_all(dir);
 }
 

@@ -131,8 +131,10 @@ void Target(const Pen& p) {
   p.Ring(0.5f, 0.5f, 0.38f, 0.07f, p.color);
   p.Ring(0.5f, 0.5f, 0.18f, 0.07f, p.color);
   p.Circle(0.5f, 0.5f, 0.05f, p.color);
-  for (auto [u0, v0, u1, v1] : {std::array<float, 4>{0.5f, 0.02f, 0.5f, 0.2f}, {0.5f, 0.8f, 0.5f, 0.98f},
-                                {0.02f, 0.5f, 0.2f, 0.5f}, {0.8f, 0.5f, 0.98f, 0.5f}})
+  for (auto [u0, v0, u1, v1] : {std::array<float, 4>{0.5f, 0.02f, 0.5f, 0.2f},
+                                {0.5f, 0.8f, 0.5f, 0.98f},
+                                {0.02f, 0.5f, 0.2f, 0.5f},
+                                {0.8f, 0.5f, 0.98f, 0.5f}})
     p.Line(u0, v0, u1, v1, 0.06f, p.color);
 }
 
@@ -143,17 +145,18 @@ void Star(const Pen& p) {
     const float r = i % 2 ? 0.2f : 0.46f;
     points[i] = p.P(0.5f + std::cos(a) * r, 0.53f + std::sin(a) * r);
   }
-  for (int i = 0; i < 10; i += 2) p.dl->AddTriangleFilled(points[i], points[(i + 1) % 10], points[(i + 9) % 10], p.color);
+  for (int i = 0; i < 10; i += 2)
+    p.dl->AddTriangleFilled(points[i], points[(i + 1) % 10], points[(i + 9) % 10], p.color);
   ImVec2 inner[5] = {points[1], points[3], points[5], points[7], points[9]};
   p.dl->AddConvexPolyFilled(inner, 5, p.color);
 }
 
 void Rifle(const Pen& p) {
-  p.Rect(0.05f, 0.42f, 0.95f, 0.52f, p.color, 0.02f);  // barrel and body
-  p.Rect(0.25f, 0.36f, 0.7f, 0.56f, p.color, 0.03f);   // receiver
+  p.Rect(0.05f, 0.42f, 0.95f, 0.52f, p.color, 0.02f);       // barrel and body
+  p.Rect(0.25f, 0.36f, 0.7f, 0.56f, p.color, 0.03f);        // receiver
   p.Tri(0.05f, 0.42f, 0.05f, 0.7f, 0.22f, 0.52f, p.color);  // stock
-  p.Rect(0.45f, 0.56f, 0.55f, 0.78f, p.color, 0.02f);  // magazine
-  p.Rect(0.3f, 0.56f, 0.36f, 0.7f, p.color);           // grip
+  p.Rect(0.45f, 0.56f, 0.55f, 0.78f, p.color, 0.02f);       // magazine
+  p.Rect(0.3f, 0.56f, 0.36f, 0.7f, p.color);                // grip
 }
 
 void Health(const Pen& p) {
@@ -180,7 +183,7 @@ void Drone(const Pen& p) {
 }
 
 void AirStrike(const Pen& p) {
-  p.Rect(0.45f, 0.08f, 0.55f, 0.92f, p.color, 0.05f);  // fuselage
+  p.Rect(0.45f, 0.08f, 0.55f, 0.92f, p.color, 0.05f);      // fuselage
   p.Tri(0.5f, 0.3f, 0.06f, 0.58f, 0.94f, 0.58f, p.color);  // wings
   p.Tri(0.5f, 0.74f, 0.3f, 0.9f, 0.7f, 0.9f, p.color);     // tail
 }
@@ -201,11 +204,13 @@ void Chevron(const Pen& p, bool right) {
 
 const std::unordered_map<std::string, Drawer>& Icons() {
   static const std::unordered_map<std::string, Drawer> icons = {
-      {"Icon Cash", Cash},     {"Icon Gold", Gold},           {"Icon Lock", Lock},       {"Icon Check", Check},
-      {"Icon Back", Back},     {"Icon Quit", Quit},           {"Icon Settings", Gear},   {"Icon Help", Help},
-      {"Icon Music", Music},   {"Icon Speaker", Speaker},     {"Icon Ad", Ad},           {"Icon Target", Target},
-      {"Icon Star", Star},     {"Icon Rifle", Rifle},         {"Icon Health", Health},   {"Icon Grenade", Grenade},
-      {"Icon Drone", Drone},   {"Icon Air Strike", AirStrike}, {"Icon Rocket", Rocket}};
+      {"Icon Cash", Cash},       {"Icon Gold", Gold},   {"Icon Lock", Lock},
+      {"Icon Check", Check},     {"Icon Back", Back},   {"Icon Quit", Quit},
+      {"Icon Settings", Gear},   {"Icon Help", Help},   {"Icon Music", Music},
+      {"Icon Speaker", Speaker}, {"Icon Ad", Ad},       {"Icon Target", Target},
+      {"Icon Star", Star},       {"Icon Rifle", Rifle}, {"Icon Health", Health},
+      {"Icon Grenade", Grenade}, {"Icon Drone", Drone}, {"Icon Air Strike", AirStrike},
+      {"Icon Rocket", Rocket}};
   return icons;
 }
 

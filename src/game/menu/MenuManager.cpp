@@ -27,6 +27,7 @@ constexpr int kFreeRewardCash = 100;
 constexpr float kMarkerScale = 1.15f;
 constexpr float kMarkerPulseSeconds = 0.45f;
 constexpr float kStartPanelResetDelay = 0.1f;
+constexpr float kNoAdNoticeSeconds = 2.0f;
 
 void SetShownObject(GameObject* object, bool shown) {
   if (object) object->SetActive(shown);
@@ -81,8 +82,8 @@ void MenuManager::DescribeFields(FieldBuilder<MenuManager>& f) {
   f("unselectedLevelNameBarSprite", &MenuManager::unselectedLevelNameBarSprite)(
       "selectedLevelNameBarSprite", &MenuManager::selectedLevelNameBarSprite)(
       "unselectedLevelSprite", &MenuManager::unselectedLevelSprite)("FreeRewardPanel", &MenuManager::FreeRewardPanel)(
-      "weaponShop", &MenuManager::weaponShop)("weaponDisplayAnchor", &MenuManager::weaponDisplayAnchor)(
-      "moreGamesAddress", &MenuManager::moreGamesAddress);
+      "noAdNotice", &MenuManager::noAdNotice)("weaponShop", &MenuManager::weaponShop)(
+      "weaponDisplayAnchor", &MenuManager::weaponDisplayAnchor)("moreGamesAddress", &MenuManager::moreGamesAddress);
 }
 
 void MenuManager::RegisterMethods(MethodTableBuilder<MenuManager>& m) {
@@ -440,37 +441,43 @@ void MenuManager::ShowFreeRewardPanel() { SetShown(FreeRewardPanel, true); }
 
 void MenuManager::HideFreeRewardPanel() { SetShown(FreeRewardPanel, false); }
 
-void MenuManager::FreeReward() {
+void MenuManager::OfferRewardedAd(std::function<void(MenuManager&)> onReward) {
+  Game& game = GetGame();
+  if (!Singleton::FindAndKeep<RewardedAds>(game)) {
+    SetShown(noAdNotice, true);
+    Handle<GameObject> notice = noAdNotice;
+    game.GetScheduler().After(
+        kNoAdNoticeSeconds, TimeKind::Real, [notice] { SetShown(notice, false); }, this);
+    return;
+  }
   Handle<MenuManager> self(this);
-  ShowRewardedAd(GetGame(), [self] {
-    MenuManager* menu = self.Get();
-    if (!menu) return;
+  ShowRewardedAd(game, [self, onReward = std::move(onReward)] {
+    if (MenuManager* menu = self.Get()) onReward(*menu);
+  });
+}
+
+void MenuManager::FreeReward() {
+  OfferRewardedAd([](MenuManager& menu) {
     DataController::SetCash(DataController::Cash() + kFreeRewardCash);
-    menu->RefreshCounters();
-    menu->HideFreeRewardPanel();
-    menu->CustomAnalytics("CashRewardedFromMainMenu");
+    menu.RefreshCounters();
+    menu.HideFreeRewardPanel();
+    menu.CustomAnalytics("CashRewardedFromMainMenu");
   });
 }
 
 void MenuManager::FreeStoreCashReward(int CashReward) {
-  Handle<MenuManager> self(this);
-  ShowRewardedAd(GetGame(), [self, CashReward] {
-    MenuManager* menu = self.Get();
-    if (!menu) return;
+  OfferRewardedAd([CashReward](MenuManager& menu) {
     DataController::SetCash(DataController::Cash() + CashReward);
-    menu->RefreshCounters();
-    menu->CustomAnalytics("CashRewardedFromStore");
+    menu.RefreshCounters();
+    menu.CustomAnalytics("CashRewardedFromStore");
   });
 }
 
 void MenuManager::FreeStoreGoldReward(int GoldReward) {
-  Handle<MenuManager> self(this);
-  ShowRewardedAd(GetGame(), [self, GoldReward] {
-    MenuManager* menu = self.Get();
-    if (!menu) return;
+  OfferRewardedAd([GoldReward](MenuManager& menu) {
     DataController::SetGold(DataController::Gold() + GoldReward);
-    menu->RefreshCounters();
-    menu->CustomAnalytics("GoldRewardedFromStore");
+    menu.RefreshCounters();
+    menu.CustomAnalytics("GoldRewardedFromStore");
   });
 }
 

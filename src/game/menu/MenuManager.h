@@ -4,6 +4,7 @@
 // states, and the start of the chosen mission's next level. The choice reaches the gameplay scene
 // through the saved selection and the menu's class-wide values (MenuState), which the level flow
 // writes back before it returns here.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ class MenuManager : public Component {
   std::string selectedLevelNameBarSprite;
   std::string unselectedLevelSprite;
   Handle<GameObject> FreeRewardPanel;
+  /// Shown for a moment when a reward button finds no ad to show.
+  Handle<GameObject> noAdNotice;
   /// The weapon shop (told which weapon to show when its panel opens) and the stand its weapon
   /// model is shown on, hidden on the other panels.
   Handle<GameObject> weaponShop;
@@ -122,6 +125,8 @@ class MenuManager : public Component {
   void ShowShopAnchor(bool shown);
   void TellAchievementsPanel(const char* method);
   void RefreshCounters();
+  /// Shows a rewarded ad that runs 'onReward' when watched; the notice when there is none.
+  void OfferRewardedAd(std::function<void(MenuManager&)> onReward);
   void SelectMissionAt(int index);
   void ScrollMissionsLater();
   void ScrollLevelsLater(int level);

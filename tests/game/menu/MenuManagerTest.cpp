@@ -474,6 +474,19 @@ INSTANTIATE_TEST_SUITE_P(
         RewardCase{"closed_early", [](MenuManager& m) { m.FreeReward(); }, false, 50, 7, {}}),
     [](const ::testing::TestParamInfo<RewardCase>& p) { return std::string(p.param.name); });
 
+TEST_F(MenuManagerTest, WithoutAnAdToShowTheRewardButtonsSaySoForAMomentAndPayNothing) {
+  DataController::SetCash(50);
+  Build();
+  GameObject* notice = game.CreateGameObject("No Ad");
+  notice->SetActive(false);
+  menu->noAdNotice = notice;
+  menu->FreeStoreCashReward(250);
+  EXPECT_TRUE(notice->ActiveSelf());
+  EXPECT_EQ(DataController::Cash(), 50);
+  game.StepSeconds(2.1);
+  EXPECT_FALSE(notice->ActiveSelf());
+}
+
 TEST_F(MenuManagerTest, TheFreeCashOfferClosesOnceItPaid) {
   game.CreateGameObject("Ads")->AddComponent<ScriptedRewardedAds>();
   Build();
