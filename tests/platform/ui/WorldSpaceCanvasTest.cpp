@@ -129,7 +129,9 @@ TEST(WorldSpaceCanvasTest, BarsDrawUnderTheScreenUiAndTakeNoTouches) {
   ASSERT_NE(fill, nullptr);
   EXPECT_FLOAT_EQ(fill->image->GetFillAmount(), 0.3f);
   for (const UIDrawItem& i : items)
-    if (i.worldSpace) EXPECT_FALSE(i.raycastable) << i.graphic->GetName();
+    if (i.worldSpace) {
+      EXPECT_FALSE(i.raycastable) << i.graphic->GetName();
+    }
 
   // A tap on the bar reaches nothing; the screen UI still takes its taps.
   ui.Tap({640, 360});
