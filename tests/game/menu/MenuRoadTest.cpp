@@ -11,6 +11,7 @@
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
 #include "game/core/LevelBridge.h"
+#include "game/enemies/SoldierCoverShootingAI.h"
 #include "game/menu/MenuManager.h"
 #include "game/menu/MenuState.h"
 #include "platform/ui/RectTransform.h"
@@ -106,6 +107,17 @@ TEST_F(MenuRoadTest, WinningAMissionsLastLevelOpensTheMissionsWithTheNextOneUnlo
   EXPECT_TRUE(session->Find("Menu:Canvas/Panels/Missions/Mission Strip/Content/Desert/Complete")->ActiveSelf());
   EXPECT_FALSE(session->Find("Menu:Canvas/Panels/Missions/Mission Strip/Content/Forest/Lock")->ActiveSelf());
   EXPECT_EQ(session->FindComponent<Text>("Menu:Canvas/Panels/Missions/Environment Name")->text, "Forest");
+}
+
+TEST_F(MenuRoadTest, TheSoldiersOfTheChosenEnvironmentStartWithItsEnemyHealth) {
+  DataController::SetEnvironmentProgress("Desert Mission 1", "Desert", 3);
+  AutoplayBot::Install(game());
+  session->LoadScene(1);
+  // The Forest's first level has a rifleman in its third wave.
+  ASSERT_TRUE(StepUntil([&] { return Count("group_shown") == 3; }, 200));
+  auto* rifleman = session->FindComponent<SoldierCoverShootingAI>("Forest:Forest Level 1/Wave 3/Rifleman");
+  ASSERT_NE(rifleman, nullptr);
+  EXPECT_FLOAT_EQ(rifleman->maxHealth, 175.0f);
 }
 
 }  // namespace
