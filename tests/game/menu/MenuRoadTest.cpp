@@ -109,6 +109,16 @@ TEST_F(MenuRoadTest, WinningAMissionsLastLevelOpensTheMissionsWithTheNextOneUnlo
   EXPECT_EQ(session->FindComponent<Text>("Menu:Canvas/Panels/Missions/Environment Name")->text, "Forest");
 }
 
+TEST_F(MenuRoadTest, AGameStartedFromTheSaveWithoutTheMenuPlaysTheSavedMission) {
+  DataController::SetEnvironmentProgress("Desert Mission 1", "Desert", 3);
+  DataController::SetSelectedMode("Forest Mission 2");
+  DataController::SetSelectedEnvironment("Forest");
+  session->StartFromSave();
+  ASSERT_TRUE(StepUntil([&] { return Count("level_started") == 1; }, 10));
+  EXPECT_EQ(Count("level_started", "level", "Forest Level 1"), 1);
+  EXPECT_EQ(game().State<MenuState>().CurrentModeTotalLevels, 3);
+}
+
 TEST_F(MenuRoadTest, TheSoldiersOfTheChosenEnvironmentStartWithItsEnemyHealth) {
   DataController::SetEnvironmentProgress("Desert Mission 1", "Desert", 3);
   AutoplayBot::Install(game());
