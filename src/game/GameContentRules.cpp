@@ -92,7 +92,8 @@ ContentError CheckScene(Game& game, Scene& scene, bool environment) {
   ContentRuntime& rt = *Content(game);
   const std::string file = rt.library.Find(ContentKind::Scene, scene.GetName()).value_or(scene.GetName());
   if (environment) return CheckEnvironment(scene, file);
-  if (const MenuManager* menu = FindInScene<MenuManager>(scene)) return CheckMenu(game, *menu, file);
+  if (const MenuManager* menu = FindInScene<MenuManager>(scene))
+    if (ContentError e = CheckMenu(game, *menu, file); !e.Empty()) return e;
   const bool gameplay = static_cast<int>(rt.buildList.size()) > kGameplayBuildIndex &&
                         rt.buildList[kGameplayBuildIndex] == scene.GetName();
   if (gameplay && !FindInScene<LoadAditiveSceneController>(scene))
