@@ -95,7 +95,8 @@ TEST(WorldSpaceCanvasTest, FacingTheCameraTurnsTheBarToAnyView) {
     BarWorld ui;
     ui.camera->GetTransform()->SetRotation(Quaternion::Euler(0, 90, 0));
     Canvas* bar = ui.MakeBar("bar", {5, 0, 0}, faceCamera);
-    const UIDrawItem* back = Find(ui.Items(), "bar back");
+    const std::vector<UIDrawItem> items = ui.Items();
+    const UIDrawItem* back = Find(items, "bar back");
     ASSERT_NE(back, nullptr);
     if (faceCamera) {
       EXPECT_NEAR(back->bounds.width, kBarWidthAt5, 0.5f);
