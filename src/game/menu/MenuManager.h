@@ -112,6 +112,8 @@ class MenuManager : public Component {
   /// Every mission is complete (and there is at least one level).
   bool AllMissionsComplete() const;
 
+  /// The top bar's counters show the saved cash and gold.
+  void RefreshCounters();
   void UpdateAllModes();
   void SelectedLevel(int missionIndex, int environmentIndex);
   void UpdateMissionArrowState();
@@ -124,7 +126,6 @@ class MenuManager : public Component {
   void SwitchPanel_Internal(int index, bool addToHistory);
   void ShowShopAnchor(bool shown);
   void TellAchievementsPanel(const char* method);
-  void RefreshCounters();
   /// Shows a rewarded ad that runs 'onReward' when watched; the notice when there is none.
   void OfferRewardedAd(std::function<void(MenuManager&)> onReward);
   void SelectMissionAt(int index);
