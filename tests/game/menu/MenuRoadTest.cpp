@@ -15,6 +15,8 @@
 #include "game/menu/MenuManager.h"
 #include "game/menu/MenuState.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
 
 namespace bh::test {
 namespace {
@@ -59,6 +61,26 @@ class MenuRoadTest : public ::testing::Test {
     session->StepFrames(1);
   }
   MenuManager* Menu() { return session->FindComponent<MenuManager>("Menu:Menu"); }
+  // Takes the knob of the slider at 'path' and drags it to 'to' (0 the slider's left end, 1 its
+  // right end).
+  void Slide(const std::string& path, float to) {
+    auto* rect = session->FindComponent<RectTransform>(path);
+    auto* knob = session->FindComponent<RectTransform>(path + "/Handle Area/Handle");
+    ASSERT_NE(rect, nullptr) << path;
+    ASSERT_NE(knob, nullptr) << path;
+    const auto c = rect->GetWorldCorners();
+    const auto k = knob->GetWorldCorners();
+    const Vector2 from{(k[0].x + k[2].x) / 2, (k[0].y + k[2].y) / 2};
+    const Vector2 end{c[0].x + (c[2].x - c[0].x) * to, from.y};
+    session->TouchBegin(0, from);
+    session->StepFrames(1);
+    for (int step = 1; step <= 4; ++step) {
+      session->TouchMove(0, from + (end - from) * (step / 4.0f));
+      session->StepFrames(1);
+    }
+    session->TouchEnd(0, end);
+    session->StepFrames(1);
+  }
 };
 
 TEST_F(MenuRoadTest, TheChosenMissionsNextLevelPlaysInItsEnvironmentAndHomeComesBackToIt) {
@@ -128,6 +150,25 @@ TEST_F(MenuRoadTest, TheSoldiersOfTheChosenEnvironmentStartWithItsEnemyHealth) {
   auto* rifleman = session->FindComponent<SoldierCoverShootingAI>("Forest:Forest Level 1/Wave 3/Rifleman");
   ASSERT_NE(rifleman, nullptr);
   EXPECT_FLOAT_EQ(rifleman->maxHealth, 175.0f);
+}
+
+TEST_F(MenuRoadTest, TheSettingsSlidersSetTheSavedVolumesAndTheirLabels) {
+  session->LoadScene(1);
+  ASSERT_TRUE(StepUntil([&] { return Count("menu_shown") == 1; }, 5));
+  Tap("Menu:Canvas/Panels/Home/Settings");
+  ASSERT_EQ(Menu()->currentPanelIndex, 4);
+  const std::string card = "Menu:Canvas/Panels/Settings/Card/";
+  Slide(card + "Music Slider", 0.0f);
+  Slide(card + "Effects Slider", 0.25f);
+  EXPECT_NEAR(DataController::MusicVolume(), 0.0f, 0.01f);
+  EXPECT_NEAR(DataController::SfxVolume(), 0.25f, 0.03f);
+  EXPECT_EQ(session->FindComponent<Text>(card + "Music Value")->text, "0%");
+  EXPECT_NE(session->FindComponent<Text>(card + "Effects Value")->text, "100%");
+
+  // The menu scene is rebuilt on every return: the sliders show what was saved.
+  session->LoadScene(1);
+  ASSERT_TRUE(StepUntil([&] { return Count("menu_shown") == 2; }, 5));
+  EXPECT_NEAR(session->FindComponent<Slider>(card + "Effects Slider")->GetValue(), DataController::SfxVolume(), 1e-4f);
 }
 
 }  // namespace
