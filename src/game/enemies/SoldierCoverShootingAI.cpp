@@ -13,6 +13,7 @@
 #include "game/presentation/roles/LevelKillFeedback.h"
 #include "game/presentation/roles/LevelSound.h"
 #include "game/progression/AchievementProgress.h"
+#include "platform/animation/Ragdoll.h"
 #include "platform/core/Game.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/LayerMask.h"
@@ -41,6 +42,12 @@ constexpr float kHeadshotImpulse = 50.0f;
 constexpr float kBodyImpulse = 30.0f;
 // Share of the death impulse each body gets when the body hit is not known.
 constexpr float kSpreadImpulse = 0.3f;
+// The "HitType" values that pick the death clip.
+constexpr float kFallForward = 0.0f;
+constexpr float kFallBackward = 2.0f;
+constexpr float kFallHeadshot = 3.0f;
+// How far a hit must come from the front (cosine) to knock the soldier backward.
+constexpr float kFacingHit = 0.2f;
 constexpr int kTauntLines[] = {0, 1, 10, 6, 2, 3};
 constexpr const char* kKillTexts[] = {"Nice Kill!", "Clean Shot!", "Too Easy!", "Wiped Out!"};
 
@@ -152,6 +159,7 @@ void SoldierCoverShootingAI::OnEnable() {
   animator = GetComponent<Animator>();
   agent = GetComponent<NavMeshAgent>();
   aimIK = GetComponent<AimIK>();
+  offHandIK = GetComponent<LimbIK>();
   audioSource = GetComponent<AudioSource>();
   HostageEvents& hostages = HostageEvents::Of(GetGame());
   Handle<SoldierCoverShootingAI> self(this);
@@ -648,11 +656,15 @@ Routine SoldierCoverShootingAI::SmoothIKWeight(float targetWeight, float duratio
   float elapsed = 0.0f;
   while (elapsed < duration) {
     elapsed += GetGame().Time().deltaTime;
-    if (AimIK* now = aimIK.Get())
-      now->solver.IKPositionWeight = Mathf::Clamp01(start + (targetWeight - start) * elapsed / duration);
+    SetIKWeight(Mathf::Clamp01(start + (targetWeight - start) * elapsed / duration));
     co_await NextFrame();
   }
-  if (AimIK* now = aimIK.Get()) now->solver.IKPositionWeight = targetWeight;
+  SetIKWeight(targetWeight);
+}
+
+void SoldierCoverShootingAI::SetIKWeight(float weight) {
+  if (AimIK* ik = aimIK.Get()) ik->solver.IKPositionWeight = weight;
+  if (LimbIK* hand = offHandIK.Get()) hand->solver.IKPositionWeight = weight;
 }
 
 // ---- targets ----
@@ -823,6 +835,7 @@ void SoldierCoverShootingAI::Die(bool slowMotion) {
   if (NavMeshAgent* a = agent.Get()) a->SetEnabled(false);
   turnTween_.Kill();
   if (AimIK* ik = aimIK.Get()) ik->SetEnabled(false);
+  if (LimbIK* hand = offHandIK.Get()) hand->SetEnabled(false);
   StopBurstLoop();
   if (aimIK) StartRoutine(SmoothIKWeight(0.0f, kIkBlendSeconds));
   if (deathType == DeathType::Ragdoll)
@@ -843,6 +856,19 @@ void SoldierCoverShootingAI::FallAsRagdoll() {
                           GetName());
   else
     PhysicsWorld::Of(game).IgnoreLayerCollision(playerLayer, enemyLayer, true);
+  const float force = isHeadshot ? kHeadshotImpulse : kBodyImpulse;
+  if (Ragdoll* ragdoll = GetComponent<Ragdoll>()) {
+    // The skeleton's bodies fall from the pose shown, pushed where the killing hit landed; the gun
+    // drops on its own.
+    Vector3 point = GetTransform()->GetPosition() + Vector3::up();
+    if (lastHitPoint)
+      point = *lastHitPoint;
+    else if (Rigidbody* hit = lastHitRigidbody.Get())
+      point = hit->GetTransform()->GetPosition();
+    ragdoll->Activate(lastHitDirection * force, point);
+    return;
+  }
+  // Without a skeleton's ragdoll the body parts that carry bodies of their own fall apart.
   const std::vector<Rigidbody*> bodies = GetComponentsInChildren<Rigidbody>(true);
   for (Rigidbody* body : bodies) {
     body->SetVelocity(Vector3::zero());
@@ -854,7 +880,6 @@ void SoldierCoverShootingAI::FallAsRagdoll() {
     if (body->GetGameObject() != own) body->isKinematic = false;
   for (Collider* collider : GetComponentsInChildren<Collider>(true))
     if (collider->GetGameObject() != own) collider->SetEnabled(true);
-  const float force = isHeadshot ? kHeadshotImpulse : kBodyImpulse;
   if (Rigidbody* hit = lastHitRigidbody.Get()) {
     hit->AddForce(lastHitDirection * force, ForceMode::Impulse);
   } else {
@@ -866,9 +891,17 @@ void SoldierCoverShootingAI::FallByAnimation() {
   if (Animator* a = animator.Get()) {
     a->SetEnabled(true);
     a->ResetAllParameters();
+    a->SetFloat("HitType", DeathFall());
     a->SetTrigger("IsDead");
   }
   SetEnabled(false);
+}
+
+float SoldierCoverShootingAI::DeathFall() const {
+  if (isHeadshot) return kFallHeadshot;
+  // A shot from the front knocks the soldier onto his back; from behind (or unknown) he falls forward.
+  const bool fromFront = Vector3::Dot(lastHitDirection, GetTransform()->Forward()) < -kFacingHit;
+  return fromFront ? kFallBackward : kFallForward;
 }
 
 void SoldierCoverShootingAI::StartSlowMotion() {
