@@ -147,6 +147,7 @@ TEST_F(MenuRoadTest, TheSoldiersOfTheChosenEnvironmentStartWithItsEnemyHealth) {
   session->LoadScene(1);
   // The Forest's first level has a rifleman in its third wave.
   ASSERT_TRUE(StepUntil([&] { return Count("group_shown") == 3; }, 200));
+  session->StepFrames(1);  // a soldier shown on a frame starts on the next
   auto* rifleman = session->FindComponent<SoldierCoverShootingAI>("Forest:Forest Level 1/Wave 3/Rifleman");
   ASSERT_NE(rifleman, nullptr);
   EXPECT_FLOAT_EQ(rifleman->maxHealth, 175.0f);
