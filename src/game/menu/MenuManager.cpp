@@ -83,7 +83,8 @@ void MenuManager::DescribeFields(FieldBuilder<MenuManager>& f) {
       "selectedLevelNameBarSprite", &MenuManager::selectedLevelNameBarSprite)(
       "unselectedLevelSprite", &MenuManager::unselectedLevelSprite)("FreeRewardPanel", &MenuManager::FreeRewardPanel)(
       "noAdNotice", &MenuManager::noAdNotice)("weaponShop", &MenuManager::weaponShop)(
-      "weaponDisplayAnchor", &MenuManager::weaponDisplayAnchor)("moreGamesAddress", &MenuManager::moreGamesAddress);
+      "weaponDisplayAnchor", &MenuManager::weaponDisplayAnchor)("moreGamesAddress", &MenuManager::moreGamesAddress)(
+      "moreGamesButton", &MenuManager::moreGamesButton);
 }
 
 void MenuManager::RegisterMethods(MethodTableBuilder<MenuManager>& m) {
@@ -116,6 +117,7 @@ void MenuManager::Start() {
   MenuState& state = State();
   SwitchPanel_Internal(state.OnStartPanelIndex, false);
   RefreshCounters();
+  SetShownObject(moreGamesButton.Get(), !moreGamesAddress.empty());
   if (DataController::IsWeaponTutorial()) {
     if (LevelGuidedTutorial* tutorial = RoleActor<LevelGuidedTutorial>(GetGame()))
       tutorial->StartTutorial(std::to_string(DataController::WeaponTutorialSequenceID()));

@@ -62,8 +62,9 @@ class MenuManager : public Component {
   /// model is shown on, hidden on the other panels.
   Handle<GameObject> weaponShop;
   Handle<GameObject> weaponDisplayAnchor;
-  /// The maker's page, opened by Moregames.
+  /// The maker's page, opened by Moregames; its button is shown only when the address is set.
   std::string moreGamesAddress;
+  Handle<GameObject> moreGamesButton;
 
   /// Index of the shown panel.
   int currentPanelIndex = -1;

@@ -89,6 +89,8 @@ class MenuManagerTest : public ::testing::Test {
   Text* gold = nullptr;
   Text* environmentName = nullptr;
   GameObject* freeRewardPanel = nullptr;
+  GameObject* moreGames = nullptr;
+  std::string moreGamesAddress;
   std::vector<std::string> warnings;
   std::vector<GameplayEvent> events;
 
@@ -136,6 +138,9 @@ class MenuManagerTest : public ::testing::Test {
     menu->selectedEnvironmentNameText = environmentName;
     freeRewardPanel = MakeObject("Free Reward", r);
     menu->FreeRewardPanel = freeRewardPanel;
+    moreGames = MakeObject("More Games", r);
+    menu->moreGamesButton = moreGames;
+    menu->moreGamesAddress = moreGamesAddress;
     menu->unselectedLevelSprite = "plain";
     menu->unselectedLevelNameBarSprite = "bar";
     menu->selectedLevelNameBarSprite = "bar lit";
@@ -486,6 +491,16 @@ TEST_F(MenuManagerTest, WithoutAnAdToShowTheRewardButtonsSaySoForAMomentAndPayNo
   game.StepSeconds(2.1);
   EXPECT_FALSE(notice->ActiveSelf());
 }
+
+class MoreGamesButtonTest : public MenuManagerTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MoreGamesButtonTest, IsShownOnlyWithAnAddressToOpen) {
+  moreGamesAddress = GetParam();
+  Build();
+  EXPECT_EQ(moreGames->ActiveSelf(), !moreGamesAddress.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, MoreGamesButtonTest, ::testing::Values("", "https://games.example/brasshold"));
 
 TEST_F(MenuManagerTest, TheFreeCashOfferClosesOnceItPaid) {
   game.CreateGameObject("Ads")->AddComponent<ScriptedRewardedAds>();
