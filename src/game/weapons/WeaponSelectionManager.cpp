@@ -42,10 +42,10 @@ void ShowButtonLook(Button* button, const std::string& sprite, Color color) {
   }
 }
 
-// What a card's price tag says: how the weapon can be had, or that it is owned.
-std::string TagOf(const Weapon& w) {
+// What a card's price tag says: how the weapon can be had, that it is in its slot, or owned.
+std::string TagOf(const Weapon& w, bool equipped) {
   const BuyButtons b = WeaponSelectionManager::ButtonsFor(w.lockType);
-  if (!Locked(w)) return "OWNED";
+  if (!Locked(w)) return equipped ? fmt::format("EQUIPPED IN SLOT {}", static_cast<int>(w.slot)) : "OWNED";
   std::vector<std::string> ways;
   if (b.cash) ways.push_back(fmt::format("CASH {}", w.price));
   if (b.gold) ways.push_back(fmt::format("GOLD {}", w.price));
@@ -239,11 +239,12 @@ void WeaponSelectionManager::ShowDisplayModel() {
 }
 
 void WeaponSelectionManager::ShowCardTags() {
-  for (const Weapon& w : weapons) {
+  for (int i = 0; i < static_cast<int>(weapons.size()); ++i) {
+    const Weapon& w = weapons[i];
     Button* card = w.button.Get();
     if (!card) continue;
     for (Text* text : card->GetComponentsInChildren<Text>(true))
-      if (text->GetGameObject()->GetName() == "Tag") text->text = TagOf(w);
+      if (text->GetGameObject()->GetName() == "Tag") text->text = TagOf(w, IsEquipped(i));
   }
 }
 

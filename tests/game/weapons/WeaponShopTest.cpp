@@ -79,6 +79,12 @@ class WeaponShopTest : public ::testing::Test {
     GameObject* g = session->Find("Menu:Weapon Shop Panel/" + path);
     return g && g->ActiveInHierarchy();
   }
+  // The price tag on a weapon's card.
+  std::string Tag(int index) const {
+    for (Text* t : shop->weapons[index].button->GetComponentsInChildren<Text>(true))
+      if (t->GetGameObject()->GetName() == "Tag") return t->text;
+    return "(no tag)";
+  }
   bool ShownHandle(const Handle<Button>& b) const { return b && b->GetGameObject()->ActiveInHierarchy(); }
   BuyButtons ShownBuyButtons() const {
     return {ShownHandle(shop->buyWithCashButton), ShownHandle(shop->buyWithGoldButton),
@@ -249,10 +255,14 @@ TEST_F(WeaponShopTest, EquippingWritesTheWeaponsOwnSlotAndALockedWeaponIsRefused
   EXPECT_EQ(DataController::EquippedWeaponIndexSlot1(), kRifle);
 
   shop->BuyWithCash();
+  EXPECT_EQ(Tag(kPumpShotgun), "OWNED");
   Press("Menu:Weapon Shop Panel/Equip Button");
   EXPECT_EQ(DataController::EquippedWeaponIndexSlot2(), kPumpShotgun);
   EXPECT_EQ(DataController::EquippedWeaponIndexSlot1(), kRifle) << "slot 1 keeps its weapon";
   EXPECT_FALSE(shop->equipButton->interactable);
+  EXPECT_EQ(Tag(kPumpShotgun), "EQUIPPED IN SLOT 2");
+  EXPECT_EQ(Tag(kRifle), "EQUIPPED IN SLOT 1");
+  EXPECT_EQ(Tag(kCarbine), "CASH 400");
 }
 
 TEST_F(WeaponShopTest, SelectingALockedWeaponLeavesTheLastUnlockedCardMarked) {
