@@ -131,7 +131,9 @@ TEST(AutoplayRuns, TheTableAgreesWithTheEventLogOfTheSameRuns) {
   const std::map<std::string, Row> table = ParseTable(out);
   std::map<int, std::vector<std::string>> startsByRun;
   const std::map<std::string, Tally> log = TallyEvents(events, startsByRun);
-  ASSERT_EQ(table.size(), 4u) << out;
+  // The tutorial and the Desert's three levels, then the Forest's three through the menu.
+  ASSERT_EQ(table.size(), 7u) << out;
+  EXPECT_TRUE(table.count("Forest Level 3")) << out;
   ASSERT_EQ(log.size(), table.size());
   // Each run played the whole run from the same fresh save, on a seed of its own.
   ASSERT_EQ(startsByRun.size(), 2u);
@@ -172,12 +174,15 @@ TEST(AutoplayRuns, EachRunStartsFromTheSaveAsItWasAndLeavesItSo) {
   }
   std::string out;
   ASSERT_EQ(RunGame(dir, "--headless --autoplay --runs 2", out), 0) << out;
-  // Both runs start at the saved level, the last of the environment, and go back to the menu.
-  EXPECT_NE(out.find("run 1 (seed 1): Level 3 won,"), std::string::npos) << out;
-  EXPECT_NE(out.find("run 2 (seed 2): Level 3 won,"), std::string::npos) << out;
+  // Both runs start at the saved level, the last of the Desert, then play the Forest's levels from
+  // the menu until every mission is won.
+  EXPECT_NE(out.find("run 1 (seed 1): Level 3 won, Forest Level 1 won,"), std::string::npos) << out;
+  EXPECT_NE(out.find("run 2 (seed 2): Level 3 won, Forest Level 1 won,"), std::string::npos) << out;
   const std::map<std::string, Row> table = ParseTable(out);
-  ASSERT_EQ(table.size(), 1u) << out;
-  EXPECT_EQ(table.begin()->second.wins, 2);
+  ASSERT_EQ(table.size(), 4u) << out;
+  ASSERT_TRUE(table.count("Level 3")) << out;
+  EXPECT_EQ(table.at("Level 3").wins, 2);
+  EXPECT_EQ(table.at("Forest Level 3").wins, 2);
 
   auto opened = bh::SqlitePreferenceStore::Open(savePath);
   ASSERT_NE(opened.store, nullptr) << opened.error;

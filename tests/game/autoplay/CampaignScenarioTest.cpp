@@ -245,11 +245,15 @@ class KillSeries {
     out = RunAndKill(dir_, dir_ + "/events-" + std::to_string(runs_++) + ".jsonl", point);
     ASSERT_TRUE(out.killed) << "the game ended before the kill at " << where;
     const int cashBefore = loggedCash;
-    for (const auto& e : out.events)
+    for (const auto& e : out.events) {
       if (e.value("event", "") == "victory_panel") {
         loggedCash += e["cash"].get<int>();
         loggedProgress = e["progress"].get<int>();
       }
+      // The bot shops between levels: a purchase logged was paid before it was logged.
+      if (e.value("event", "") == "weapon_bought" && e.value("currency", "") == "cash")
+        loggedCash -= e["price"].get<int>();
+    }
     auto opened = SqlitePreferenceStore::Open(dir_ + "/save.db");
     ASSERT_NE(opened.store, nullptr) << opened.error;
     EXPECT_TRUE(opened.warnings.empty()) << "killed at " << where << ": " << opened.warnings.front();
