@@ -9,6 +9,7 @@
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
 #include "game/core/RoleActor.h"
+#include "game/menu/roles/MenuPanelHost.h"
 #include "game/presentation/roles/LevelSound.h"
 #include "game/progression/AchievementProgress.h"
 #include "platform/core/Singleton.h"
@@ -251,6 +252,7 @@ void WeaponSelectionManager::ShowCardTags() {
 void WeaponSelectionManager::ShowBalances() {
   SetText(CashText, fmt::format("CASH {}", DataController::Cash()));
   SetText(GoldText, fmt::format("GOLD {}", DataController::Gold()));
+  if (MenuPanelHost* menu = RoleActor<MenuPanelHost>(GetGame())) menu->RefreshCounters();
 }
 
 // ---- categories ----
@@ -329,8 +331,14 @@ void WeaponSelectionManager::CloseNotEnoughCash() {
 }
 
 void WeaponSelectionManager::UnlockByAd() {
+  Game& game = GetGame();
+  // Without an ad manager the weapon stays locked; the menu says there is no ad to watch.
+  if (!Singleton::FindAndKeep<RewardedAds>(game)) {
+    if (MenuPanelHost* menu = RoleActor<MenuPanelHost>(game)) menu->ShowNoAdNotice();
+    return;
+  }
   Handle<WeaponSelectionManager> self(this);
-  ShowRewardedAd(GetGame(), [self] {
+  ShowRewardedAd(game, [self] {
     if (WeaponSelectionManager* shop = self.Get()) shop->Invoke("weaponUnlocked", 1.0f);
   });
 }
