@@ -83,18 +83,32 @@ struct BodySweep final : btCollisionWorld::ConvexResultCallback {
   bool hit = false;
 
   BodySweep(const PhysicsWorldImpl& i, const BodyProxy& b, btVector3 m) : impl(i), body(b), motion(m) {}
+  bool MayHit(const ColliderProxy* other) const {
+    if (!other || other->isTrigger) return false;
+    for (const ColliderProxy* own : body.solids)
+      if (impl.PairAllowed(*own, *other)) return true;
+    return false;
+  }
+  // Objects none of whose colliders the body may touch are left out before Bullet sweeps the
+  // sphere against their shapes: most candidates along a bullet's path are characters' hit boxes
+  // on layers it passes through, and the time-of-impact search against each of their parts is
+  // most of a sweep's cost.
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (impl.BodyOf(obj) == &body || !obj->hasContactResponse()) return false;
-    return obj->getUserIndex() != kOwnerBody || obj->getCollisionShape() != &impl.emptyShape;
+    if (obj->getUserIndex() == kOwnerCollider) return MayHit(impl.ProxyOf(obj, -1));
+    if (obj->getUserIndex() != kOwnerBody) return true;
+    const btCollisionShape* shape = obj->getCollisionShape();
+    if (shape == &impl.emptyShape) return false;
+    if (!shape->isCompound()) return true;
+    const int children = static_cast<const btCompoundShape*>(shape)->getNumChildShapes();
+    for (int i = 0; i < children; ++i)
+      if (MayHit(impl.ProxyOf(obj, i))) return true;
+    return false;
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
     const int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    const ColliderProxy* other = impl.ProxyOf(r.m_hitCollisionObject, index);
-    if (!other || other->isTrigger) return m_closestHitFraction;
-    bool allowed = false;
-    for (const ColliderProxy* own : body.solids) allowed = allowed || impl.PairAllowed(*own, *other);
-    if (!allowed) return m_closestHitFraction;
+    if (!MayHit(impl.ProxyOf(r.m_hitCollisionObject, index))) return m_closestHitFraction;
     const btVector3 normal = normalInWorldSpace
                                  ? r.m_hitNormalLocal
                                  : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
