@@ -311,6 +311,10 @@ struct PhysicsWorldImpl {
   bool PairAllowed(const ColliderProxy& a, const ColliderProxy& b) const;
   bool ObjectsMayPair(const btCollisionObject* a, const btCollisionObject* b) const;
   bool ObjectsMayTouch(const btCollisionObject* a, const btCollisionObject* b) const;
+  /// Whether 'test' holds for any collider among a body object's child shapes (true for any
+  /// other object, whose single collider is tested by the caller).
+  template <typename Test>
+  bool AnyChildMayTouch(const btCollisionObject* obj, const Test& test) const;
   ColliderProxy* ProxyOf(const btCollisionObject* obj, int childIndex) const;
   BodyProxy* BodyOf(const btCollisionObject* obj) const;
   bool SeesTriggers(QueryTriggerInteraction q) const;

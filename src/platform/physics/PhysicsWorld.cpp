@@ -80,11 +80,32 @@ bool PhysicsWorldImpl::ObjectsMayTouch(const btCollisionObject* a, const btColli
     // A body's compound against a collider with an object of its own (a static collider or a
     // trigger); layers and collider pairs are checked per child shape.
     const ColliderProxy* single = ca ? ca : cb;
-    const BodyProxy* body = BodyOf(ca ? b : a);
+    const btCollisionObject* other = ca ? b : a;
+    const BodyProxy* body = BodyOf(other);
     if (single->isTrigger) return true;
-    return !body->kinematic || single->IsDynamic();
+    if (body->kinematic && !single->IsDynamic()) return false;
+    return AnyChildMayTouch(other, [&](const ColliderProxy& child) { return PairAllowed(child, *single); });
   }
-  return !BodyOf(a)->kinematic || !BodyOf(b)->kinematic;
+  if (BodyOf(a)->kinematic && BodyOf(b)->kinematic) return false;
+  return AnyChildMayTouch(a, [&](const ColliderProxy& childA) {
+    return AnyChildMayTouch(b, [&](const ColliderProxy& childB) { return PairAllowed(childA, childB); });
+  });
+}
+
+// Bullet filters the child shapes of two touching objects one pair at a time, and only after it
+// has walked the compounds' trees. A pair whose children may none of them touch (ragdoll parts on
+// layers that ignore each other, a body against scenery its layer passes through) is left out
+// here whole: it makes no contact either way, and Bullet keeps nothing for it.
+template <typename Test>
+bool PhysicsWorldImpl::AnyChildMayTouch(const btCollisionObject* obj, const Test& test) const {
+  const btCollisionShape* shape = obj->getCollisionShape();
+  if (obj->getUserIndex() != kOwnerBody || !shape->isCompound()) return true;
+  const auto* compound = static_cast<const btCompoundShape*>(shape);
+  for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+    const auto* child = static_cast<const ColliderProxy*>(compound->getChildShape(i)->getUserPointer());
+    if (!child || child->world != this || test(*child)) return true;
+  }
+  return false;
 }
 
 bool PhysicsWorldImpl::PairAllowed(const ColliderProxy& a, const ColliderProxy& b) const {

@@ -100,6 +100,50 @@ TEST_F(FilteringTest, IgnoredPairIsForgottenWhenAColliderIsDeactivated) {
   EXPECT_GT(b->GetTransform()->GetPosition().x, 2.5f) << "b was pushed";
 }
 
+struct MixedLayersCase {
+  const char* name;
+  bool kinematicPlatform;  // the floor is a kinematic body rather than a static collider
+  bool ignoredChildFirst;
+};
+
+class MixedLayersTest : public FilteringTest, public ::testing::WithParamInterface<MixedLayersCase> {};
+
+// A body with colliders on two layers, only one of which meets the floor: it lands on that one,
+// whichever order its colliders come in and whether the floor is scenery or a body.
+TEST_P(MixedLayersTest, BodyRestsOnItsOnlyColliderThatMayTouchTheFloor) {
+  const MixedLayersCase& c = GetParam();
+  world.IgnoreLayerCollision(Layer("Ground"), Layer("enemy"));
+  BoxCollider* floor = Ground(Layer("Ground"));
+  if (c.kinematicPlatform) Body(floor)->isKinematic = true;
+  GameObject* crate = Object("crate", {0, 2, 0});
+  auto child = [&](const char* name, Vector3 local, const char* layer) {
+    GameObject* go = Object(name, {0, 0, 0}, Layer(layer));
+    go->GetTransform()->SetParent(crate->GetTransform(), false);
+    go->GetTransform()->SetLocalPosition(local);
+    go->AddComponent<BoxCollider>()->size = {1, 1, 1};
+  };
+  // The ignored box hangs below the one that collides, so landing on it would show.
+  auto ignored = [&] { child("ignored", {0, -1, 0}, "enemy"); };
+  auto colliding = [&] { child("colliding", {0, 0, 0}, "Debris"); };
+  if (c.ignoredChildFirst) {
+    ignored();
+    colliding();
+  } else {
+    colliding();
+    ignored();
+  }
+  Rigidbody* rb = crate->AddComponent<Rigidbody>();
+  game.Step(100);
+  EXPECT_NEAR(rb->GetTransform()->GetPosition().y, 0.5f, 0.03f) << "rests on the colliding box";
+}
+
+INSTANTIATE_TEST_SUITE_P(Floors, MixedLayersTest,
+                         ::testing::Values(MixedLayersCase{"StaticIgnoredFirst", false, true},
+                                           MixedLayersCase{"StaticIgnoredLast", false, false},
+                                           MixedLayersCase{"KinematicIgnoredFirst", true, true},
+                                           MixedLayersCase{"KinematicIgnoredLast", true, false}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
 TEST_F(FilteringTest, ChangingAnObjectsLayerTakesEffectAtTheNextStep) {
   BoxCollider* ground = Ground(Layer("Ground"));
   world.IgnoreLayerCollision(Layer("Ground"), Layer("Debris"));
