@@ -7,10 +7,14 @@
 #include <fstream>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "platform/animation/AimIK.h"
+#include "platform/animation/AnimationClipLibrary.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/AnimatorControllerLibrary.h"
+#include "platform/animation/HumanoidBones.h"
 #include "platform/animation/LimbIK.h"
 #include "platform/core/Game.h"
 #include "platform/core/Transform.h"
@@ -136,6 +140,83 @@ void BM_LimbIKSolve(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LimbIKSolve);
+
+// A clip of 'length' seconds keying every bone of 'mask' with five rotation keys (and the hips'
+// position when they are in it).
+std::string ClipText(float length, HumanoidBoneMask mask, float phase) {
+  std::string bones;
+  for (int b = 0; b < kHumanoidBoneCount; ++b) {
+    if (!(mask & (HumanoidBoneMask{1} << b))) continue;
+    std::string keys;
+    for (int k = 0; k <= 4; ++k) {
+      const float t = length * k / 4.0f;
+      const float a = 20.0f * std::sin(phase + b + k * 1.57f);
+      keys += fmt::format("{}{{\"t\": {}, \"v\": [{}, {}, {}]}}", k ? ", " : "", t, a, a * 0.5f, -a * 0.3f);
+    }
+    bones += fmt::format("{}\"{}\": {{\"rotation\": [{}]", bones.empty() ? "" : ", ", kHumanoidBones[b].name, keys);
+    if (b == 0)
+      bones +=
+          fmt::format(", \"position\": [{{\"t\": 0, \"v\": [0, 1, 0]}}, {{\"t\": {}, \"v\": [0, 1.05, 0]}}]", length);
+    bones += "}";
+  }
+  return fmt::format("{{\"length\": {}, \"loop\": true, \"bones\": {{{}}}}}", length, bones);
+}
+
+// Legs: a blend of idle, walk and run by MoveValue, blending into a crouch; upper body (Spine1
+// and up): aiming, blending into shooting. Every soldier is in both blends for the whole run.
+const char* kSoldierPoses = R"({"name": "Poses", "parameters": [{"name": "MoveValue", "type": "Float"},
+    {"name": "Go", "type": "Bool"}],
+  "layers": [
+    {"name": "Base", "states": [
+      {"name": "Move", "blend": {"parameter": "MoveValue", "motions": [{"clip": "Idle", "threshold": 0},
+        {"clip": "Walk", "threshold": 0.5}, {"clip": "Run", "threshold": 1}]},
+       "transitions": [{"to": "Crouch", "duration": 1000, "conditions": [{"parameter": "Go", "mode": "If"}]}]},
+      {"name": "Crouch", "clip": "Crouch"}]},
+    {"name": "Upper", "mask": ["mixamorig:Spine1"], "states": [
+      {"name": "Aim", "clip": "Aim",
+       "transitions": [{"to": "Shoot", "duration": 1000, "conditions": [{"parameter": "Go", "mode": "If"}]}]},
+      {"name": "Shoot", "clip": "Shoot"}]}]})";
+
+// 50 soldiers of 20 bones and two more objects (helmet, rifle): sampling and blending per frame.
+void BM_SoldierPoses(benchmark::State& state) {
+  GameOptions o;
+  o.consoleLog = false;
+  Game game(std::move(o));
+  AnimationClipLibrary& clips = AnimationClips(game);
+  const HumanoidBoneMask upper = HumanoidBoneAndDescendants(FindHumanoidBone("mixamorig:Spine1"));
+  clips.LoadText(ClipText(2.0f, kAllHumanoidBones, 0.0f), "Idle.json");
+  clips.LoadText(ClipText(1.0f, kAllHumanoidBones, 1.0f), "Walk.json");
+  clips.LoadText(ClipText(0.7f, kAllHumanoidBones, 2.0f), "Run.json");
+  clips.LoadText(ClipText(2.0f, kAllHumanoidBones, 3.0f), "Crouch.json");
+  clips.LoadText(ClipText(1.0f, upper, 4.0f), "Aim.json");
+  clips.LoadText(ClipText(0.3f, upper, 5.0f), "Shoot.json");
+  AnimatorControllers(game).LoadText(kSoldierPoses, "poses.json");
+  std::vector<Animator*> animators;
+  for (int i = 0; i < state.range(0); ++i) {
+    GameObject* go = game.CreateGameObject("Soldier");
+    std::array<Transform*, kHumanoidBoneCount> bones{};
+    for (int b = 0; b < kHumanoidBoneCount; ++b) {
+      GameObject* bone = game.CreateGameObject(std::string(kHumanoidBones[b].name));
+      const int parent = kHumanoidBones[b].parent;
+      bone->GetTransform()->SetParent(parent < 0 ? go->GetTransform() : bones[parent], false);
+      bones[b] = bone->GetTransform();
+    }
+    game.CreateGameObject("Helmet")->GetTransform()->SetParent(bones[FindHumanoidBone("mixamorig:Head")], false);
+    game.CreateGameObject("Rifle")->GetTransform()->SetParent(bones[FindHumanoidBone("mixamorig:RightHand")], false);
+    auto* a = go->AddComponent<Animator>();
+    a->controller = "Poses";
+    a->SetFloat("MoveValue", 0.3f + 0.01f * static_cast<float>(i));
+    a->SetBool("Go", true);
+    a->Step(1.0f / 60.0f);
+    animators.push_back(a);
+  }
+  AnimationSystem& system = Animations(game);
+  for (auto _ : state) system.Animate(1.0f / 60.0f);
+  if (!animators.empty() && (!animators[0]->IsInTransition(0) || !animators[0]->IsInTransition(1)))
+    state.SkipWithError("the soldiers left their blends");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SoldierPoses)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 void BM_ParseSoldierController(benchmark::State& state) {
   const std::string text = SoldierText();

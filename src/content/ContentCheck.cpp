@@ -1,8 +1,12 @@
 #include "content/ContentCheck.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include <fmt/format.h>
 
 #include "platform/animation/AnimationClipLibrary.h"
+#include "platform/animation/AnimationClipParser.h"
 #include "platform/animation/AnimatorControllerLibrary.h"
 #include "platform/core/Game.h"
 
@@ -52,6 +56,23 @@ void CheckControllerClipsExist(Game& game, ContentRuntime& rt, std::vector<Conte
   }
 }
 
+// Installing stops at the first problem of the first bad clip; the checker lists them all.
+std::vector<ContentError> ClipFileProblems(const std::string& root) {
+  namespace fs = std::filesystem;
+  std::vector<ContentError> problems;
+  std::error_code ec;
+  const fs::path folder = fs::path(root) / ContentLibrary::FolderOf(ContentKind::Animation);
+  if (!fs::is_directory(folder, ec)) return problems;
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  for (const std::string& file : files)
+    for (const AnimatorControllerError& e : LoadAnimationClipFile(file).errors)
+      problems.push_back({e.file, e.path, e.message});
+  return problems;
+}
+
 }  // namespace
 
 std::vector<ContentError> CheckContent(const RuntimeOptions& options, int* filesChecked) {
@@ -62,7 +83,8 @@ std::vector<ContentError> CheckContent(const RuntimeOptions& options, int* files
     auto game = FreshGame();
     ContentError e;
     if (!InstallContent(*game, options, &e)) {
-      problems.push_back(e);
+      problems = ClipFileProblems(options.contentRoot);
+      if (problems.empty()) problems.push_back(e);
       if (filesChecked) *filesChecked = 0;
       return problems;
     }

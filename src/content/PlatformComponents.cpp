@@ -4,6 +4,7 @@
 #include "platform/animation/AimIK.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/LimbIK.h"
+#include "platform/animation/Ragdoll.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/camera/Camera.h"
@@ -68,6 +69,7 @@ void RegisterPlatformComponents(ComponentRegistry& r) {
   r.Register<Animator>();
   r.Register<AimIK>();
   r.Register<LimbIK>();
+  r.Register<Ragdoll>();
   // Cameras and cutscenes
   r.Register<Camera>();
   r.Register<CameraBrain>();

@@ -94,6 +94,17 @@ INSTANTIATE_TEST_SUITE_P(
                                "blend.motions[1].clip: no clip 'Swing'"}),
     [](const ::testing::TestParamInfo<Mutation>& p) { return std::string(p.param.name); });
 
+TEST(ContentCheckTest, EveryProblemOfABadClipIsListedAtOnce) {
+  MutatedContent broken(kFixture, "ClipProblems", "animations/Wave.json", "\"length\": 1, \"loop\": true,",
+                        "\"length\": 1, \"loop\": 1, \"speed\": 2,");
+  RuntimeOptions o;
+  o.contentRoot = broken.Root();
+  std::vector<std::string> got;
+  for (const ContentError& p : CheckContent(o)) got.push_back(p.path + ": " + p.message);
+  EXPECT_EQ(got,
+            (std::vector<std::string>{"speed: unknown key", "loop: expected true or false, found a whole number"}));
+}
+
 TEST(ContentCheckTest, TheFixtureHasNoProblems) {
   RuntimeOptions o;
   o.contentRoot = kFixture.string();

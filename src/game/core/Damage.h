@@ -39,6 +39,20 @@ struct DamageInfo {
   std::string message;
 };
 
+/// The push (N*s) a hit gives the body it kills: along the bullet's flight, away from the blast,
+/// nothing for other hits.
+inline Vector3 DeathPush(const DamageInfo& info) {
+  switch (info.source) {
+    case DamageSource::Bullet:
+      return info.direction * 30.0f;
+    case DamageSource::Explosion:
+      return info.direction * 140.0f;
+    case DamageSource::Other:
+      break;
+  }
+  return Vector3::zero();
+}
+
 /// An actor that can be hurt. The dispatch picks at most one receiver per hit and hands it the whole
 /// record; each kind turns it into its own reaction.
 class DamageReceiver {

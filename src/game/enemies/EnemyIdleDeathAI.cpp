@@ -5,6 +5,7 @@
 #include "game/core/RoleActor.h"
 #include "game/player/roles/LevelCrosshair.h"
 #include "game/progression/AchievementProgress.h"
+#include "platform/animation/Ragdoll.h"
 #include "platform/core/Game.h"
 
 namespace bh {
@@ -38,6 +39,12 @@ void EnemyIdleDeathAI::TakeDamage(float damage) {
   if (health <= 0.0f) Die();
 }
 
+void EnemyIdleDeathAI::ReceiveDamage(const DamageInfo& info) {
+  lastHitPush_ = DeathPush(info);
+  lastHitPoint_ = info.point;
+  TakeDamage(info.amount);
+}
+
 // A body lying on the ground is no longer an enemy to hit.
 DamageReceiver* EnemyIdleDeathAI::Find(const DamageInfo&, GameObject& object) {
   auto* idle = object.GetComponentInParent<EnemyIdleDeathAI>();
@@ -51,6 +58,8 @@ void EnemyIdleDeathAI::Die() {
     a->SetTrigger("Die");
     if (GameObject* fire = BodyFire.Get()) fire->SetActive(true);
   }
+  // With a skeleton it falls as a ragdoll, pushed by the killing hit; else its death pose shows.
+  if (Ragdoll* ragdoll = GetComponent<Ragdoll>()) ragdoll->Activate(lastHitPush_, lastHitPoint_);
   if (LevelCrosshair* crosshair = RoleActor<LevelCrosshair>(game))
     crosshair->SwitchTarget(GetTransform()->FindDescendant("ShootTarget"));
   if (LevelManagerBrasshold* level = LevelManagerBrasshold::Instance()) level->EnemyCount();

@@ -24,8 +24,8 @@ class EnemyIdleDeathAI : public WaveEnemy, public DamageReceiver {
   void OnDestroy() override;
   /// Ignored once dead; shows the health bar, and dies when the health runs out.
   void TakeDamage(float damage);
-  /// Every source deals it the plain amount.
-  void ReceiveDamage(const DamageInfo& info) override { TakeDamage(info.amount); }
+  /// Every source deals it the plain amount; the killing hit pushes its ragdoll.
+  void ReceiveDamage(const DamageInfo& info) override;
   /// On the object hit or an ancestor.
   static DamageReceiver* Find(const DamageInfo& info, GameObject& object);
 
@@ -35,6 +35,8 @@ class EnemyIdleDeathAI : public WaveEnemy, public DamageReceiver {
 
  private:
   void Die();
+  Vector3 lastHitPush_;
+  Vector3 lastHitPoint_;
 };
 
 /// A bare health counter: its object is removed when the health runs out. No projectile or explosion

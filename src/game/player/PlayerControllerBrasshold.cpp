@@ -15,6 +15,7 @@
 #include "game/tutorial/roles/LevelTutorials.h"
 #include "game/weapons/roles/LevelGrenadeLauncher.h"
 #include "game/weapons/roles/LevelWeaponSlots.h"
+#include "platform/animation/Ragdoll.h"
 #include "platform/camera/Camera.h"
 #include "platform/camera/CameraBrain.h"
 #include "platform/core/Game.h"
@@ -692,7 +693,20 @@ void PlayerControllerBrasshold::OnGunMagActive() {
   gun->EnableLimbIKSafe();
 }
 
+void PlayerControllerBrasshold::ReceiveDamage(const DamageInfo& info) {
+  lastHitPush_ = DeathPush(info);
+  lastHitPoint_ = info.point;
+  TakeDamage(info.amount);
+}
+
 void PlayerControllerBrasshold::ActivateRagdoll() {
+  // A skeleton's ragdoll falls from the animated pose, pushed by the hit that killed.
+  if (Ragdoll* ragdoll = GetComponent<Ragdoll>()) {
+    ragdoll->Activate(lastHitPush_, lastHitPoint_);
+    if (VirtualCamera* cam = NormalVirtualCamera.Get())
+      if (Rigidbody* hips = ragdoll->BodyOf("mixamorig:Hips")) cam->lookAt = hips->GetTransform();
+    return;
+  }
   std::vector<Rigidbody*> bodies = GetComponentsInChildren<Rigidbody>(true);
   for (Rigidbody* body : bodies) {
     body->isKinematic = false;

@@ -127,8 +127,8 @@ class PlayerControllerBrasshold : public LevelPlayer, public DamageReceiver {
   void EnableNavigation(bool enabled) override;
   void SetAnimatorBool(const std::string& name, bool value) override;
   void TakeDamage(float damage) override;
-  /// Whatever reaches the soldier costs it the plain amount.
-  void ReceiveDamage(const DamageInfo& info) override { TakeDamage(info.amount); }
+  /// Whatever reaches the soldier costs it the plain amount; the last hit pushes the ragdoll.
+  void ReceiveDamage(const DamageInfo& info) override;
 
   // ---- cover and cameras ----
   /// Leans back into cover and returns to the normal camera.
@@ -179,6 +179,9 @@ class PlayerControllerBrasshold : public LevelPlayer, public DamageReceiver {
   static void RegisterMethods(MethodTableBuilder<PlayerControllerBrasshold>& m);
 
  private:
+  /// The last hit's push and where it landed, for the ragdoll.
+  Vector3 lastHitPush_;
+  Vector3 lastHitPoint_;
   Routine MoveToShelter(Handle<Transform> point);
   void LeaveGrenadeMode();
   void StopFiringBeforeMove();

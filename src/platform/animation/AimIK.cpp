@@ -76,14 +76,17 @@ void AimIK::Solve() {
     }
 
     const int n = static_cast<int>(rt.chain.size());
+    // What the bones from i on may still take: each bone takes its weight's part of that, so the
+    // chain shares the turn in the ratio of the weights and the last bone with a weight finishes it.
+    std::vector<float> rest(static_cast<size_t>(n) + 1, 0.0f);
+    for (int i = n - 1; i >= 0; --i) rest[i] = rest[i + 1] + weights[i];
     const int iterations = std::clamp(solver.maxIterations, 1, 16);
     for (int it = 0; it < iterations; ++it) {
       for (int i = 0; i < n; ++i) {
         const Vector3 aim = aimed->GetRotation() * solver.axis;
         const Vector3 dir = goal - aimed->GetPosition();
         if (dir.SqrMagnitude() < 1e-10f) break;
-        // Each bone takes its share of what is left, the last one all of it.
-        const float share = weights[i] / static_cast<float>(n - i);
+        const float share = rest[i] > 0.0f ? weights[i] / rest[i] : 0.0f;
         const Quaternion turn = Quaternion::Slerp(Quaternion::identity(), IKRotationBetween(aim, dir), share);
         rt.chain[i]->SetRotation(turn * rt.chain[i]->GetRotation());
       }

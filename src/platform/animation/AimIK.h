@@ -18,7 +18,8 @@ class Transform;
 
 struct AimIKBone {
   Handle<Transform> transform;
-  /// Share of the turn this bone may take [Limits: 0..1].
+  /// This bone's part of the chain's turn, relative to the other bones' weights (0.3, 0.3, 0.4
+  /// share it 30/30/40; equal weights share it evenly; 0 keeps the bone still) [Limits: 0..1].
   float weight = 1.0f;
   static void DescribeFields(FieldBuilder<AimIKBone>& f) {
     f("transform", &AimIKBone::transform);

@@ -14,8 +14,11 @@ namespace bh {
 struct RotationKey {
   /// Seconds into the clip.
   float time = 0.0f;
-  /// The bone's local rotation.
+  /// The bone's local rotation (its sign may be flipped by Prepare, which is the same rotation).
   Quaternion value;
+  // The arc to the next key, filled by AnimationClip::Prepare so sampling needs no acos.
+  float arc = 0.0f;
+  float inverseSinArc = 0.0f;
 };
 
 struct PositionKey {
@@ -30,6 +33,10 @@ struct BoneTrack {
   int bone = -1;
   std::vector<RotationKey> rotation;
   std::vector<PositionKey> position;
+  // The arc from the last key round to the first in a looping clip (filled by Prepare).
+  Quaternion wrapFirst;
+  float wrapArc = 0.0f;
+  float wrapInverseSinArc = 0.0f;
 };
 
 class AnimationClip {
@@ -46,6 +53,10 @@ class AnimationClip {
   /// Bones with rotation keys and with position keys.
   HumanoidBoneMask rotatedBones = 0;
   HumanoidBoneMask movedBones = 0;
+
+  /// Readies the tracks for sampling (each key's arc to the next one, the shortest way round) and
+  /// fills rotatedBones and movedBones; to be called once the keys are in place.
+  void Prepare();
 
   /// The bone's local rotation 'time' seconds into the clip (0..length).
   Quaternion SampleRotation(const BoneTrack& track, float time) const;

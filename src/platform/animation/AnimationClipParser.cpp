@@ -64,11 +64,9 @@ class ClipReader : public animation_json::AnimationJsonReader {
         Keys(*keys, path + ".rotation", [&](float t, Vector3 v) {
           track.rotation.push_back({t, Quaternion::Euler(v)});
         });
-        if (!track.rotation.empty()) clip.rotatedBones |= HumanoidBoneMask{1} << bone;
       }
       if (const json* keys = List(*it, "position", path, false)) {
         Keys(*keys, path + ".position", [&](float t, Vector3 v) { track.position.push_back({t, v}); });
-        if (!track.position.empty()) clip.movedBones |= HumanoidBoneMask{1} << bone;
       }
       clip.tracks.push_back(std::move(track));
     }
@@ -187,6 +185,7 @@ AnimationClipParseResult ParseAnimationClip(std::string_view text, std::string_v
   else if (!stem.empty() && clip->name != stem)
     reader.Fail("name", fmt::format("the clip '{}' must be in a file named '{}.json'", clip->name, clip->name));
   if (clip->name.empty() && reader.Errors().empty()) reader.Fail("name", "a clip needs a name");
+  clip->Prepare();
   std::stable_sort(clip->events.begin(), clip->events.end(),
                    [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
   result.errors = std::move(reader.Errors());

@@ -3,6 +3,7 @@
 #include "platform/animation/AimIK.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/LimbIK.h"
+#include "platform/animation/Ragdoll.h"
 #include "platform/core/Game.h"
 
 namespace bh {
@@ -37,6 +38,10 @@ void AnimationSystem::AfterLateUpdate() {
   limbs_.ForEach([](LimbIK& ik) {
     if (ik.IsActiveAndEnabled()) ik.Solve();
   });
+  const float dt = game_.Time().deltaTime;
+  ragdolls_.ForEach([dt](Ragdoll& r) {
+    if (r.IsActiveAndEnabled()) r.FollowBones(dt);
+  });
 }
 
 void AnimationSystem::Register(Animator& a) { animators_.Add(a, a.rt_->systemSlot); }
@@ -45,6 +50,8 @@ void AnimationSystem::Register(AimIK& ik) { aims_.Add(ik, ik.SystemSlot()); }
 void AnimationSystem::Unregister(AimIK& ik) { aims_.Remove(ik.SystemSlot()); }
 void AnimationSystem::Register(LimbIK& ik) { limbs_.Add(ik, ik.SystemSlot()); }
 void AnimationSystem::Unregister(LimbIK& ik) { limbs_.Remove(ik.SystemSlot()); }
+void AnimationSystem::Register(Ragdoll& r) { ragdolls_.Add(r, r.SystemSlot()); }
+void AnimationSystem::Unregister(Ragdoll& r) { ragdolls_.Remove(r.SystemSlot()); }
 
 size_t AnimationSystem::AnimatorCount() const { return animators_.Count(); }
 size_t AnimationSystem::SolverCount() const { return aims_.Count() + limbs_.Count(); }

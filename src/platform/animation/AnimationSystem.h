@@ -2,7 +2,8 @@
 // The animation service of a game: evaluates every enabled Animator once per frame in the
 // animation phase (after Update, scheduled calls and routines; before LateUpdate), Animators in
 // AnimatePhysics mode once per fixed step, and solves the IK components after LateUpdate (every
-// AimIK, then every LimbIK, so hands follow an aimed weapon). Components register themselves
+// AimIK, then every LimbIK, so hands follow an aimed weapon); then ragdolls take the final pose
+// (their kinematic bodies follow the bones, or the bones follow their falling bodies). Components register themselves
 // while enabled; the system is created on first use.
 #include <vector>
 
@@ -15,6 +16,7 @@ class Game;
 class Animator;
 class AimIK;
 class LimbIK;
+class Ragdoll;
 
 /// A list of enabled components with stable order; removal leaves a hole filled after the pass.
 template <class T>
@@ -83,6 +85,8 @@ class AnimationSystem final : public GameSystem {
   void Unregister(AimIK& ik);
   void Register(LimbIK& ik);
   void Unregister(LimbIK& ik);
+  void Register(Ragdoll& r);
+  void Unregister(Ragdoll& r);
 
   /// Enabled Animators and IK solvers.
   size_t AnimatorCount() const;
@@ -93,6 +97,7 @@ class AnimationSystem final : public GameSystem {
   RegisteredList<Animator> animators_;
   RegisteredList<AimIK> aims_;
   RegisteredList<LimbIK> limbs_;
+  RegisteredList<Ragdoll> ragdolls_;
 };
 
 /// The game's animation system, added on first use. Prefer adding it at start-up: adding a

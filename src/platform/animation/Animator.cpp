@@ -1,6 +1,7 @@
 #include "platform/animation/Animator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -132,6 +133,7 @@ void Animator::Rebind() {
   rt.params.clear();
   rt.layers.clear();
   rt.warnedNoController = false;
+  rt.skeletonBound = false;
   ++rt.generation;
 }
 
@@ -189,6 +191,7 @@ void Animator::Bind(AnimatorControllerPtr c) {
 void Animator::BindClips() {
   Runtime& rt = rt_.value;
   const AnimationClipLibrary& library = AnimationClips(GetGame());
+  rt.library = &library;
   rt.clipGeneration = library.Generation();
   const AnimatorController& ctl = *rt.bound;
   rt.clips.assign(ctl.layers.size(), {});
@@ -490,12 +493,13 @@ Transform* Animator::GetBoneTransform(HumanBodyBones bone) {
 
 void Animator::Step(float deltaTime) {
   if (!(deltaTime > 0.0f) || !EnsureBound()) return;
-  if (rt_->clipGeneration != AnimationClips(GetGame()).Generation()) BindClips();
+  if (rt_->clipGeneration != rt_->library->Generation()) BindClips();
   const double dt = static_cast<double>(deltaTime) * std::max(0.0f, speed);
   if (!(dt > 0.0)) return;
   StepContext ctx{Handle<Animator>(this), rt_->bound.get(), {}, rt_->generation};
   for (int i = 0; i < static_cast<int>(ctx.controller->layers.size()); ++i)
     if (!StepLayer(ctx, i, dt)) return;
+  ApplyPose();
 }
 
 bool Animator::StepLayer(StepContext& ctx, int layer, double dt) {
@@ -511,6 +515,7 @@ bool Animator::StepLayer(StepContext& ctx, int layer, double dt) {
     if (L.transitionElapsed >= L.transitionDuration) {
       L.cur = L.next;
       L.inTransition = false;
+      L.fromSnapshot = false;
     }
   }
 
@@ -543,10 +548,16 @@ bool Animator::ApplyPending(StepContext& ctx, int layer) {
   if (p.fade <= 0.0f) {
     if (keepTime && !L.inTransition && L.cur.state == p.state) return true;
     L.inTransition = false;
+    L.fromSnapshot = false;
     L.cur = dest;
     return true;
   }
-  if (L.inTransition) L.cur = L.next;
+  if (L.inTransition) {
+    SnapshotLayer(layer);
+    L.cur = L.next;
+  } else {
+    L.fromSnapshot = false;
+  }
   L.next = dest;
   L.inTransition = true;
   L.transitionFromAny = false;
@@ -582,8 +593,9 @@ bool Animator::FireRange(StepContext& ctx, int layer, int state, double from, do
   const AnimatorState& s = ctx.controller->layers[layer].states[state];
   const StateClips& sc = StateClipsOf(layer, state);
   const bool loop = sc.loop;
-  const double len = LengthOf(layer, state);
-  if (!FireList(ctx, s.events, len, loop, from, to, inclusive, s.clip.empty() ? s.name : s.clip)) return false;
+  if (!s.events.empty() &&
+      !FireList(ctx, s.events, LengthOf(layer, state), loop, from, to, inclusive, s.clip.empty() ? s.name : s.clip))
+    return false;
   if (sc.clips.empty()) return true;
   // The clips' own events, at their times within each clip; a blend fires those of the motions
   // that show.
@@ -689,7 +701,9 @@ bool Animator::Take(StepContext& ctx, int layer, const AnimatorStateTransition& 
     for (const AnimatorCondition& c : t.conditions)
       if (ctl.parameters[c.parameterIndex].type == Type::Trigger) rt_->params[c.parameterIndex].b = false;
   LayerRun& L = rt_->layers[layer];
-  if (L.inTransition) {  // interrupted: the blend's destination becomes the source
+  const bool interrupted = L.inTransition;
+  if (interrupted) {  // the blend's destination becomes the source
+    SnapshotLayer(layer);
     L.cur = L.next;
     L.inTransition = false;
   }
@@ -701,14 +715,189 @@ bool Animator::Take(StepContext& ctx, int layer, const AnimatorStateTransition& 
   dest.entryPending = dest.fresh = true;
   if (duration <= 0.0) {
     L.cur = dest;
+    L.fromSnapshot = false;
     return Flush(ctx, layer, false);
   }
+  L.fromSnapshot = interrupted;
   L.next = dest;
   L.inTransition = true;
   L.transitionFromAny = fromAny;
   L.transitionElapsed = 0.0;
   L.transitionDuration = duration;
   return Flush(ctx, layer, true);
+}
+
+// ---------------------------------------------------------------- pose
+
+namespace {
+
+constexpr HumanoidBoneMask Bit(int bone) { return HumanoidBoneMask{1} << bone; }
+
+// Calls f(bone) for each bone of the set, lowest first.
+template <class F>
+void ForEachBone(HumanoidBoneMask set, F&& f) {
+  for (; set; set &= set - 1) f(std::countr_zero(set));
+}
+
+// Fades 'b' in over 'a' by t: where both pose a bone they mix, where only one does its value holds
+// while its share fades, so a state that leaves a bone alone lets the layer below show. Poses mix
+// by normalized lerp: as smooth as a slerp for a blend and several times cheaper.
+void CrossFadePose(AnimatorPose& a, const AnimatorPose& b, float t) {
+  ForEachBone(a.rotated & ~b.rotated, [&](int i) { a.rotationWeight[i] *= 1.0f - t; });
+  ForEachBone(b.rotated, [&](int i) {
+    const float wb = b.rotationWeight[i] * t;
+    if (!(a.rotated & Bit(i))) {
+      a.rotation[i] = b.rotation[i];
+      a.rotationWeight[i] = wb;
+      return;
+    }
+    const float wa = a.rotationWeight[i] * (1.0f - t);
+    if (wb > 0.0f) a.rotation[i] = Quaternion::LerpUnclamped(a.rotation[i], b.rotation[i], wb / (wa + wb));
+    a.rotationWeight[i] = wa + wb;
+  });
+  a.rotated |= b.rotated;
+  ForEachBone(a.moved & ~b.moved, [&](int i) { a.positionWeight[i] *= 1.0f - t; });
+  ForEachBone(b.moved, [&](int i) {
+    const float wb = b.positionWeight[i] * t;
+    if (!(a.moved & Bit(i))) {
+      a.position[i] = b.position[i];
+      a.positionWeight[i] = wb;
+      return;
+    }
+    const float wa = a.positionWeight[i] * (1.0f - t);
+    if (wb > 0.0f) a.position[i] = Vector3::LerpUnclamped(a.position[i], b.position[i], wb / (wa + wb));
+    a.positionWeight[i] = wa + wb;
+  });
+  a.moved |= b.moved;
+}
+
+void SampleClip(const AnimationClip& clip, double pass, AnimatorPose& out) {
+  const float time = static_cast<float>(pass * clip.length);
+  for (const BoneTrack& track : clip.tracks) {
+    if (!track.rotation.empty()) {
+      out.rotation[track.bone] = clip.SampleRotation(track, time);
+      out.rotationWeight[track.bone] = 1.0f;
+    }
+    if (!track.position.empty()) {
+      out.position[track.bone] = clip.SamplePosition(track, time);
+      out.positionWeight[track.bone] = 1.0f;
+    }
+  }
+  out.rotated |= clip.rotatedBones;
+  out.moved |= clip.movedBones;
+}
+
+}  // namespace
+
+Transform* Animator::GetSkeletonBone(int humanoidBone) {
+  if (humanoidBone < 0 || humanoidBone >= kHumanoidBoneCount) return nullptr;
+  if (!rt_->skeletonBound) BindSkeleton();
+  return rt_->skeleton[humanoidBone].Get();
+}
+
+void Animator::BindSkeleton() {
+  Runtime& rt = rt_.value;
+  rt.skeletonBound = true;
+  rt.boundBones = 0;
+  Transform* root = GetTransform();
+  for (int i = 0; i < kHumanoidBoneCount; ++i) {
+    const std::string_view name = kHumanoidBones[i].name;
+    Transform* found = root->GetName() == name ? root : root->FindDescendant(name);
+    if (found) rt.boundBones |= Bit(i);
+    if (found == rt.skeleton[i].Get()) continue;  // the same bone keeps its rest pose
+    rt.skeleton[i].Reset(found);
+    rt.animated &= ~Bit(i);
+    rt.moved &= ~Bit(i);
+    if (!found) continue;
+    rt.rest.rotation[i] = rt.pose.rotation[i] = found->GetLocalRotation();
+    rt.rest.position[i] = rt.pose.position[i] = found->GetLocalPosition();
+  }
+}
+
+void Animator::SampleState(int layer, const StateRun& run, AnimatorPose& out) const {
+  out.rotated = out.moved = 0;
+  const StateClips& sc = StateClipsOf(layer, run.state);
+  if (sc.clips.empty()) return;
+  const double pass = PassOf(run, layer);
+  const AnimatorState& s = rt_->bound->layers[layer].states[run.state];
+  if (s.blend.Empty()) {
+    if (sc.clips[0]) SampleClip(*sc.clips[0], pass, out);
+    return;
+  }
+  const BlendPick pick = PickMotions(s.blend);
+  if (sc.clips[pick.a]) SampleClip(*sc.clips[pick.a], pass, out);
+  if (pick.b == pick.a || !(pick.t > 0.0f)) return;
+  AnimatorPose second;
+  second.rotated = second.moved = 0;
+  if (sc.clips[pick.b]) SampleClip(*sc.clips[pick.b], pass, second);
+  CrossFadePose(out, second, pick.t);
+}
+
+void Animator::SampleLayer(int layer, AnimatorPose& out) const {
+  const LayerRun& L = rt_->layers[layer];
+  if (L.fromSnapshot && L.inTransition)
+    out = L.snapshot;
+  else
+    SampleState(layer, L.cur, out);
+  if (!L.inTransition) return;
+  AnimatorPose next;
+  SampleState(layer, L.next, next);
+  const double progress = L.transitionDuration > 0.0 ? L.transitionElapsed / L.transitionDuration : 1.0;
+  CrossFadePose(out, next, static_cast<float>(std::clamp(progress, 0.0, 1.0)));
+}
+
+void Animator::SnapshotLayer(int layer) {
+  LayerRun& L = rt_->layers[layer];
+  AnimatorPose shown;
+  SampleLayer(layer, shown);
+  L.snapshot = shown;
+  L.fromSnapshot = true;
+}
+
+void Animator::ApplyPose() {
+  Runtime& rt = rt_.value;
+  if (!rt.skeletonBound) BindSkeleton();
+  if (!rt.boundBones) return;
+  AnimatorPose& pose = rt.pose;
+  const AnimatorController& ctl = *rt.bound;
+  AnimatorPose layerPose;
+  HumanoidBoneMask rotated = 0, moved = 0;
+  for (int li = 0; li < static_cast<int>(ctl.layers.size()); ++li) {
+    const float weight = li == 0 ? 1.0f : rt.layers[li].weight;
+    if (!(weight > 0.0f)) continue;
+    SampleLayer(li, layerPose);
+    const HumanoidBoneMask mask = ctl.layers[li].maskBones & rt.boundBones;
+    // A bone first posed this frame starts from its rest pose.
+    ForEachBone(mask & layerPose.rotated, [&](int i) {
+      if (!(rotated & Bit(i))) pose.rotation[i] = rt.rest.rotation[i];
+      const float w = weight * layerPose.rotationWeight[i];
+      if (w >= 1.0f)
+        pose.rotation[i] = layerPose.rotation[i];
+      else if (w > 0.0f)
+        pose.rotation[i] = Quaternion::LerpUnclamped(pose.rotation[i], layerPose.rotation[i], w);
+    });
+    ForEachBone(mask & layerPose.moved, [&](int i) {
+      if (!(moved & Bit(i))) pose.position[i] = rt.rest.position[i];
+      const float w = weight * layerPose.positionWeight[i];
+      if (w >= 1.0f)
+        pose.position[i] = layerPose.position[i];
+      else if (w > 0.0f)
+        pose.position[i] = Vector3::LerpUnclamped(pose.position[i], layerPose.position[i], w);
+    });
+    rotated |= mask & layerPose.rotated;
+    moved |= mask & layerPose.moved;
+  }
+  // Bones once posed are written every frame, so one a clip no longer keys returns to rest.
+  ForEachBone(rt.animated & ~rotated, [&](int i) { pose.rotation[i] = rt.rest.rotation[i]; });
+  ForEachBone(rt.moved & ~moved, [&](int i) { pose.position[i] = rt.rest.position[i]; });
+  rt.animated |= rotated;
+  rt.moved |= moved;
+  ForEachBone(rt.animated, [&](int i) {
+    if (Transform* bone = rt.skeleton[i].Get()) bone->SetLocalRotation(pose.rotation[i]);
+  });
+  ForEachBone(rt.moved, [&](int i) {
+    if (Transform* bone = rt.skeleton[i].Get()) bone->SetLocalPosition(pose.position[i]);
+  });
 }
 
 }  // namespace bh

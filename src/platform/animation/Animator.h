@@ -1,8 +1,11 @@
 #pragma once
 // Plays an animator controller on its object: parameters set by the game, the state of each
 // layer, transitions with blends, and animation events delivered by name to the object's
-// components. Evaluated once per frame by the AnimationSystem (after Update and routines,
-// before LateUpdate); nothing of the controller is copied, many Animators share one.
+// components. The states' clips pose the humanoid bones found under the object: each layer's
+// state (cross-faded with the next one during a transition) over the layers before it, within the
+// layer's mask. Evaluated once per frame by the AnimationSystem (after Update and routines,
+// before LateUpdate, so IK after LateUpdate starts from the clips' pose); nothing of the
+// controller or its clips is copied, many Animators share them.
 #include <array>
 #include <cmath>
 #include <limits>
@@ -20,6 +23,7 @@
 
 namespace bh {
 
+class AnimationClipLibrary;
 class Transform;
 
 enum class AnimatorUpdateMode {
@@ -81,6 +85,18 @@ struct AnimatorClipInfo {
   float weight = 0.0f;
   /// Seconds into the clip.
   float time = 0.0f;
+};
+
+/// A local pose of the humanoid skeleton, indexed like kHumanoidBones.
+struct AnimatorPose {
+  std::array<Quaternion, kHumanoidBoneCount> rotation;
+  std::array<Vector3, kHumanoidBoneCount> position;
+  /// The bones whose rotation (position) this pose decides, each by its weight 0..1; the rest shows
+  /// what lies under it (the layer below, or the bone's rest pose). Weights outside them are unset.
+  HumanoidBoneMask rotated = 0;
+  HumanoidBoneMask moved = 0;
+  std::array<float, kHumanoidBoneCount> rotationWeight;
+  std::array<float, kHumanoidBoneCount> positionWeight;
 };
 
 class Animator final : public Component {
@@ -202,6 +218,15 @@ class Animator final : public Component {
   /// The object under this one named by the bone's authored name, or null.
   Transform* GetBoneTransform(HumanBodyBones bone);
 
+  // ---- skeleton (the bones named as in kHumanoidBones, found under this object) ----
+  /// The object of a humanoid bone (index in kHumanoidBones), or null when there is none.
+  Transform* GetSkeletonBone(int humanoidBone);
+  /// The local pose the clips gave the skeleton at the last evaluation, before any IK: bones in
+  /// GetAnimatedBones() hold their sampled and blended pose, the others their rest pose.
+  const AnimatorPose& GetPose() const { return rt_->pose; }
+  /// Bones the clips have posed since the skeleton was bound; only these are written each frame.
+  HumanoidBoneMask GetAnimatedBones() const { return rt_->animated | rt_->moved; }
+
   /// Advances the machine by 'deltaTime' seconds of its clock (the AnimationSystem calls this with
   /// the frame's time for the update mode). Zero or less: frozen, nothing happens.
   void Step(float deltaTime);
@@ -229,6 +254,10 @@ class Animator final : public Component {
   };
   struct LayerRun {
     StateRun cur, next;
+    // An interrupted blend fades out of the pose it showed, frozen, instead of restarting from
+    // the state it was leaving.
+    bool fromSnapshot = false;
+    AnimatorPose snapshot;
     bool inTransition = false;
     bool transitionFromAny = false;
     double transitionElapsed = 0.0;
@@ -249,6 +278,7 @@ class Animator final : public Component {
     /// [layer][state]
     std::vector<std::vector<StateClips>> clips;
     uint32_t clipGeneration = 0;
+    const AnimationClipLibrary* library = nullptr;
     std::string boundName;
     std::vector<ParamValue> params;
     std::vector<LayerRun> layers;
@@ -258,6 +288,14 @@ class Animator final : public Component {
     std::unordered_set<int> warnedParameters;
     std::unordered_set<std::string> warnedNames;  // events without receivers, unknown states
     std::array<Handle<Transform>, static_cast<size_t>(HumanBodyBones::LastBone)> bones;
+    std::array<Handle<Transform>, kHumanoidBoneCount> skeleton;
+    bool skeletonBound = false;
+    HumanoidBoneMask boundBones = 0;
+    /// The bound bones' authored local pose, which bones no clip keys keep.
+    AnimatorPose rest;
+    AnimatorPose pose;
+    HumanoidBoneMask animated = 0;  // rotations
+    HumanoidBoneMask moved = 0;     // positions
     int systemSlot = -1;
   };
   struct StepContext;
@@ -282,6 +320,12 @@ class Animator final : public Component {
                 double to, bool inclusive, const std::string& clipName);
   bool FireEvent(StepContext& ctx, const AnimationEvent& e, const std::string& clipName);
   void BindClips();
+  void BindSkeleton();
+  void ApplyPose();
+  void SampleState(int layer, const StateRun& run, AnimatorPose& out) const;
+  void SampleLayer(int layer, AnimatorPose& out) const;
+  /// Freezes what a layer shows before its blend is interrupted.
+  void SnapshotLayer(int layer);
   const StateClips& StateClipsOf(int layer, int state) const { return rt_->clips[layer][state]; }
   /// Seconds of one pass of the state, with a blend's current weights.
   double LengthOf(int layer, int state) const;

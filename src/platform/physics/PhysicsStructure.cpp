@@ -349,6 +349,8 @@ void PhysicsWorldImpl::RebuildBody(BodyProxy* b) {
     objectPose = b->ObjectPose();
     linear = b->body->getLinearVelocity();
     angular = b->body->getAngularVelocity();
+    // Let go by its animation in the same breath as its colliders changed: from rest, as below.
+    if (b->kinematic && !rb.isKinematic) linear = angular = btVector3(0, 0, 0);
   }
   if (b->inWorld) {
     world.removeRigidBody(b->body.get());
@@ -796,8 +798,9 @@ void PhysicsWorldImpl::SyncPoses() {
         world.updateSingleAabb(p->object.get());
         p->appliedPose.Set(pos, rot);
       }
-    } else {
-      const Transform* bt = p->body->rb->GetTransform();
+    } else if (const Transform* bt = p->body->rb->GetTransform(); bt != t) {
+      // (A collider on the body's own object moves with it by definition; comparing the two
+      // poses would only see rounding, and a needless rebuild wakes the body.)
       const btTransform rel = ToBt(bt->GetPosition(), bt->GetRotation()).inverse() * ToBt(pos, rot) * p->shapeOffset;
       if (!NearlySame(rel, p->localToBody)) {
         if (p->object)

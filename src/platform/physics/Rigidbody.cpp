@@ -133,7 +133,14 @@ Vector3 Rigidbody::GetInertiaTensor() const {
 
 void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
   btRigidBody* b = Live(*this);
-  if (!b || link_.proxy->kinematic) return;
+  if (!b) {
+    // Kept for when the body joins a world, as a velocity set meanwhile is.
+    if (isKinematic) return;
+    if (mode == ForceMode::Impulse) link_.pendingVelocity += force / std::max(mass, 1e-7f);
+    if (mode == ForceMode::VelocityChange) link_.pendingVelocity += force;
+    return;
+  }
+  if (link_.proxy->kinematic) return;
   const btVector3 f = ToBt(force);
   switch (mode) {
     case ForceMode::Force:
@@ -180,7 +187,8 @@ void Rigidbody::AddRelativeTorque(Vector3 torque, ForceMode mode) { AddTorque(Ge
 
 void Rigidbody::AddForceAtPosition(Vector3 force, Vector3 position, ForceMode mode) {
   btRigidBody* b = Live(*this);
-  if (!b || link_.proxy->kinematic) return;
+  if (!b) return AddForce(force, mode);
+  if (link_.proxy->kinematic) return;
   Vector3 arm = position - FromBt(b->getCenterOfMassPosition());
   AddForce(force, mode);
   AddTorque(Vector3::Cross(arm, force), mode);

@@ -73,7 +73,8 @@ class Rigidbody final : public Component {
   /// Principal moments of inertia, kg*m^2.
   Vector3 GetInertiaTensor() const;
 
-  // ---- forces; ignored for kinematic bodies ----
+  // ---- forces; ignored for kinematic bodies. A dynamic body not in a world (disabled, inactive)
+  // keeps impulses and velocity changes as its starting velocity for when it joins one. ----
   void AddForce(Vector3 force, ForceMode mode = ForceMode::Force);
   /// AddForce with 'force' in the object's local axes.
   void AddRelativeForce(Vector3 force, ForceMode mode = ForceMode::Force);

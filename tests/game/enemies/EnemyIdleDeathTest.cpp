@@ -12,7 +12,9 @@
 #include "game/presentation/roles/LevelKillFeed.h"
 #include "game/progression/AchievementProgress.h"
 #include "platform/animation/AnimatorControllerLibrary.h"
+#include "platform/animation/Ragdoll.h"
 #include "platform/ui/RectTransform.h"
+#include "support/HumanSkeleton.h"
 
 namespace bh::test {
 namespace {
@@ -187,6 +189,40 @@ TEST_F(IdleEnemyWorld, DeadBodyIsNoLongerAnEnemyHitBox) {
   for (const auto& e : EventsNamed("projectile_hit")) receivers.push_back(e.fields["receiver"]);
   EXPECT_EQ(receivers, (std::vector<std::string>{"idle_enemy", "idle_enemy", "none"}));
   EXPECT_EQ(EventsNamed("enemy_killed").size(), 1u);
+}
+
+// A gunner with a skeleton falls as a ragdoll, pushed the way the killing bullet flew.
+TEST_F(IdleEnemyWorld, AGunnerWithASkeletonFallsAsARagdollPushedByTheKillingShot) {
+  AddLevel();
+  PhysicsWorld::Of(game).SetGravity({0, -9.81f, 0});  // the bullets fly straight without it
+  Box("Floor", {0, -0.5f, 5}, {20, 1, 20});
+  EnemyIdleDeathAI* enemy = Gunner(true);
+  HumanSkeleton skeleton = MakeHumanSkeleton(game, "Model", {0, 0, 5});
+  skeleton.root->GetTransform()->SetParent(enemy->GetTransform());
+  Box("Hit Box", {0, 1, 5}, {0.6f, 2, 0.6f}, enemy->GetTransform())->SetTag("HitBox");
+  auto* ragdoll = enemy->GetGameObject()->AddComponent<Ragdoll>();
+  ragdoll->weapon = skeleton.rifle;
+  game.Frame();
+  ASSERT_FALSE(ragdoll->Parts().empty());
+  for (int shot = 0; shot < 2; ++shot) {
+    GameObject* bullet = Object("Bullet", {0, 1.3f, 0});
+    bullet->AddComponent<SphereCollider>()->radius = 0.05f;
+    auto* body = bullet->AddComponent<Rigidbody>();
+    body->useGravity = false;
+    body->collisionDetectionMode = CollisionDetectionMode::ContinuousDynamic;
+    auto* projectile = bullet->AddComponent<ECExplodingProjectile>();
+    projectile->layer = kAllLayers;
+    projectile->damage = 60.0f;
+    body->AddForce({0, 0, 30}, ForceMode::VelocityChange);
+    ASSERT_TRUE(StepUntilGone(bullet, 60));
+  }
+  ASSERT_TRUE(enemy->isDead);
+  EXPECT_TRUE(ragdoll->IsActive());
+  EXPECT_FALSE(enemy->animator->IsEnabled());
+  game.Step(100);
+  const Vector3 hips = skeleton.Bone("Hips")->GetPosition();
+  EXPECT_LT(hips.y, 0.4f) << "on the floor";
+  EXPECT_GT(hips.z, 5.2f) << "fell away from the shooter";
 }
 
 TEST_F(DamageWorld, EnemyHealthRemovesItsObjectWhenItRunsOut) {

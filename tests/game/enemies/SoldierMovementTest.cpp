@@ -53,7 +53,9 @@ TEST_P(NoTurnTest, AGoalWithoutAFlatDirectionIsRunToWithoutTurning) {
   EXPECT_FALSE(s->isRotating);
   EXPECT_LT(AngleBetween(Yaw(s), 180.0f), 0.01f);
   EXPECT_EQ(s->isAtCover, GetParam().arrives) << "arrives on the first late step when it stands there";
-  if (!GetParam().arrives) EXPECT_FALSE(s->agent->IsStopped());
+  if (!GetParam().arrives) {
+    EXPECT_FALSE(s->agent->IsStopped());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Goals, NoTurnTest,

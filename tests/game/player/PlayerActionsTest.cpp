@@ -1,8 +1,11 @@
 // The soldier's trackpad actions, aim, health, grenades, weapon events and trigger zones.
 #include "game/player/PlayerTestWorld.h"
 #include "game/weapons/roles/LevelWeaponSlots.h"
+#include "platform/animation/Ragdoll.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/render/MeshRenderer.h"
+#include "support/HumanSkeleton.h"
 
 namespace bh::test {
 namespace {
@@ -439,6 +442,30 @@ TEST(PlayerActionsTest, RagdollMakesEveryBodyDynamicAndTheCameraWatchesIt) {
     EXPECT_TRUE(b->GetComponent<SphereCollider>()->IsEnabled());
   }
   EXPECT_EQ(w.normal->lookAt.Get(), bodies[0]->GetTransform());
+}
+
+// With a skeleton the player falls as a ragdoll from the last hit, and the camera watches his hips.
+TEST(PlayerActionsTest, ASkeletonsRagdollFallsPushedByTheLastHit) {
+  PlayerWorld w;
+  GameObject* floor = w.game.CreateGameObject("Floor");
+  floor->GetTransform()->SetPosition({0, -0.5f, 0});
+  floor->AddComponent<BoxCollider>()->size = {30, 1, 30};
+  HumanSkeleton skeleton = MakeHumanSkeleton(w.game, "Model", w.player->GetTransform()->GetPosition());
+  skeleton.root->GetTransform()->SetParent(w.player->GetTransform());
+  auto* ragdoll = w.player->GetGameObject()->AddComponent<Ragdoll>();
+  w.game.Frame();
+  DamageInfo hit;
+  hit.amount = 1.0f;
+  hit.source = DamageSource::Explosion;
+  hit.direction = {1, 0, 0};
+  hit.point = skeleton.Bone("Spine2")->GetPosition();
+  w.player->ReceiveDamage(hit);
+  const Vector3 start = skeleton.Bone("Hips")->GetPosition();
+  ASSERT_TRUE(w.player->CallMethod("ActivateRagdoll"));
+  EXPECT_TRUE(ragdoll->IsActive());
+  EXPECT_EQ(w.normal->lookAt.Get(), ragdoll->BodyOf("mixamorig:Hips")->GetTransform());
+  w.game.Step(60);
+  EXPECT_GT(skeleton.Bone("Hips")->GetPosition().x - start.x, 0.3f) << "blown along the push";
 }
 
 // ---- trigger zones ----

@@ -2,6 +2,7 @@
 
 #include "platform/animation/AnimationClipLibrary.h"
 #include "platform/animation/AnimationClipParser.h"
+#include "platform/animation/Animator.h"
 #include "platform/animation/AnimatorControllerParser.h"
 #include "platform/animation/HumanoidBones.h"
 
@@ -179,6 +180,18 @@ TEST(HumanoidBonesTest, EveryBoneHasItsParentBeforeItAndMasksTakeTheBranch) {
     EXPECT_FALSE(upper & (1u << FindHumanoidBone(outside))) << outside;
   EXPECT_EQ(HumanoidBoneAndDescendants(0), kAllHumanoidBones);
   EXPECT_EQ(FindHumanoidBone("Spine"), -1) << "names keep their prefix";
+}
+
+TEST(HumanoidBonesTest, BodyPartsNameTheBonesTheAnimatorLooksUpByDefault) {
+  Animator defaults;
+  const std::pair<HumanBodyBones, const std::string*> parts[] = {
+      {HumanBodyBones::Hips, &defaults.hipsBone},           {HumanBodyBones::Chest, &defaults.chestBone},
+      {HumanBodyBones::Head, &defaults.headBone},           {HumanBodyBones::LeftLowerArm, &defaults.leftLowerArmBone},
+      {HumanBodyBones::RightHand, &defaults.rightHandBone}, {HumanBodyBones::RightFoot, &defaults.rightFootBone},
+  };
+  for (auto [part, name] : parts) EXPECT_EQ(kHumanoidBones[HumanoidBoneOf(part)].name, *name);
+  EXPECT_EQ(HumanoidBoneOf(HumanBodyBones::UpperChest), -1);
+  EXPECT_EQ(defaults.upperChestBone, "");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "AnimationTestSupport.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Game.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
 
 namespace bh::test {
 namespace {
@@ -48,6 +50,29 @@ TEST(AnimatorClipTest, AnAuthoredLengthStretchesTheClipAndItsEvents) {
   EXPECT_EQ(rig.receiver->Frames("Mid"), std::vector<int>{8});
   EXPECT_EQ(rig.receiver->Frames("End"), std::vector<int>{16}) << "once: the state does not loop";
   EXPECT_FLOAT_EQ(rig.animator->GetCurrentAnimatorStateInfo(0).length, 1.0f);
+}
+
+TEST(AnimatorClipTest, AStateWhoseClipIsMissingStillRunsOnItsOwnLengthAndEvents) {
+  auto game = MakeAnimationGame();
+  LoadController(*game, R"({"name": "Gap", "layers": [{"name": "Base", "states": [
+      {"name": "Walk", "clip": "Not_Shipped", "loop": true, "events": [{"time": 0.5, "function": "Mid"}]}]}]})");
+  Rig rig = MakeRig(*game, "Gap");
+  GameObject* spine = game->CreateGameObject("mixamorig:Spine");
+  spine->GetTransform()->SetParent(rig.object->GetTransform(), false);
+  spine->GetTransform()->SetLocalRotation(Quaternion::Euler(0, 10, 0));
+  game->Step(32);  // 2 s of a state one second long
+  EXPECT_EQ(rig.receiver->Frames("Mid"), (std::vector<int>{8, 24}));
+  EXPECT_FLOAT_EQ(rig.animator->GetCurrentAnimatorStateInfo(0).length, 1.0f);
+  EXPECT_EQ(rig.animator->GetAnimatedBones(), 0u);
+  EXPECT_LT(Quaternion::Angle(spine->GetTransform()->GetLocalRotation(), Quaternion::Euler(0, 10, 0)), 0.01f);
+
+  // The clip arriving later (content loaded again) is picked up without a rebind.
+  LoadClip(*game, R"({"length": 0.5, "loop": true,
+      "bones": {"mixamorig:Spine": {"rotation": [{"t": 0, "v": [30, 0, 0]}]}}})",
+           "Not_Shipped.json");
+  game->Frame();
+  EXPECT_FLOAT_EQ(rig.animator->GetCurrentAnimatorStateInfo(0).length, 0.5f);
+  EXPECT_LT(Quaternion::Angle(spine->GetTransform()->GetLocalRotation(), Quaternion::Euler(30, 0, 0)), 0.01f);
 }
 
 // Idle (2 s), walk (1 s) and run (0.5 s) by MoveValue at 0, 0.5 and 1.

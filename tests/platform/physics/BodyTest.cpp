@@ -259,5 +259,23 @@ TEST_F(PhysicsTest, SleepingBodyWakesWhenPushed) {
   EXPECT_GT(rb->GetTransform()->GetPosition().z, 0.1f);
 }
 
+// A push given to a body waiting outside the world (disabled) is its first motion once it joins.
+TEST_F(PhysicsTest, ImpulsesOnABodyNotYetInTheWorldAreKeptForWhenItJoins) {
+  Rigidbody* rb = Body(Box("crate", {0, 5, 0}, {1, 1, 1}), 2.0f, false);
+  rb->SetEnabled(false);
+  rb->AddForce({4, 0, 0}, ForceMode::Impulse);
+  rb->AddForceAtPosition({0, 0, 2}, {0, 5, 0}, ForceMode::VelocityChange);
+  rb->AddForce({0, 100, 0}, ForceMode::Force);  // a force needs a step to act in: dropped
+  rb->SetEnabled(true);
+  ExpectNear(rb->GetVelocity(), {2, 0, 2}, 1e-5f);
+  Rigidbody* still = Body(Box("anvil", {5, 5, 0}, {1, 1, 1}), 2.0f, false);
+  still->isKinematic = true;
+  still->SetEnabled(false);
+  still->AddForce({4, 0, 0}, ForceMode::Impulse);
+  still->isKinematic = false;
+  still->SetEnabled(true);
+  ExpectNear(still->GetVelocity(), {0, 0, 0}, 1e-6f);
+}
+
 }  // namespace
 }  // namespace bh::test

@@ -95,7 +95,8 @@ TEST(WorldSpaceCanvasTest, FacingTheCameraTurnsTheBarToAnyView) {
     BarWorld ui;
     ui.camera->GetTransform()->SetRotation(Quaternion::Euler(0, 90, 0));
     Canvas* bar = ui.MakeBar("bar", {5, 0, 0}, faceCamera);
-    const UIDrawItem* back = Find(ui.Items(), "bar back");
+    const std::vector<UIDrawItem> items = ui.Items();
+    const UIDrawItem* back = Find(items, "bar back");
     ASSERT_NE(back, nullptr);
     if (faceCamera) {
       EXPECT_NEAR(back->bounds.width, kBarWidthAt5, 0.5f);
@@ -129,7 +130,9 @@ TEST(WorldSpaceCanvasTest, BarsDrawUnderTheScreenUiAndTakeNoTouches) {
   ASSERT_NE(fill, nullptr);
   EXPECT_FLOAT_EQ(fill->image->GetFillAmount(), 0.3f);
   for (const UIDrawItem& i : items)
-    if (i.worldSpace) EXPECT_FALSE(i.raycastable) << i.graphic->GetName();
+    if (i.worldSpace) {
+      EXPECT_FALSE(i.raycastable) << i.graphic->GetName();
+    }
 
   // A tap on the bar reaches nothing; the screen UI still takes its taps.
   ui.Tap({640, 360});
