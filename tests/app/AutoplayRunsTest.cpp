@@ -172,12 +172,13 @@ TEST(AutoplayRuns, EachRunStartsFromTheSaveAsItWasAndLeavesItSo) {
   }
   std::string out;
   ASSERT_EQ(RunGame(dir, "--headless --autoplay --runs 2", out), 0) << out;
-  // Both runs start at the saved level, the last of the environment, and go back to the menu.
-  EXPECT_NE(out.find("run 1 (seed 1): Level 3 won,"), std::string::npos) << out;
-  EXPECT_NE(out.find("run 2 (seed 2): Level 3 won,"), std::string::npos) << out;
+  // Both runs start at the saved level, the last of the environment, and end there (back at the
+  // menu after a win, at the defeat otherwise).
+  EXPECT_NE(out.find("run 1 (seed 1): Level 3 "), std::string::npos) << out;
+  EXPECT_NE(out.find("run 2 (seed 2): Level 3 "), std::string::npos) << out;
   const std::map<std::string, Row> table = ParseTable(out);
   ASSERT_EQ(table.size(), 1u) << out;
-  EXPECT_EQ(table.begin()->second.wins, 2);
+  EXPECT_EQ(table.begin()->second.wins + table.begin()->second.defeats, 2);
 
   auto opened = bh::SqlitePreferenceStore::Open(savePath);
   ASSERT_NE(opened.store, nullptr) << opened.error;

@@ -122,6 +122,7 @@ class SoldierCoverShootingAI : public SoldierDamageable {
   float WaveHealth() const override { return health; }
   bool IsScriptedCover() const override { return specialEnemyType == SpecialEnemyType::ScriptedCover; }
   bool IsHealthLocked() const override { return isHealthLocked; }
+  bool WaitsAtHealthStep() const override { return isHealthLocked && freezeFire; }
 
   /// Animation event: one shot at the target, at the end of the frame.
   void ShootBullet();

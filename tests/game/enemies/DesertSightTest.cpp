@@ -1,7 +1,8 @@
 // The Desert's fights as they stand in the scene: from each wave's shelter, leaning out, the
 // soldier can shoot every enemy of that wave at its cover (each cover of the special soldier, the
 // turret, the practice dummies), and each soldier's cover is a real object that hides it from
-// that shelter while it stays in. Lean-outs are read from both sides' authored poses.
+// that shelter while it stays in. The soldier's lean-out is read from its look-out clips (where
+// they put the hips), the enemies' from their authored poses.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -15,6 +16,8 @@
 #include "game/enemies/WeaponAI.h"
 #include "game/player/roles/LevelPlayer.h"
 #include "game/presentation/AnimatorPoser.h"
+#include "platform/animation/AnimationClipLibrary.h"
+#include "platform/animation/HumanoidBones.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/LayerMask.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -40,6 +43,21 @@ Vector3 PoseOffset(const AnimatorPoser& poser, std::string_view state, ShelterTy
     if (match) return pose.position;
   }
   return Vector3::zero();
+}
+
+// Where the soldier's look-out clip for a shelter puts its aim point, in the shelter's space: the
+// hips' keyed place and turn at the clip's start, carrying the aim point that rides on the hips.
+Vector3 PlayerLookOut(Game& game, ShelterType type, ShelterDirection dir, Vector3 aimOnHips) {
+  const bool left = dir == ShelterDirection::Left;
+  const char* name = type == ShelterType::Sitting ? (left ? "Cover_Crouch_LookOut_Left" : "Cover_Crouch_LookOut_Right")
+                                                  : (left ? "Cover_LookOut_Left" : "Cover_LookOut_Right");
+  AnimationClipPtr clip = AnimationClips(game).Find(name);
+  EXPECT_NE(clip, nullptr) << name;
+  const BoneTrack* hips = clip ? clip->FindTrack(FindHumanoidBone("mixamorig:Hips")) : nullptr;
+  EXPECT_TRUE(hips && !hips->position.empty()) << name << " does not move the hips";
+  if (!hips || hips->position.empty()) return aimOnHips;
+  const Quaternion turn = hips->rotation.empty() ? Quaternion::identity() : clip->SampleRotation(*hips, 0);
+  return clip->SamplePosition(*hips, 0) + turn * aimOnHips;
 }
 
 // One place a soldier fights from.
@@ -87,8 +105,7 @@ TEST_P(DesertSightTest, EveryEnemyOfAWaveCanBeShotFromItsShelterAndEverySoldierH
   LevelManagerBrasshold* level = LevelManagerBrasshold::Instance();
   LevelPlayer* player = RoleActor<LevelPlayer>(game);
   ASSERT_TRUE(level && player && player->AiTarget);
-  const AnimatorPoser* playerPoser = player->GetGameObject()->GetComponent<AnimatorPoser>();
-  ASSERT_NE(playerPoser, nullptr);
+  ASSERT_EQ(player->AiTarget->GetParent()->GetName(), "mixamorig:Hips") << "the enemies aim at a point on the hips";
   const Vector3 playerAim = player->AiTarget->GetLocalPosition();
   const int coverLayer = LayerMask::NameToLayer("Cover");
   int soldiers = 0;
@@ -97,8 +114,8 @@ TEST_P(DesertSightTest, EveryEnemyOfAWaveCanBeShotFromItsShelterAndEverySoldierH
     const EnemyPatch& patch = level->Patches[w];
     ASSERT_TRUE(patch.playerPosition && patch.enemyPatch);
     Transform* shelter = patch.playerPosition.Get();
-    const Vector3 eye = shelter->TransformPoint(
-        PoseOffset(*playerPoser, "LookOut", patch.shelterType, patch.shelterDirection) + playerAim);
+    const Vector3 eye =
+        shelter->TransformPoint(PlayerLookOut(game, patch.shelterType, patch.shelterDirection, playerAim));
     Transform* group = patch.enemyPatch->GetTransform();
     for (int c = 0; c < group->GetChildCount(); ++c) {
       Transform* child = group->GetChild(c);
