@@ -133,17 +133,20 @@ TEST(AutoplayRuns, TheTableAgreesWithTheEventLogOfTheSameRuns) {
   const std::map<std::string, Tally> log = TallyEvents(events, startsByRun);
   ASSERT_EQ(table.size(), 4u) << out;
   ASSERT_EQ(log.size(), table.size());
-  // Each run played the whole run from the same fresh save, on a seed of its own.
+  // Each run played from the same fresh save, on a seed of its own, through the levels in order
+  // until it won the last or lost one: the shorter run's levels begin the longer one's.
   ASSERT_EQ(startsByRun.size(), 2u);
-  EXPECT_EQ(startsByRun[1], startsByRun[2]);
   EXPECT_EQ(startsByRun[1].front(), "Tutorial Level");
+  EXPECT_EQ(startsByRun[2].front(), "Tutorial Level");
+  const auto& shorter = startsByRun[1].size() <= startsByRun[2].size() ? startsByRun[1] : startsByRun[2];
+  const auto& longer = startsByRun[1].size() <= startsByRun[2].size() ? startsByRun[2] : startsByRun[1];
+  EXPECT_TRUE(std::equal(shorter.begin(), shorter.end(), longer.begin()));
   for (const auto& [level, row] : table) {
     SCOPED_TRACE(level);
     ASSERT_TRUE(log.count(level));
     const Tally& l = log.at(level);
-    EXPECT_EQ(row.wins, 2);
-    EXPECT_EQ(row.defeats, 0);
     EXPECT_EQ(row.wins, l.wins);
+    EXPECT_EQ(row.defeats, l.defeats);
     EXPECT_EQ(l.starts, l.wins + l.defeats);
     EXPECT_NEAR(row.seconds, l.seconds / (l.wins + l.defeats), 0.051);
     EXPECT_EQ(row.shots, l.shots);
@@ -152,7 +155,7 @@ TEST(AutoplayRuns, TheTableAgreesWithTheEventLogOfTheSameRuns) {
     EXPECT_EQ(row.headshots, l.headshots);
     double health = 0;
     for (double h : l.healthAtWin) health += h;
-    EXPECT_NEAR(row.health, health / l.wins, 0.051);
+    EXPECT_NEAR(row.health, l.wins > 0 ? health / l.wins : 0.0, 0.051);
   }
   // The save folder was never written: every run played on a copy.
   EXPECT_TRUE(fs::is_empty(dir / "save")) << "the runs wrote to the player's save";

@@ -21,6 +21,7 @@ void SoldierDamageable::ReceiveDamage(const DamageInfo& info) {
     isSlowmoDeath = true;
   else
     isHeadshot = info.headHit;  // each pellet of a shot sets it afresh
+  lastHitPoint = info.point;
   GameObject* object = info.object.Get();
   TakeDamage(info.amount, info.direction, object ? object->GetComponent<Rigidbody>() : nullptr);
 }

@@ -3,6 +3,8 @@
 // soldier AI from SoldierDamageable, the car from CarDamageable, ...). Each role turns the hit
 // record into its kind's operation and says where, from the object hit, its kind is looked for;
 // an actor kind is matched as soon as a component derives from its role.
+#include <optional>
+
 #include "game/core/Damage.h"
 #include "game/enemies/roles/WaveEnemy.h"
 #include "platform/math/Math.h"
@@ -23,6 +25,8 @@ class SoldierDamageable : public WaveEnemy, public DamageReceiver {
   bool isHeadshot = false;
   /// The next damage comes from an explosion.
   bool isSlowmoDeath = false;
+  /// Where the last hit through ReceiveDamage landed (world); a falling body is pushed there.
+  std::optional<Vector3> lastHitPoint;
   /// 'hitDir' is the projectile's direction of flight; 'hitRb' the body part hit, if it has one.
   virtual void TakeDamage(float damage, Vector3 hitDir, Rigidbody* hitRb) = 0;
   /// A practice soldier that only stands and falls (explosions push it extra hard).

@@ -13,6 +13,7 @@
 #include "game/presentation/roles/LevelKillFeedback.h"
 #include "game/presentation/roles/LevelSound.h"
 #include "game/progression/AchievementProgress.h"
+#include "platform/animation/Ragdoll.h"
 #include "platform/core/Game.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/LayerMask.h"
@@ -41,6 +42,12 @@ constexpr float kHeadshotImpulse = 50.0f;
 constexpr float kBodyImpulse = 30.0f;
 // Share of the death impulse each body gets when the body hit is not known.
 constexpr float kSpreadImpulse = 0.3f;
+// The "HitType" values that pick the death clip.
+constexpr float kFallForward = 0.0f;
+constexpr float kFallBackward = 2.0f;
+constexpr float kFallHeadshot = 3.0f;
+// How far a hit must come from the front (cosine) to knock the soldier backward.
+constexpr float kFacingHit = 0.2f;
 constexpr int kTauntLines[] = {0, 1, 10, 6, 2, 3};
 constexpr const char* kKillTexts[] = {"Nice Kill!", "Clean Shot!", "Too Easy!", "Wiped Out!"};
 
@@ -152,6 +159,7 @@ void SoldierCoverShootingAI::OnEnable() {
   animator = GetComponent<Animator>();
   agent = GetComponent<NavMeshAgent>();
   aimIK = GetComponent<AimIK>();
+  offHandIK = GetComponent<LimbIK>();
   audioSource = GetComponent<AudioSource>();
   HostageEvents& hostages = HostageEvents::Of(GetGame());
   Handle<SoldierCoverShootingAI> self(this);
@@ -648,11 +656,15 @@ Routine SoldierCoverShootingAI::SmoothIKWeight(float targetWeight, float duratio
   float elapsed = 0.0f;
   while (elapsed < duration) {
     elapsed += GetGame().Time().deltaTime;
-    if (AimIK* now = aimIK.Get())
-      now->solver.IKPositionWeight = Mathf::Clamp01(start + (targetWeight - start) * elapsed / duration);
+    SetIKWeight(Mathf::Clamp01(start + (targetWeight - start) * elapsed / duration));
     co_await NextFrame();
   }
-  if (AimIK* now = aimIK.Get()) now->solver.IKPositionWeight = targetWeight;
+  SetIKWeight(targetWeight);
+}
+
+void SoldierCoverShootingAI::SetIKWeight(float weight) {
+  if (AimIK* ik = aimIK.Get()) ik->solver.IKPositionWeight = weight;
+  if (LimbIK* hand = offHandIK.Get()) hand->solver.IKPositionWeight = weight;
 }
 
 // ---- targets ----
@@ -823,6 +835,7 @@ void SoldierCoverShootingAI::Die(bool slowMotion) {
   if (NavMeshAgent* a = agent.Get()) a->SetEnabled(false);
   turnTween_.Kill();
   if (AimIK* ik = aimIK.Get()) ik->SetEnabled(false);
+  if (LimbIK* hand = offHandIK.Get()) hand->SetEnabled(false);
   StopBurstLoop();
   if (aimIK) StartRoutine(SmoothIKWeight(0.0f, kIkBlendSeconds));
   if (deathType == DeathType::Ragdoll)
@@ -834,15 +847,20 @@ void SoldierCoverShootingAI::Die(bool slowMotion) {
 }
 
 void SoldierCoverShootingAI::FallAsRagdoll() {
-  Game& game = GetGame();
-  const PhysicsLayers& layers = game.State<PhysicsLayers>();
-  const int playerLayer = layers.NameToLayer("Player");
-  const int enemyLayer = layers.NameToLayer("enemy");
-  if (playerLayer < 0 || enemyLayer < 0)
-    game.GetLog().Warning("Layer 'Player' or 'enemy' is missing: the ragdoll keeps colliding with the player",
-                          GetName());
-  else
-    PhysicsWorld::Of(game).IgnoreLayerCollision(playerLayer, enemyLayer, true);
+  const float force = isHeadshot ? kHeadshotImpulse : kBodyImpulse;
+  if (Ragdoll* ragdoll = GetComponent<Ragdoll>()) {
+    // The skeleton's bodies fall from the pose shown, pushed where the killing hit landed; the gun
+    // drops on its own.
+    Vector3 point = GetTransform()->GetPosition() + Vector3::up();
+    if (lastHitPoint)
+      point = *lastHitPoint;
+    else if (Rigidbody* hit = lastHitRigidbody.Get())
+      point = hit->GetTransform()->GetPosition();
+    ragdoll->Activate(lastHitDirection * force, point);
+    KeepBodyOffThePlayer();
+    return;
+  }
+  // Without a skeleton's ragdoll the body parts that carry bodies of their own fall apart.
   const std::vector<Rigidbody*> bodies = GetComponentsInChildren<Rigidbody>(true);
   for (Rigidbody* body : bodies) {
     body->SetVelocity(Vector3::zero());
@@ -854,21 +872,42 @@ void SoldierCoverShootingAI::FallAsRagdoll() {
     if (body->GetGameObject() != own) body->isKinematic = false;
   for (Collider* collider : GetComponentsInChildren<Collider>(true))
     if (collider->GetGameObject() != own) collider->SetEnabled(true);
-  const float force = isHeadshot ? kHeadshotImpulse : kBodyImpulse;
   if (Rigidbody* hit = lastHitRigidbody.Get()) {
     hit->AddForce(lastHitDirection * force, ForceMode::Impulse);
   } else {
     for (Rigidbody* body : bodies) body->AddForce(lastHitDirection * (kSpreadImpulse * force), ForceMode::Impulse);
   }
+  KeepBodyOffThePlayer();
+}
+
+// The falling body must not shove the player about, so its colliders stop meeting the player's.
+// Only this body's pairs: the enemies' bullets share the enemies' layer, and a rule for the whole
+// layer would let them pass through the player from the first ragdoll on.
+void SoldierCoverShootingAI::KeepBodyOffThePlayer() {
+  Game& game = GetGame();
+  LevelPlayer* player = RoleActor<LevelPlayer>(game);
+  if (!player) return;
+  PhysicsWorld& world = PhysicsWorld::Of(game);
+  const std::vector<Collider*> theirs = player->GetComponentsInChildren<Collider>(true);
+  for (Collider* mine : GetComponentsInChildren<Collider>(true))
+    for (Collider* other : theirs) world.IgnoreCollision(mine, other);
 }
 
 void SoldierCoverShootingAI::FallByAnimation() {
   if (Animator* a = animator.Get()) {
     a->SetEnabled(true);
     a->ResetAllParameters();
+    a->SetFloat("HitType", DeathFall());
     a->SetTrigger("IsDead");
   }
   SetEnabled(false);
+}
+
+float SoldierCoverShootingAI::DeathFall() const {
+  if (isHeadshot) return kFallHeadshot;
+  // A shot from the front knocks the soldier onto his back; from behind (or unknown) he falls forward.
+  const bool fromFront = Vector3::Dot(lastHitDirection, GetTransform()->Forward()) < -kFacingHit;
+  return fromFront ? kFallBackward : kFallForward;
 }
 
 void SoldierCoverShootingAI::StartSlowMotion() {

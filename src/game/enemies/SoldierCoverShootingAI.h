@@ -11,6 +11,7 @@
 #include "game/enemies/DamageReceivers.h"
 #include "platform/animation/AimIK.h"
 #include "platform/animation/Animator.h"
+#include "platform/animation/LimbIK.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/tween/Tween.h"
@@ -58,6 +59,8 @@ class SoldierCoverShootingAI : public SoldierDamageable {
   Handle<Animator> animator;
   Handle<NavMeshAgent> agent;
   Handle<AimIK> aimIK;
+  /// Holds the off hand on the gun's grip while the soldier aims (weighted with the aim IK).
+  Handle<LimbIK> offHandIK;
   Handle<AudioSource> audioSource;
   Handle<WeaponAI> weapon;
   /// What the soldier aims and shoots at.
@@ -182,6 +185,7 @@ class SoldierCoverShootingAI : public SoldierDamageable {
   void StartReloadSequence();
   void FinishReloadAnim();
   Routine SmoothIKWeight(float targetWeight, float duration);
+  void SetIKWeight(float weight);
   void FaceNewTarget(float duration);
 
   // ---- damage and death ----
@@ -192,7 +196,10 @@ class SoldierCoverShootingAI : public SoldierDamageable {
   void HandleDeath();
   void Die(bool slowMotion);
   void FallAsRagdoll();
+  void KeepBodyOffThePlayer();
   void FallByAnimation();
+  /// The "HitType" of the death clip: headshot, knocked backward by a hit from the front, or forward.
+  float DeathFall() const;
   void StartSlowMotion();
   void RestoreTimeScale();
   void DeathEffects();

@@ -2,6 +2,7 @@
 
 #include "content/ComponentRegistry.h"
 #include "game/presentation/AnimatorPoser.h"
+#include "game/presentation/AnimatorStartValues.h"
 #include "game/presentation/SaveProblemNotice.h"
 #include "game/presentation/SoundManager.h"
 
@@ -11,6 +12,7 @@ void RegisterPresentationComponents(ComponentRegistry& r) {
   r.Register<SoundManager>();
   r.Register<AutoRegisterAudioSource>();
   r.Register<AnimatorPoser>();
+  r.Register<AnimatorStartValues>();
   r.Register<SaveProblemNotice>();
 }
 

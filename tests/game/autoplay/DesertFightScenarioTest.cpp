@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "content/ContentRuntime.h"
 #include "game/GameSession.h"
 #include "game/autoplay/AutoplayBot.h"
 #include "game/core/DataController.h"
@@ -14,7 +15,6 @@
 #include "game/enemies/SoldierCoverShootingAI.h"
 #include "game/player/PlayerControllerBrasshold.h"
 #include "game/player/roles/LevelPlayer.h"
-#include "content/ContentRuntime.h"
 #include "platform/core/Game.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -212,7 +212,8 @@ TEST(DesertHeadshot, AHeadshotKillSlowsTimeAndTheTimeScaleComesBack) {
 
   // A player's bullet dropped onto the head from just above it, strong enough to kill.
   const Vector3 above = head->GetPosition() + Vector3{0, 1.2f, 0};
-  GameObject* bullet = Content(game)->loader->Spawn("Player Bullet", above, Quaternion::LookRotation(Vector3::down(), Vector3::forward()));
+  GameObject* bullet = Content(game)->loader->Spawn("Player Bullet", above,
+                                                    Quaternion::LookRotation(Vector3::down(), Vector3::forward()));
   ASSERT_NE(bullet, nullptr);
   bullet->GetComponent<ECExplodingProjectile>()->SetDamage(10000);
   bullet->GetComponent<Rigidbody>()->AddForce(Vector3::down() * 4000.0f);

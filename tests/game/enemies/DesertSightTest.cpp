@@ -1,8 +1,8 @@
 // The Desert's fights as they stand in the scene: from each wave's shelter, leaning out, the
 // soldier can shoot every enemy of that wave at its cover (each cover of the special soldier, the
 // turret, the practice dummies), and each soldier's cover is a real object that hides it from
-// that shelter while it stays in. The soldier's lean-out is read from its look-out clips (where
-// they put the hips), the enemies' from their authored poses.
+// that shelter while it stays in. Both sides' lean-outs are read from their clips: where the
+// look-out and shooting clips put the hips, and what rides on them.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -15,7 +15,6 @@
 #include "game/enemies/SoldierCoverShootingAI.h"
 #include "game/enemies/WeaponAI.h"
 #include "game/player/roles/LevelPlayer.h"
-#include "game/presentation/AnimatorPoser.h"
 #include "platform/animation/AnimationClipLibrary.h"
 #include "platform/animation/HumanoidBones.h"
 #include "platform/physics/Collider.h"
@@ -31,34 +30,34 @@ struct LevelRun {
   int progress;
 };
 
-// Where an authored pose moves the model for a shelter; zero when no pose of that state matches.
-Vector3 PoseOffset(const AnimatorPoser& poser, std::string_view state, ShelterType type, ShelterDirection dir) {
-  for (const StatePose& pose : poser.poses) {
-    if (pose.state != state) continue;
-    bool match = true;
-    for (const PoseCondition& c : pose.conditions) {
-      if (c.parameter == "ShelterType") match = match && c.equals == static_cast<float>(static_cast<int>(type));
-      if (c.parameter == "ShelterDirection") match = match && c.equals == (dir == ShelterDirection::Left ? 1.0f : 0.0f);
-    }
-    if (match) return pose.position;
-  }
-  return Vector3::zero();
+// Where a clip puts a point that rides on the hips, in the space of the character's root: the
+// hips' keyed place and turn at the clip's start, carrying the point.
+Vector3 OnHips(Game& game, const std::string& clipName, Vector3 onHips) {
+  AnimationClipPtr clip = AnimationClips(game).Find(clipName);
+  EXPECT_NE(clip, nullptr) << clipName;
+  const BoneTrack* hips = clip ? clip->FindTrack(FindHumanoidBone("mixamorig:Hips")) : nullptr;
+  EXPECT_TRUE(hips && !hips->position.empty()) << clipName << " does not place the hips";
+  if (!hips || hips->position.empty()) return onHips;
+  const Quaternion turn = hips->rotation.empty() ? Quaternion::identity() : clip->SampleRotation(*hips, 0);
+  return clip->SamplePosition(*hips, 0) + turn * onHips;
 }
 
-// Where the soldier's look-out clip for a shelter puts its aim point, in the shelter's space: the
-// hips' keyed place and turn at the clip's start, carrying the aim point that rides on the hips.
-Vector3 PlayerLookOut(Game& game, ShelterType type, ShelterDirection dir, Vector3 aimOnHips) {
-  const bool left = dir == ShelterDirection::Left;
-  const char* name = type == ShelterType::Sitting ? (left ? "Cover_Crouch_LookOut_Left" : "Cover_Crouch_LookOut_Right")
-                                                  : (left ? "Cover_LookOut_Left" : "Cover_LookOut_Right");
-  AnimationClipPtr clip = AnimationClips(game).Find(name);
-  EXPECT_NE(clip, nullptr) << name;
-  const BoneTrack* hips = clip ? clip->FindTrack(FindHumanoidBone("mixamorig:Hips")) : nullptr;
-  EXPECT_TRUE(hips && !hips->position.empty()) << name << " does not move the hips";
-  if (!hips || hips->position.empty()) return aimOnHips;
-  const Quaternion turn = hips->rotation.empty() ? Quaternion::identity() : clip->SampleRotation(*hips, 0);
-  return clip->SamplePosition(*hips, 0) + turn * aimOnHips;
+std::string Side(ShelterDirection dir) { return dir == ShelterDirection::Left ? "Left" : "Right"; }
+
+// The player's look-out clip for a shelter.
+std::string PlayerLookOut(ShelterType type, ShelterDirection dir) {
+  return (type == ShelterType::Sitting ? "Cover_Crouch_LookOut_" : "Cover_LookOut_") + Side(dir);
 }
+
+// An enemy's shooting clip and cover clip for a shelter; the shotgun is fired standing.
+std::string EnemyShooting(ShelterType type, ShelterDirection dir, bool shotgun) {
+  if (shotgun) return "Enemy_Shotgun_Shoot";
+  return (type == ShelterType::Sitting ? "Enemy_Crouch_Shoot_" : "Enemy_Cover_Shoot_") + Side(dir);
+}
+std::string EnemyCover(ShelterType type) { return type == ShelterType::Sitting ? "Cover_Crouch_Idle" : "Cover_Idle"; }
+
+// The chest, on the hips of the soldiers' skeleton.
+constexpr Vector3 kChestOnHips{0, 0.32f, 0};
 
 // One place a soldier fights from.
 struct Post {
@@ -115,7 +114,7 @@ TEST_P(DesertSightTest, EveryEnemyOfAWaveCanBeShotFromItsShelterAndEverySoldierH
     ASSERT_TRUE(patch.playerPosition && patch.enemyPatch);
     Transform* shelter = patch.playerPosition.Get();
     const Vector3 eye =
-        shelter->TransformPoint(PlayerLookOut(game, patch.shelterType, patch.shelterDirection, playerAim));
+        shelter->TransformPoint(OnHips(game, PlayerLookOut(patch.shelterType, patch.shelterDirection), playerAim));
     Transform* group = patch.enemyPatch->GetTransform();
     for (int c = 0; c < group->GetChildCount(); ++c) {
       Transform* child = group->GetChild(c);
@@ -135,9 +134,9 @@ TEST_P(DesertSightTest, EveryEnemyOfAWaveCanBeShotFromItsShelterAndEverySoldierH
       }
       ++soldiers;
       ASSERT_TRUE(soldier->coverPoint) << who << " has no cover";
-      const AnimatorPoser* poser = child->GetGameObject()->GetComponent<AnimatorPoser>();
-      Transform* chest = child->Find("Model/mixamorig:Spine2");
-      ASSERT_TRUE(poser && chest) << who;
+      WeaponAI* gun = soldier->weapon.Get();
+      ASSERT_NE(gun, nullptr) << who;
+      const bool shotgun = gun->weaponType == WeaponAI::WeaponType::Shotgun;
       std::vector<Post> posts{{soldier->coverPoint.Get(), soldier->shelterType, soldier->shelterDirection}};
       for (const SpecialEnemyCovers& c : soldier->specialEnemyCover)
         posts.push_back({c.EnemyCovers.Get(), c.shelterType, c.shelterDirection});
@@ -147,11 +146,11 @@ TEST_P(DesertSightTest, EveryEnemyOfAWaveCanBeShotFromItsShelterAndEverySoldierH
         Vector3 toShelter = eye - post.point->GetPosition();
         toShelter.y = 0;
         const Quaternion facing = Quaternion::LookRotation(toShelter.Normalized());
-        auto at = [&](Vector3 offset) {
-          return post.point->GetPosition() + facing * (offset + chest->GetLocalPosition());
+        auto at = [&](const std::string& clip) {
+          return post.point->GetPosition() + facing * OnHips(game, clip, kChestOnHips);
         };
-        const Vector3 out = at(PoseOffset(*poser, "Combat", post.type, post.dir));
-        const Vector3 in = at(PoseOffset(*poser, "Cover", post.type, post.dir));
+        const Vector3 out = at(EnemyShooting(post.type, post.dir, shotgun));
+        const Vector3 in = at(EnemyCover(post.type));
         GameObject* wall = Blocker(eye, out);
         EXPECT_EQ(wall, nullptr) << who << " at " << post.point->GetName() << ", leaning out, is hidden by "
                                  << wall->GetName();

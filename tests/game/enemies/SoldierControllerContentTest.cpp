@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 #include "platform/EngineServices.h"
 #include "platform/animation/Animator.h"
@@ -66,15 +67,27 @@ struct PoseCase {
   const char* name;
   std::function<void(Animator&)> write;
   const char* clip;
+  /// The state that plays it.
+  const char* state;
+  /// Written once the first values have played for a moment (a run that ends at its cover).
+  std::function<void(Animator&)> then = {};
+  /// How long the values play before the clip is looked at (a flinch is over soon).
+  double seconds = 0.6;
 };
 void PrintTo(const PoseCase& c, std::ostream* os) { *os << c.name; }
 
 class SoldierPoseTest : public SoldierControllerTest, public ::testing::WithParamInterface<PoseCase> {};
 
 TEST_P(SoldierPoseTest, TheWrittenValuesPlayTheSoldiersClip) {
-  GetParam().write(*animator);
-  game.StepSeconds(0.6);
-  EXPECT_EQ(Clip(), GetParam().clip) << animator->GetCurrentAnimatorStateInfo(0).name;
+  const PoseCase& c = GetParam();
+  c.write(*animator);
+  game.StepSeconds(c.seconds);
+  if (c.then) {
+    c.then(*animator);
+    game.StepSeconds(0.2);
+  }
+  EXPECT_EQ(Clip(), c.clip) << animator->GetCurrentAnimatorStateInfo(0).name;
+  EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(0).name, c.state);
 }
 
 void Shoot(Animator& a, int shelter, float side, int equip) {
@@ -85,26 +98,88 @@ void Shoot(Animator& a, int shelter, float side, int equip) {
   a.SetBool("IsShoot", true);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Poses, SoldierPoseTest,
-    ::testing::Values(
-        PoseCase{"StandingCover", [](Animator& a) { a.SetInteger("ShelterType", 0); }, "Cover_Idle"},
-        PoseCase{"CrouchingCover", [](Animator& a) { a.SetInteger("ShelterType", 1); }, "Cover_Crouch_Idle"},
-        PoseCase{"Walking", [](Animator& a) { a.SetBool("IsMove", true), a.SetFloat("MoveValue", 0.5f); },
-                 "Rifle_Walk"},
-        PoseCase{"Running", [](Animator& a) { a.SetBool("IsMove", true), a.SetFloat("MoveValue", 1.0f); }, "Rifle_Run"},
-        PoseCase{"ShootingInTheOpen", [](Animator& a) { Shoot(a, -1, 0, 0); }, "Enemy_Shoot"},
-        PoseCase{"ShootingStandingRight", [](Animator& a) { Shoot(a, 0, 0, 0); }, "Enemy_Cover_Shoot_Right"},
-        PoseCase{"ShootingStandingLeft", [](Animator& a) { Shoot(a, 0, 1, 0); }, "Enemy_Cover_Shoot_Left"},
-        PoseCase{"ShootingCrouchingRight", [](Animator& a) { Shoot(a, 1, 0, 0); }, "Enemy_Crouch_Shoot_Right"},
-        PoseCase{"ShootingCrouchingLeft", [](Animator& a) { Shoot(a, 1, 1, 0); }, "Enemy_Crouch_Shoot_Left"},
-        PoseCase{"ShotgunShooting", [](Animator& a) { Shoot(a, 0, 0, 1); }, "Enemy_Shotgun_Shoot"},
-        PoseCase{"RifleReload", [](Animator& a) { a.SetBool("IsReload", true); }, "Enemy_Reload"},
-        PoseCase{"ShotgunReload", [](Animator& a) { a.SetInteger("EquipType", 1), a.SetBool("IsReload", true); },
-                 "Enemy_Shotgun_Reload"},
-        PoseCase{"Talking", [](Animator& a) { a.SetTrigger("Talk"); }, "Talk"},
-        PoseCase{"Dying", [](Animator& a) { a.SetTrigger("IsDead"); }, "Death_Forward"}),
-    [](const auto& p) { return std::string(p.param.name); });
+void LookOut(Animator& a, int shelter, float side) {
+  a.SetInteger("ShelterType", shelter);
+  a.SetFloat("ShelterDirection", side);
+  a.SetBool("LookOut", true);
+}
+
+const PoseCase kPoses[] = {
+    PoseCase{"StandingCover", [](Animator& a) { a.SetInteger("ShelterType", 0); }, "Cover_Idle", "Cover Stand"},
+    PoseCase{"CrouchingCover", [](Animator& a) { a.SetInteger("ShelterType", 1); }, "Cover_Crouch_Idle",
+             "Cover Crouch"},
+    PoseCase{"Walking", [](Animator& a) { a.SetBool("IsMove", true), a.SetFloat("MoveValue", 0.5f); }, "Rifle_Walk",
+             "Walk"},
+    PoseCase{"Running", [](Animator& a) { a.SetBool("IsMove", true), a.SetFloat("MoveValue", 1.0f); }, "Rifle_Run",
+             "Run"},
+    PoseCase{"ShootingInTheOpen", [](Animator& a) { Shoot(a, -1, 0, 0); }, "Enemy_Shoot", "Open Shoot"},
+    PoseCase{"ShootingStandingRight", [](Animator& a) { Shoot(a, 0, 0, 0); }, "Enemy_Cover_Shoot_Right",
+             "Cover Shoot Right"},
+    PoseCase{"ShootingStandingLeft", [](Animator& a) { Shoot(a, 0, 1, 0); }, "Enemy_Cover_Shoot_Left",
+             "Cover Shoot Left"},
+    PoseCase{"ShootingCrouchingRight", [](Animator& a) { Shoot(a, 1, 0, 0); }, "Enemy_Crouch_Shoot_Right",
+             "Crouch Shoot Right"},
+    PoseCase{"ShootingCrouchingLeft", [](Animator& a) { Shoot(a, 1, 1, 0); }, "Enemy_Crouch_Shoot_Left",
+             "Crouch Shoot Left"},
+    PoseCase{"ShotgunShooting", [](Animator& a) { Shoot(a, 0, 0, 1); }, "Enemy_Shotgun_Shoot", "Shotgun Shoot"},
+    PoseCase{"RifleReload", [](Animator& a) { a.SetBool("IsReload", true); }, "Enemy_Reload", "Reload"},
+    PoseCase{"ShotgunReload", [](Animator& a) { a.SetInteger("EquipType", 1), a.SetBool("IsReload", true); },
+             "Enemy_Shotgun_Reload", "Shotgun Reload"},
+    PoseCase{"Talking", [](Animator& a) { a.SetTrigger("Talk"); }, "Talk", "Talk"},
+    PoseCase{"LeaningOutInTheOpen", [](Animator& a) { LookOut(a, -1, 0); }, "Rifle_Aim", "Look Out"},
+    PoseCase{"LeaningOutStandingRight", [](Animator& a) { LookOut(a, 0, 0); }, "Cover_LookOut_Right", "Look Out Right"},
+    PoseCase{"LeaningOutStandingLeft", [](Animator& a) { LookOut(a, 0, 1); }, "Cover_LookOut_Left", "Look Out Left"},
+    PoseCase{"LeaningOutCrouchingRight", [](Animator& a) { LookOut(a, 1, 0); }, "Cover_Crouch_LookOut_Right",
+             "Crouch Look Out Right"},
+    PoseCase{"LeaningOutCrouchingLeft", [](Animator& a) { LookOut(a, 1, 1); }, "Cover_Crouch_LookOut_Left",
+             "Crouch Look Out Left"},
+    PoseCase{"BurstPauseStaysLeaningOut",
+             [](Animator& a) {
+               Shoot(a, 1, 1, 0);
+               a.SetBool("IsShoot", false);
+             },
+             "Cover_Crouch_LookOut_Left", "Crouch Look Out Left"},
+    PoseCase{"TurretGunner", [](Animator& a) { a.SetInteger("EquipType", 2); }, "Turret_Gunner", "Turret Gunner"},
+    PoseCase{"PracticeDummy", [](Animator& a) { a.SetInteger("EquipType", 3); }, "Dummy_Idle", "Dummy Idle"},
+    PoseCase{"Dying", [](Animator& a) { a.SetTrigger("IsDead"); }, "Death_Forward", "Death Forward"},
+    PoseCase{"DyingBackward", [](Animator& a) { a.SetFloat("HitType", 2), a.SetTrigger("IsDead"); }, "Death_Backward",
+             "Death Backward"},
+    PoseCase{"DyingOfAHeadshot", [](Animator& a) { a.SetFloat("HitType", 3), a.SetTrigger("IsDead"); },
+             "Death_Headshot", "Death Headshot"},
+    PoseCase{"StandingInTheOpen", [](Animator& a) { a.SetInteger("ShelterType", -1); }, "Rifle_Idle", "Idle"},
+    PoseCase{"Calling", [](Animator& a) { a.SetTrigger("Call"); }, "Talk", "Call"},
+    PoseCase{"StoppingAtTheEndOfARun", [](Animator& a) { a.SetBool("IsMove", true), a.SetFloat("MoveValue", 1.0f); },
+             "Rifle_Run_Stop", "Run Stop",
+             [](Animator& a) {
+               a.SetBool("IsStopping", true);
+               a.SetBool("IsMove", false);
+               a.SetFloat("MoveValue", 0.0f);
+             }},
+    PoseCase{"FlinchingFromTheFront",
+             [](Animator& a) { a.SetFloat("HitType", 0), a.SetTrigger("Hit"); },
+             "Hit_Front",
+             "Hit Front",
+             {},
+             0.2},
+    PoseCase{"FlinchingFromBehind",
+             [](Animator& a) { a.SetFloat("HitType", 2), a.SetTrigger("Hit"); },
+             "Hit_Back",
+             "Hit Back",
+             {},
+             0.2}};
+
+INSTANTIATE_TEST_SUITE_P(Poses, SoldierPoseTest, ::testing::ValuesIn(kPoses),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A state no case above reaches would be one the soldier never shows.
+TEST_F(SoldierControllerTest, EveryStateOfTheBaseLayerIsReachedByACaseOfTheTable) {
+  AnimatorControllerPtr controller = AnimatorControllers(game).Find("Soldier");
+  ASSERT_TRUE(controller);
+  ASSERT_FALSE(controller->layers.empty());
+  std::set<std::string> reached;
+  for (const PoseCase& c : kPoses) reached.insert(c.state);
+  for (const AnimatorState& state : controller->layers[0].states) EXPECT_TRUE(reached.count(state.name)) << state.name;
+}
 
 TEST_F(SoldierControllerTest, AFlinchPlaysItsHitAndATauntPlaysOnTheTauntLayerTaggedTaunt) {
   animator->SetFloat("HitType", 2.0f);

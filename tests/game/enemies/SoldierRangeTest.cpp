@@ -10,6 +10,7 @@
 #include "game/enemies/ECExplodingProjectile.h"
 #include "game/enemies/SoldierCoverShootingAI.h"
 #include "game/enemies/WeaponAI.h"
+#include "platform/animation/Ragdoll.h"
 #include "platform/navigation/NavMeshSystem.h"
 
 namespace bh::test {
@@ -106,8 +107,10 @@ TEST_F(SoldierRangeTest, AHeadshotKillRunsTheSlowMotionAndTheTimeScaleComesBack)
   EXPECT_NEAR(game.Time().time - died, 1.5, 0.02);
   EXPECT_FLOAT_EQ(game.Time().fixedDeltaTime, 0.02f);
   game.StepSeconds(0.5);
-  EXPECT_TRUE(rifleman->animator->GetCurrentAnimatorStateInfo(0).IsTag("Dead"))
-      << "the authored death falls by animation";
+  const Ragdoll* ragdoll = rifleman->GetComponent<Ragdoll>();
+  ASSERT_NE(ragdoll, nullptr);
+  EXPECT_TRUE(ragdoll->IsActive()) << "the authored death falls as a ragdoll";
+  EXPECT_FALSE(rifleman->animator->IsEnabled()) << "the bodies, not the clips, pose the fallen soldier";
 }
 
 TEST_F(SoldierRangeTest, TheSpecialSoldierHoldsAtItsHealthStepAndTheNextWaveSendsItToItsNextCover) {
