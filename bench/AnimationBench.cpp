@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "../tests/support/HumanSkeleton.h"
 #include "platform/animation/AimIK.h"
 #include "platform/animation/AnimationClipLibrary.h"
 #include "platform/animation/AnimationSystem.h"
@@ -177,7 +178,10 @@ const char* kSoldierPoses = R"({"name": "Poses", "parameters": [{"name": "MoveVa
        "transitions": [{"to": "Shoot", "duration": 1000, "conditions": [{"parameter": "Go", "mode": "If"}]}]},
       {"name": "Shoot", "clip": "Shoot"}]}]})";
 
-// 50 soldiers of 20 bones and two more objects (helmet, rifle): sampling and blending per frame.
+// 50 soldiers of 20 bones with a rifle in the right hand: sampling and blending per frame; with
+// the second argument 1 also their aim IK (the spine's three bones laying the rifle on a target
+// that moves every frame) and the off hand's two-bone IK on the rifle's grip, as the fighting
+// soldiers solve them after the clips.
 void BM_SoldierPoses(benchmark::State& state) {
   GameOptions o;
   o.consoleLog = false;
@@ -191,32 +195,54 @@ void BM_SoldierPoses(benchmark::State& state) {
   clips.LoadText(ClipText(1.0f, upper, 4.0f), "Aim.json");
   clips.LoadText(ClipText(0.3f, upper, 5.0f), "Shoot.json");
   AnimatorControllers(game).LoadText(kSoldierPoses, "poses.json");
+  const bool ik = state.range(1) != 0;
   std::vector<Animator*> animators;
+  std::vector<Transform*> targets;
   for (int i = 0; i < state.range(0); ++i) {
-    GameObject* go = game.CreateGameObject("Soldier");
-    std::array<Transform*, kHumanoidBoneCount> bones{};
-    for (int b = 0; b < kHumanoidBoneCount; ++b) {
-      GameObject* bone = game.CreateGameObject(std::string(kHumanoidBones[b].name));
-      const int parent = kHumanoidBones[b].parent;
-      bone->GetTransform()->SetParent(parent < 0 ? go->GetTransform() : bones[parent], false);
-      bones[b] = bone->GetTransform();
-    }
-    game.CreateGameObject("Helmet")->GetTransform()->SetParent(bones[FindHumanoidBone("mixamorig:Head")], false);
-    game.CreateGameObject("Rifle")->GetTransform()->SetParent(bones[FindHumanoidBone("mixamorig:RightHand")], false);
-    auto* a = go->AddComponent<Animator>();
+    const Vector3 at{static_cast<float>(i % 10) * 2.0f, 0, static_cast<float>(i / 10) * 2.0f};
+    test::HumanSkeleton s = test::MakeHumanSkeleton(game, "Soldier", at);
+    test::HoldRifle(s);
+    auto* a = s.root->AddComponent<Animator>();
     a->controller = "Poses";
     a->SetFloat("MoveValue", 0.3f + 0.01f * static_cast<float>(i));
     a->SetBool("Go", true);
     a->Step(1.0f / 60.0f);
     animators.push_back(a);
+    if (!ik) continue;
+    Transform* target = game.CreateGameObject("Aim Target")->GetTransform();
+    target->SetPosition(at + Vector3{0, 1.4f, 10});
+    targets.push_back(target);
+    auto* aim = s.root->AddComponent<AimIK>();
+    aim->solver.transform = s.rifle;
+    aim->solver.target = target;
+    aim->solver.maxIterations = 8;
+    aim->solver.tolerance = 0.5f;
+    aim->solver.bones = {{Handle<Transform>(s.Bone("Spine")), 0.3f},
+                         {Handle<Transform>(s.Bone("Spine1")), 0.3f},
+                         {Handle<Transform>(s.Bone("Spine2")), 0.4f}};
+    auto* hand = s.root->AddComponent<LimbIK>();
+    hand->solver.bone1 = s.Bone("LeftArm");
+    hand->solver.bone2 = s.Bone("LeftForeArm");
+    hand->solver.bone3 = s.Bone("LeftHand");
+    hand->solver.target = s.grip;
+    hand->solver.IKRotationWeight = 0.0f;
   }
   AnimationSystem& system = Animations(game);
-  for (auto _ : state) system.Animate(1.0f / 60.0f);
+  float t = 0.0f;
+  for (auto _ : state) {
+    t += 1.0f / 60.0f;
+    for (size_t i = 0; i < targets.size(); ++i)
+      targets[i]->SetPosition(
+          {static_cast<float>(i % 10) * 2.0f + 3.0f * std::sin(t + static_cast<float>(i)), 1.4f, 10.0f});
+    system.Animate(1.0f / 60.0f);
+    if (ik) system.AfterLateUpdate();
+  }
   if (!animators.empty() && (!animators[0]->IsInTransition(0) || !animators[0]->IsInTransition(1)))
     state.SkipWithError("the soldiers left their blends");
+  if (ik && system.SolverCount() != 2 * animators.size()) state.SkipWithError("the solvers are not all registered");
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_SoldierPoses)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SoldierPoses)->Args({50, 0})->Args({50, 1})->Unit(benchmark::kMicrosecond);
 
 void BM_ParseSoldierController(benchmark::State& state) {
   const std::string text = SoldierText();

@@ -64,8 +64,8 @@ bool SaveNavigation(const std::string& file) {
 }
 
 constexpr double kHeadlessSeconds = 60.0;
-// A headless bot run stops this long after the game goes back to the menu (the environment's
-// levels are all won), or at the limit.
+// A headless bot run stops this long after the game goes back to the menu with the environment's
+// levels all won, or at the limit.
 constexpr double kAutoplayLinger = 0.25;
 constexpr double kAutoplayLimit = 1800.0;
 
@@ -153,18 +153,29 @@ std::string Describe(const bh::GameplayEvent& e) {
 // The events that tell how a run goes; the rest (every shot, hit, reload, step of the soldier)
 // only with --verbose.
 bool IsMilestone(const std::string& name) {
-  static const char* const kMilestones[] = {"scene_loaded",      "scene_change",      "level_started", "wave_activated",
-                                            "wave_cleared",      "victory_panel",     "defeat_panel",  "player_died",
-                                            "splash_released",   "no_internet_shown", "paused",        "resumed",
-                                            "no_internet_hidden"};
+  static const char* const kMilestones[] = {
+      "scene_loaded",       "scene_change",  "level_started",   "wave_activated",    "wave_cleared", "victory_panel",
+      "defeat_panel",       "player_died",   "splash_released", "no_internet_shown", "paused",       "resumed",
+      "no_internet_hidden", "weapon_bought", "weapon_equipped", "weapon_picked_up"};
   return std::any_of(std::begin(kMilestones), std::end(kMilestones), [&](const char* m) { return name == m; });
 }
 
 struct RunCounts {
   int won = 0;
   int lost = 0;
-  int cashAtStart = 0;
-  int goldAtStart = 0;
+  /// Paid by the victories, and spent in the weapon shop.
+  int cashWon = 0, goldWon = 0, cashSpent = 0, goldSpent = 0;
+
+  void Count(const bh::GameplayEvent& e) {
+    won += e.name == "victory_panel";
+    lost += e.name == "defeat_panel";
+    if (e.name == "victory_panel") {
+      cashWon += e.fields.value("cash", 0);
+      goldWon += e.fields.value("gold", 0);
+    }
+    if (e.name == "weapon_bought")
+      (e.fields.value("currency", "") == "gold" ? goldSpent : cashSpent) += e.fields.value("price", 0);
+  }
 };
 
 void PrintRunSummary(const RunCounts& tally, bh::Game& game, double realSeconds) {
@@ -172,8 +183,8 @@ void PrintRunSummary(const RunCounts& tally, bh::Game& game, double realSeconds)
   std::printf("summary:\n");
   std::printf("  levels won   %d\n", tally.won);
   std::printf("  levels lost  %d\n", tally.lost);
-  std::printf("  cash earned  %d (now %d), gold earned %d (now %d)\n", DataController::Cash() - tally.cashAtStart,
-              DataController::Cash(), DataController::Gold() - tally.goldAtStart, DataController::Gold());
+  std::printf("  cash earned  %d, spent %d (now %d), gold earned %d, spent %d (now %d)\n", tally.cashWon,
+              tally.cashSpent, DataController::Cash(), tally.goldWon, tally.goldSpent, DataController::Gold());
   std::printf("  time         %.2f s of game time, %.2f s of real time\n", game.Time().time, realSeconds);
 }
 
@@ -286,9 +297,12 @@ int PlayRuns(const Options& options) {
     bh::AutoplayBot::Install(game);
     tally.StartRun();
     double ended = -1;
+    // As in a single run: the bot's trips to the shop between levels are not the end of a run.
+    bool levelsWon = false;
     bh::Events(game).Subscribe([&](const bh::GameplayEvent& e) {
       tally.OnEvent(e, SoldierHealth(game));
-      const bool atMenu = e.name == "scene_change" && e.fields.value("to", -1) == 1;
+      if (e.name == "victory_panel") levelsWon = e.fields.value("missionCompleted", false);
+      const bool atMenu = levelsWon && e.name == "scene_change" && e.fields.value("to", -1) == 1;
       if (ended < 0 && (atMenu || tally.Defeated())) ended = e.time;
       if (events.is_open()) WriteEventLine(events, e, run);
     });
@@ -388,14 +402,15 @@ int Play(const Options& options) {
   }
   if (options.autoplay) bh::AutoplayBot::Install(game);
   double ended = -1;
+  // The run ends at the menu once the environment's last level is won; the bot's trips to the
+  // menu's shop between levels go on.
+  bool levelsWon = false;
   RunCounts counts;
-  counts.cashAtStart = bh::DataController::Cash();
-  counts.goldAtStart = bh::DataController::Gold();
   const auto realStart = std::chrono::steady_clock::now();
   bh::Events(game).Subscribe([&](const bh::GameplayEvent& e) {
-    if (ended < 0 && e.name == "scene_change" && e.fields.value("to", -1) == 1) ended = e.time;
-    counts.won += e.name == "victory_panel";
-    counts.lost += e.name == "defeat_panel";
+    if (e.name == "victory_panel") levelsWon = e.fields.value("missionCompleted", false);
+    if (ended < 0 && levelsWon && e.name == "scene_change" && e.fields.value("to", -1) == 1) ended = e.time;
+    counts.Count(e);
     if (events.is_open()) {
       WriteEventLine(events, e);
     } else if (options.verbose || IsMilestone(e.name)) {

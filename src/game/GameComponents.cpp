@@ -6,6 +6,7 @@
 #include "game/menu/MenuComponents.h"
 #include "game/player/PlayerComponents.h"
 #include "game/presentation/PresentationComponents.h"
+#include "game/weapons/WeaponsComponents.h"
 
 namespace bh {
 
@@ -17,6 +18,7 @@ void RegisterGameComponents(ComponentRegistry& r) {
   RegisterPresentationComponents(r);
   RegisterPlayerComponents(r);
   RegisterEnemiesComponents(r);
+  RegisterWeaponsComponents(r);
 }
 
 }  // namespace bh

@@ -6,6 +6,9 @@
 #include "game/core/DataController.h"
 #include "game/core/LevelBridge.h"
 #include "game/core/LoadAditiveSceneController.h"
+#include "game/player/PlayerControllerBrasshold.h"
+#include "game/weapons/WeaponListCheck.h"
+#include "game/weapons/WeaponSelectionManager.h"
 
 namespace bh {
 
@@ -37,9 +40,42 @@ ContentError CheckEnvironment(Scene& scene, const std::string& file) {
                       scene.GetName(), SaveKeys::SelectedModeDefault)};
 }
 
+template <class T>
+std::vector<T*> FindAllInScene(Scene& scene) {
+  std::vector<T*> all;
+  for (GameObject* root : scene.GetRootGameObjects())
+    for (T* found : root->GetComponentsInChildren<T>(true)) all.push_back(found);
+  return all;
+}
+
+template <class T>
+std::vector<T*> FindInPrefabs(ContentRuntime& rt) {
+  std::vector<T*> all;
+  for (const std::string& name : rt.library.Names(ContentKind::Prefab))
+    if (GameObject* prefab = rt.loader->Prefab(name, nullptr))
+      for (T* found : prefab->GetComponentsInChildren<T>(true)) all.push_back(found);
+  return all;
+}
+
+// A weapon index names the same weapon in the shop and in the level: every shop catalogue (in a
+// scene) is held against every soldier's weapon list (in the prefabs), and every soldier in a
+// scene against every catalogue in the prefabs.
+ContentError CheckWeaponLists(ContentRuntime& rt, Scene& scene, const std::string& file) {
+  for (WeaponSelectionManager* shop : FindAllInScene<WeaponSelectionManager>(scene))
+    for (PlayerControllerBrasshold* soldier : FindInPrefabs<PlayerControllerBrasshold>(rt))
+      if (std::string why = CompareWeaponLists(shop->weapons, soldier->allWeapons); !why.empty())
+        return {file, shop->GetGameObject()->GetName() + ".WeaponSelectionManager.weapons", why};
+  for (PlayerControllerBrasshold* soldier : FindAllInScene<PlayerControllerBrasshold>(scene))
+    for (WeaponSelectionManager* shop : FindInPrefabs<WeaponSelectionManager>(rt))
+      if (std::string why = CompareWeaponLists(shop->weapons, soldier->allWeapons); !why.empty())
+        return {file, soldier->GetGameObject()->GetName() + ".PlayerControllerBrasshold.allWeapons", why};
+  return {};
+}
+
 ContentError CheckScene(Game& game, Scene& scene, bool environment) {
   ContentRuntime& rt = *Content(game);
   const std::string file = rt.library.Find(ContentKind::Scene, scene.GetName()).value_or(scene.GetName());
+  if (ContentError weapons = CheckWeaponLists(rt, scene, file); !weapons.Empty()) return weapons;
   if (environment) return CheckEnvironment(scene, file);
   const bool gameplay = static_cast<int>(rt.buildList.size()) > kGameplayBuildIndex &&
                         rt.buildList[kGameplayBuildIndex] == scene.GetName();

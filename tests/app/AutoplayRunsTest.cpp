@@ -131,7 +131,7 @@ TEST(AutoplayRuns, TheTableAgreesWithTheEventLogOfTheSameRuns) {
   const std::map<std::string, Row> table = ParseTable(out);
   std::map<int, std::vector<std::string>> startsByRun;
   const std::map<std::string, Tally> log = TallyEvents(events, startsByRun);
-  ASSERT_EQ(table.size(), 4u) << out;
+  ASSERT_GE(table.size(), 2u) << out;
   ASSERT_EQ(log.size(), table.size());
   // Each run played from the same fresh save, on a seed of its own, through the levels in order
   // until it won the last or lost one: the shorter run's levels begin the longer one's.

@@ -106,13 +106,14 @@ TEST(CommandLineTest, AHeadlessBotRunEndsWithASummaryOfWhatItWon) {
   const fs::path events = dir / "events.jsonl";
   const Outcome run = RunGame("summary-run", "--headless --autoplay --events " + events.string());
   ASSERT_EQ(run.status, 0) << run.out;
-  int won = 0, lost = 0, cash = 0;
+  int won = 0, lost = 0, cash = 0, spent = 0;
   std::ifstream in(events);
   for (std::string line; std::getline(in, line);) {
     const nlohmann::json e = nlohmann::json::parse(line);
     won += e["event"] == "victory_panel";
     lost += e["event"] == "defeat_panel";
     if (e["event"] == "victory_panel") cash += e.value("cash", 0);
+    if (e["event"] == "weapon_bought" && e.value("currency", "") == "cash") spent += e.value("price", 0);
   }
   ASSERT_GE(won, 1);
   const size_t at = run.out.find("summary:\n");
@@ -120,7 +121,8 @@ TEST(CommandLineTest, AHeadlessBotRunEndsWithASummaryOfWhatItWon) {
   const std::string summary = run.out.substr(at);
   EXPECT_NE(summary.find("levels won   " + std::to_string(won) + "\n"), std::string::npos) << summary;
   EXPECT_NE(summary.find("levels lost  " + std::to_string(lost) + "\n"), std::string::npos) << summary;
-  EXPECT_NE(summary.find("cash earned  " + std::to_string(cash) + " (now " + std::to_string(cash) + ")"),
+  EXPECT_NE(summary.find("cash earned  " + std::to_string(cash) + ", spent " + std::to_string(spent) + " (now " +
+                         std::to_string(cash - spent) + ")"),
             std::string::npos)
       << summary;
   EXPECT_NE(summary.find(" s of game time"), std::string::npos) << summary;

@@ -18,6 +18,9 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include "game/GameSession.h"
+#include "game/core/DataController.h"
+#include "platform/save/SqlitePreferenceStore.h"
 #include "support/VirtualDisplay.h"
 
 namespace {
@@ -262,6 +265,68 @@ TEST(WindowFight, HoldingTheMouseOnTheTrackpadLeansOutAndFiresAtTheEnemy) {
   EXPECT_GE(shots, 5) << ReadAll(events);
   EXPECT_GT(hits, 0) << "the crosshair was on an enemy";
   EXPECT_LT(lastShot - firstShot, 2.6) << "firing stops when the button is let go";
+  fs::remove_all(dir);
+}
+
+// A player's save in 'dir' with the cash of a few won levels, past the tutorial.
+void WriteSaveWithCash(const fs::path& dir, int cash) {
+  auto opened = bh::SqlitePreferenceStore::Open((dir / "save.db").string());
+  ASSERT_NE(opened.store, nullptr) << opened.error;
+  bh::SessionOptions o;
+  o.consoleLog = false;
+  o.prefs = std::move(opened.store);
+  bh::ContentError e;
+  auto session = bh::GameSession::Create(std::move(o), &e);
+  ASSERT_NE(session, nullptr) << e.ToString();
+  bh::DataController::SetTutorialMission(false);
+  bh::DataController::SetTutorial(false);
+  bh::DataController::SetCash(cash);
+}
+
+TEST(WindowShop, APlayerBuysAShotgunEquipsItAndSwitchesToItInTheNextLevel) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  const fs::path dir = FreshDir("shop");
+  const fs::path events = dir / "events.jsonl";
+  ASSERT_NO_FATAL_FAILURE(WriteSaveWithCash(dir, 300));
+  // Window pixels of a 640 x 360 window (half the reference canvas): the menu's SHOP, the shop's
+  // SHOTGUNS, the buy button and the equip button in its place, BACK, the menu's PLAY, then in
+  // the level the HUD's slot-2 button and the trackpad. Each click waits for what it needs.
+  ASSERT_EQ(RunWindowed(dir,
+                        "--window 640x360 --scene 1 --quit-after 12.5 --click 320,265@scene_loaded"
+                        " --click 127,57@shop_opened --click 555,330@1.5 --click 555,330@weapon_bought"
+                        " --click 40,20@weapon_equipped --click 320,210@3.5 --click 230,330@shelter_reached"
+                        " --click 480,200@weapon_switched+2 --events " +
+                            events.string()),
+            0)
+      << ReadAll(dir / "out.txt");
+  std::vector<nlohmann::json> log;
+  std::ifstream in(events);
+  for (std::string line; std::getline(in, line);) {
+    nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
+    if (!e.is_discarded()) log.push_back(std::move(e));
+  }
+  // Index of the first event of that name at or after 'from'; the log's size when there is none.
+  auto first = [&](const std::string& name, size_t from) {
+    for (size_t i = from; i < log.size(); ++i)
+      if (log[i].value("event", "") == name) return i;
+    return log.size();
+  };
+  const size_t bought = first("weapon_bought", 0);
+  ASSERT_LT(bought, log.size()) << ReadAll(events);
+  EXPECT_EQ(log[bought].value("weapon", ""), "Pump Shotgun");
+  EXPECT_EQ(log[bought].value("cash", -1), 50) << "the price came out of the cash";
+  const size_t equipped = first("weapon_equipped", bought);
+  ASSERT_LT(equipped, log.size()) << ReadAll(events);
+  EXPECT_EQ(log[equipped].value("slot", 0), 2);
+  const size_t started = first("level_started", equipped);
+  ASSERT_LT(started, log.size()) << ReadAll(events);
+  const size_t switched = first("weapon_switched", started);
+  ASSERT_LT(switched, log.size()) << ReadAll(events);
+  EXPECT_EQ(log[switched].value("weapon", ""), "Shotgun");
+  int shotgunShots = 0;
+  for (size_t i = switched; i < log.size(); ++i)
+    shotgunShots += log[i].value("event", "") == "shot" && log[i].value("weapon", "") == "Shotgun";
+  EXPECT_GT(shotgunShots, 0) << ReadAll(events);
   fs::remove_all(dir);
 }
 

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "content/PlatformComponents.h"
 #include "content/SceneLoader.h"
+#include "platform/ui/RectTransform.h"
 
 namespace bh::test {
 namespace {
@@ -296,6 +298,35 @@ TEST_F(SceneLoaderTest, SpawnedPrefabCopiesAreLiveAndIndependent) {
   a->GetComponent<Health>()->health = 1;
   EXPECT_FLOAT_EQ(b->GetComponent<Health>()->health, 100.0f);
   EXPECT_EQ(loader->Spawn("Nope", {}, Quaternion::identity()), nullptr);
+}
+
+// A prefab's template is never laid out; its instances lay their elements out from the anchored
+// positions the file gives, also when they are shown only later.
+TEST_F(SceneLoaderTest, UiPrefabInstancesPlaceTheirElementsAtTheirAnchoredPositions) {
+  RegisterPlatformComponents(registry);
+  Write("prefabs/Panel.json", R"({"name": "Panel",
+    "components": [{"component": "RectTransform"}, {"component": "Canvas"}],
+    "children": [
+      {"name": "Back", "components": [{"component": "RectTransform", "anchoredPosition": [-500, 300],
+                                       "sizeDelta": [100, 40]}]},
+      {"name": "Title", "components": [{"component": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1],
+                                        "pivot": [0, 1], "anchoredPosition": [150, -20], "sizeDelta": [300, 50]}]}]})");
+  Write("scenes/Menu.json", R"({"objects": [{"name": "Shop", "prefab": "Panel", "active": false}]})");
+  Scene& scene = game.CreateScene("Menu");
+  ContentError e;
+  ASSERT_TRUE(Loader().LoadScene("Menu", scene, &e)) << e.ToString();
+  ASSERT_EQ(scene.GetRootGameObjects().size(), 1u);
+  GameObject* shop = scene.GetRootGameObjects()[0];
+  shop->SetActive(true);
+  game.Step(1);
+  for (auto [name, at] : {std::pair{"Back", Vector2(-500, 300)}, std::pair{"Title", Vector2(150, -20)}}) {
+    Transform* t = shop->GetTransform()->Find(name);
+    ASSERT_NE(t, nullptr) << name;
+    RectTransform* rt = t->GetGameObject()->GetComponent<RectTransform>();
+    EXPECT_EQ(rt->GetAnchoredPosition(), at) << name;
+  }
+  const Vector3 back = shop->GetTransform()->Find("Back")->GetLocalPosition();
+  EXPECT_EQ(Vector2(back.x, back.y), Vector2(-500, 300)) << "the element sits where its anchored position says";
 }
 
 }  // namespace

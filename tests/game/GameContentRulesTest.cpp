@@ -54,7 +54,20 @@ INSTANTIATE_TEST_SUITE_P(
             "\"components\": [\n    {\n     \"component\": \"LoadAditiveSceneController\",\n     \"loadingScreen\": "
             "\"Loading Canvas/Loading Screen\",\n     \"fillImage\": \"Loading Canvas/Loading Screen/Bar\"\n    }\n   "
             "]",
-            "\"components\": []", "the gameplay scene (build index 2) needs a LoadAditiveSceneController"}),
+            "\"components\": []", "the gameplay scene (build index 2) needs a LoadAditiveSceneController"},
+        // The shop's catalogue and the soldier's weapon list name the same weapons in the same order.
+        Missing{"WeaponListOutOfOrder", "prefabs/Player Soldier.json", "\"weaponName\": \"Carbine\"",
+                "\"weaponName\": \"Battle Rifle\"",
+                "Menu.json: Weapon Shop Panel.WeaponSelectionManager.weapons: weapon 1 is 'Carbine' in the shop's "
+                "catalogue but 'Battle Rifle' in the soldier's weapon list"},
+        Missing{"CatalogueLongerThanTheWeaponList", "prefabs/Weapon Shop Panel.json", "\"Magzine\": 0.1\n    }",
+                "\"Magzine\": 0.1\n    }, {\"weaponName\": \"A\"}, {\"weaponName\": \"B\"}",
+                "Gameplay.json: Player.PlayerControllerBrasshold.allWeapons: the soldier's weapon list has 10 "
+                "weapons, fewer than the 11 of the shop's catalogue"},
+        Missing{"WeaponListSellsMoreThanTheShop", "prefabs/Player Soldier.json",
+                "\"weaponName\": \"Rocket Launcher\", \"weaponType\": \"RPG\"",
+                "\"weaponName\": \"Rocket Launcher\", \"weaponType\": \"Sniper\"",
+                "weapon 9 ('Rocket Launcher') of the soldier's weapon list is not in the shop's catalogue"}),
     [](const ::testing::TestParamInfo<Missing>& p) { return std::string(p.param.name); });
 
 }  // namespace

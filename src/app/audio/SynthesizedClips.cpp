@@ -266,6 +266,12 @@ std::vector<Recipe> Recipes() {
   r.push_back({"Player Shotgun Shot", [] { return ShotgunShot(212); }});
   r.push_back({"Player Sniper Shot", [] { return SniperShot(213); }});
   r.push_back({"Player Pistol Shot", [] { return RifleShot(214, 95.0f, 0.12f); }});
+  r.push_back({"Player Carbine Shot", [] { return RifleShot(218, 90.0f, 0.14f); }});
+  r.push_back({"Player Battle Rifle Shot", [] { return RifleShot(219, 60.0f, 0.24f); }});
+  r.push_back({"Player Auto Shotgun Shot", [] { return ShotgunShot(220); }});
+  r.push_back({"Player Combat Shotgun Shot", [] { return ShotgunShot(221); }});
+  r.push_back({"Player Marksman Shot", [] { return RifleShot(222, 55.0f, 0.3f); }});
+  r.push_back({"Player Heavy Sniper Shot", [] { return SniperShot(223); }});
   r.push_back({"Player Reload", [] { return Reload(1.0f, 215); }});
   r.push_back({"Player Run", [] {
                  synth::FootstepsRecipe s;

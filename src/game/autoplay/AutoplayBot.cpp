@@ -55,6 +55,7 @@ float EnemyHealthOf(Transform* aimPoint) {
 
 struct AutoplayBot::View {
   bool playing = false;  // a soldier and a crosshair exist
+  int equipType = 0;     // the animation type of the weapon in the hands
   bool dead = false;
   bool inCover = false;
   bool reloading = false;
@@ -88,6 +89,7 @@ AutoplayBot::View AutoplayBot::Look() const {
   v.inCover = body->GetBool("Shelter") && !body->GetBool("IsMove");
   v.reloading = body->GetBool("IsReload");
   const int equipped = body->GetInteger("EquipType");
+  v.equipType = equipped;
   v.firesOnRelease = equipped == kRpg || equipped == kSniper;
   v.crosshair = crosshair;
   v.soldier = player->GetTransform();
@@ -116,7 +118,7 @@ Button* AutoplayBot::PanelButton() const {
 }
 
 bool AutoplayBot::PressPanelButton() {
-  Button* button = PanelButton();
+  Button* button = AfterWin(PanelButton());
   if (!button) return false;
   if (fingerDown_) {
     Release();
@@ -131,7 +133,7 @@ bool AutoplayBot::PressPanelButton() {
 }
 
 void AutoplayBot::EndFrame() {
-  if (PressPanelButton()) {
+  if (VisitShop() || PressPanelButton()) {
     phase_ = Phase::Idle;
     return;
   }
@@ -176,6 +178,8 @@ void AutoplayBot::TakeCover(const View& v, float pause) {
 void AutoplayBot::Idle(const View& v) {
   if (v.now - releasedAt_ < kRepressDelay || v.now < coverUntil_) return;
   if (!v.inCover || v.reloading || !v.target || v.targetHealth <= 0) return;
+  if (SwitchSlotForTarget(Vector3::Distance(v.target->GetPosition(), v.soldier->GetPosition()), v.equipType, v.now))
+    return;
   Press(v.trackpadPoint);
   holdStart_ = v.now;
   exposureEnd_ = v.now + ExposureLimit(v.health);

@@ -6,12 +6,17 @@
 // what a person sees on the screen (where the crosshair and the enemies are, the ammunition count,
 // the soldier's pose) and never calls into the game's logic. It goes for the nearest enemy first,
 // dragging the crosshair over when it locked onto another. Between levels it taps the panel's
-// button that goes on (next after a win, restart after a defeat, play on the menu).
+// button that goes on (next after a win, restart after a defeat, play on the menu). It shops too:
+// at the menu it looks through the weapon shop, buys the cheapest weapon it can afford and does
+// not own, and equips it; after a win whose cash pays for the cheapest weapon it saw there, it
+// goes home to the menu instead of on. In cover it takes the slot weapon that suits the target's
+// distance (a shotgun for near enemies, a sniper rifle for far ones).
 //
 // Health does not come back during a level, so the bot grows careful as it drops (it reads the
 // health bar): it stays out for a shorter time at each lean, waits in cover between them, and
 // when a hit lands while its health is low it goes back into cover at once. A reckless bot (for
 // tests) stays out as long as it has rounds, whatever its health.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +47,8 @@ class AutoplayBot final : public GameSystem {
     int buttonTaps = 0;
     /// Leans it ended early to take cover: its time out was up, or it was hit with little health left.
     int coverReleases = 0;
+    int weaponsBought = 0;
+    int slotSwitches = 0;
   };
   const Stats& GetStats() const { return stats_; }
 
@@ -59,6 +66,9 @@ class AutoplayBot final : public GameSystem {
   float hitCoverPause = 1.5f;
   /// Never goes back into cover for its health (only to reload).
   bool reckless = false;
+  /// Targets at most this far (m) are fought with a shotgun, at least this far with a sniper rifle.
+  float shotgunRange = 16.0f;
+  float sniperRange = 20.0f;
 
  private:
   enum class Phase { Idle, Holding, DragStart, DragMove, Released };
@@ -88,6 +98,48 @@ class AutoplayBot final : public GameSystem {
   /// Where a world point shows on the screen; false behind the camera or without one.
   bool OnScreen(Vector3 world, Vector2& screen) const;
   void StartDrag(Transform* to, const View& v);
+
+  // ---- the weapon shop and the weapon slots (AutoplayShopping.cpp) ----
+  /// A weapon card as the shop shows it.
+  struct Card {
+    std::string name;
+    int category = 0;
+    bool owned = false;
+    std::optional<int> cashPrice;
+    std::optional<int> goldPrice;
+  };
+  enum class ShopStep { Survey, Pick, Select, Buy, Equip, Leave };
+  /// In the shop, or at the menu with a visit due: one step of the visit; false otherwise.
+  bool VisitShop();
+  void ShopStepOnce(const Button& back);
+  void ReadCards(int category);
+  void ChooseWeapon();
+  /// What the cards seen last still ask for, given the balance the bot believes it has.
+  bool PurchaseAffordable() const;
+  /// After a win: HOME instead of NEXT when the cash won pays for a weapon seen in the shop.
+  Button* AfterWin(Button* next);
+  /// In cover: taps the other slot's button when its weapon suits the target better.
+  bool SwitchSlotForTarget(float targetDistance, int equipType, double now);
+  /// A shown, interactable button one of whose texts reads 'label', or null.
+  Button* ShownButton(const std::string& label) const;
+  void Tap(Button* button);
+
+  std::vector<Card> cards_;
+  ShopStep shopStep_ = ShopStep::Survey;
+  int surveyed_ = 0;
+  int chosen_ = -1;
+  bool shopVisitDue_ = true;
+  bool inShop_ = false;
+  bool panelCounted_ = false;
+  int believedCash_ = 0;
+  int believedGold_ = 0;
+  double lastShopTap_ = -100;
+  /// The animation type of the weapon in slot 2 (-1 until known).
+  int slot2Type_ = -1;
+  double lastSlotTap_ = -100;
+  bool probingSlot2_ = false;
+  int probedFrom_ = -1;
+  int pressesAtSlotTap_ = -1;
 
   Game& game_;
   Phase phase_ = Phase::Idle;

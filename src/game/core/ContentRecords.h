@@ -9,6 +9,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Reflection.h"
 #include "platform/math/Math.h"
+#include "platform/ui/Button.h"
 
 namespace bh {
 
@@ -115,6 +116,34 @@ struct WeaponData {
     f("weaponName", &WeaponData::weaponName)("weaponType", &WeaponData::weaponType)(
         "weaponObject", &WeaponData::weaponObject)("dummyBackObject", &WeaponData::dummyBackObject)("icon",
                                                                                                     &WeaponData::icon);
+  }
+};
+
+/// One weapon of the shop's catalogue. Its position in the catalogue is its weapon index
+/// everywhere: saved unlock flags and equip indices, analytics names, the soldier's weapon list.
+struct Weapon {
+  std::string weaponName;
+  /// Template of the model shown while the weapon is selected in the shop.
+  Handle<GameObject> weaponPrefab;
+  /// The price, in cash or in gold (the same number for both) [Limits: >= 0].
+  int price = 0;
+  /// Lock overlay on the weapon's card.
+  Handle<GameObject> Lock;
+  /// The loadout slot an equip writes.
+  WeaponSlot slot = WeaponSlot::Slot1;
+  WeaponCategory category = WeaponCategory::Assault;
+  /// How the weapon is unlocked; none once unlocked (in memory).
+  WeaponLockType lockType = WeaponLockType::none;
+  /// The weapon's card.
+  Handle<Button> button;
+  /// Fill amounts of the three stat bars [Limits: 0..1].
+  float Damage = 0.0f;
+  float Power = 0.0f;
+  float Magzine = 0.0f;
+  static void DescribeFields(FieldBuilder<Weapon>& f) {
+    f("weaponName", &Weapon::weaponName)("weaponPrefab", &Weapon::weaponPrefab)("price", &Weapon::price)(
+        "Lock", &Weapon::Lock)("slot", &Weapon::slot)("category", &Weapon::category)("lockType", &Weapon::lockType)(
+        "button", &Weapon::button)("Damage", &Weapon::Damage)("Power", &Weapon::Power)("Magzine", &Weapon::Magzine);
   }
 };
 

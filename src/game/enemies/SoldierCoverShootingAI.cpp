@@ -888,8 +888,13 @@ void SoldierCoverShootingAI::KeepBodyOffThePlayer() {
   LevelPlayer* player = RoleActor<LevelPlayer>(game);
   if (!player) return;
   PhysicsWorld& world = PhysicsWorld::Of(game);
-  const std::vector<Collider*> theirs = player->GetComponentsInChildren<Collider>(true);
-  for (Collider* mine : GetComponentsInChildren<Collider>(true))
+  // Only colliders taking part in the world: the player's own ragdoll waits outside it.
+  auto live = [](std::vector<Collider*> colliders) {
+    std::erase_if(colliders, [](Collider* c) { return !c->IsEnabled(); });
+    return colliders;
+  };
+  const std::vector<Collider*> theirs = live(player->GetComponentsInChildren<Collider>(false));
+  for (Collider* mine : live(GetComponentsInChildren<Collider>(false)))
     for (Collider* other : theirs) world.IgnoreCollision(mine, other);
 }
 

@@ -1,5 +1,6 @@
 #include "game/menu/MenuPlaceholder.h"
 
+#include "game/core/AuthoredObjects.h"
 #include "platform/scene/SceneManager.h"
 
 namespace bh {
@@ -10,6 +11,16 @@ void MenuPlaceholder::Play() {
     return;
   }
   SceneManager::Of(GetGame()).LoadScene(2);
+}
+
+void MenuPlaceholder::OpenShop() {
+  SetShown(mainPanel, false);
+  SetShown(shopPanel, true);
+}
+
+void MenuPlaceholder::CloseShop() {
+  SetShown(shopPanel, false);
+  SetShown(mainPanel, true);
 }
 
 }  // namespace bh

@@ -74,8 +74,10 @@ void GunController::SetAnimatorBool(const char* name, bool value) const {
   if (Animator* a = SoldierAnimator()) a->SetBool(name, value);
 }
 
+// A gun not yet drawn (the other slot's weapon) fills its magazine when it first is: its counter
+// shows that full magazine, not the empty one it holds until then.
 void GunController::ShowAmmo() const {
-  if (Text* t = AmmoText.Get()) t->text = std::to_string(currentAmmo);
+  if (Text* t = AmmoText.Get()) t->text = std::to_string(loaded_ ? currentAmmo : maxAmmo);
 }
 
 // ---- lifecycle ----
@@ -90,11 +92,28 @@ void GunController::OnEnable() {
   if (!GetGame().State<WeaponSlotValues>().isChangingWeapon) EnableLimbIKSafe();
 }
 
-void GunController::OnDisable() { DisableLimbIKSafe(); }
+// A gun put away during its reload (a weapon change, a pick-up) loses its reload routine with it:
+// the running reload is abandoned, so the shared flag does not stay "reloading" for good, and the
+// reload stays requested: the gun starts it again, from the beginning, when it is next drawn.
+void GunController::OnDisable() {
+  DisableLimbIKSafe();
+  if (!reloadRunning_) return;
+  Shared(GetGame()).isReloading = false;
+  reloadRunning_ = false;
+  SetAnimatorBool("IsReload", false);
+  if (Animator* a = SoldierAnimator()) a->SetFloat("ReloadValue", 0.0f);
+  if (LevelHud* hud = RoleActor<LevelHud>(GetGame())) SetShown(hud->Reloading, false);
+}
+
+void GunController::SetAmmoText(Handle<Text> text) {
+  AmmoText = text;
+  ShowAmmo();
+}
 
 void GunController::Start() {
   Shared(GetGame()).isReloading = false;
   currentAmmo = maxAmmo;
+  loaded_ = true;
   if (!impulseSource) impulseSource = GetComponent<CameraImpulseSource>();
   ShowAmmo();
 }
@@ -278,6 +297,7 @@ Routine GunController::ReloadRoutine() {
   Game& game = GetGame();
   GunControllerValues& shared = Shared(game);
   shared.isReloading = true;
+  reloadRunning_ = true;
   isReload = true;
   mouseDownTracking = fireButtonHeld = false;
   shared.isFiring = false;
@@ -316,6 +336,7 @@ void GunController::FinishReload() {
   if (Animator* a = SoldierAnimator()) a->SetFloat("ReloadValue", 0.0f);
   SetShown(RpgDeactive, true);
   isReload = false;
+  reloadRunning_ = false;
   Shared(GetGame()).isReloading = false;
   ShowAmmo();
 }

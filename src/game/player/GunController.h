@@ -23,14 +23,6 @@ namespace bh {
 
 class PlayerControllerBrasshold;
 
-/// The guns' class-wide values, kept per game.
-struct GunControllerValues {
-  /// The soldier is leaning out and shooting (raised by the player after the lean-out delay).
-  bool isFiring = false;
-  /// A reload routine is running.
-  bool isReloading = false;
-};
-
 class GunController : public LevelGun {
   BH_COMPONENT(GunController, LevelGun)
 
@@ -107,9 +99,11 @@ class GunController : public LevelGun {
   /// Manual reload (HUD button); only with rounds missing.
   void ReloadWeapon() override;
   /// Blends both arms onto the weapon (stopping a running blend).
-  void EnableLimbIKSafe();
+  void EnableLimbIKSafe() override;
   /// Releases both arms at once.
-  void DisableLimbIKSafe();
+  void DisableLimbIKSafe() override;
+  void SetAmmoText(Handle<Text> text) override;
+  int RoundsLeft() const override { return currentAmmo; }
   /// Back into cover after a single shot.
   void SitRPG();
   /// The end of the rocket ability: the slot weapon comes back.
@@ -139,6 +133,10 @@ class GunController : public LevelGun {
   void ResumeFiringAfterReload();
   Routine LimbIKBlend();
   void SetArmWeights(float weight) const;
+
+  /// This gun's reload routine is running (the shared isReloading belongs to it).
+  bool reloadRunning_ = false;
+  bool loaded_ = false;  // Start has filled the magazine
 };
 
 }  // namespace bh

@@ -362,7 +362,8 @@ bool PlayerControllerBrasshold::InputReady() {
 void PlayerControllerBrasshold::Update() {
   if (!InputReady()) return;
   Game& game = GetGame();
-  GunController* gun = GunController::Instance();
+  // The gun in the hands, which a weapon change replaces (the first gun found stays the same).
+  GunController* gun = HeldGun();
   if (Shared(game).isDroneShow) {
     StopShootingAndTakeShelter();
     return;
@@ -427,7 +428,7 @@ void PlayerControllerBrasshold::HandleFirePress(const Touch& touch) {
     return;
   }
   if (touch.phase != TouchPhase::Moved && touch.phase != TouchPhase::Stationary) return;
-  GunController* gun = GunController::Instance();
+  GunController* gun = HeldGun();
   const bool held = GetGame().Time().time - touchStartTime >= kLeanOutHold;
   if (gun->currentAmmo > 0 && !Anim()->GetBool("IsMove") && !GunController::Shared(GetGame()).isReloading &&
       !hasHeldLongEnough && held && TrackpadPressed())

@@ -154,6 +154,10 @@ class PlayerControllerBrasshold : public LevelPlayer, public DamageReceiver {
   /// The world point under the crosshair (marks whether it is an enemy hit box).
   Vector3 GetCrosshairTarget();
   LevelGun* SlotGun() const override;
+  const std::vector<WeaponData>* AllWeapons() const override { return &allWeapons; }
+  bool InGrenadeMode() const override { return isGrenade; }
+  bool GrenadeActivating() const override { return isGrenadeActvating; }
+  void CancelGrenadeMode() override { isGrenade = false; }
 
   // ---- health ----
   void RegeneratePlayerHealth();

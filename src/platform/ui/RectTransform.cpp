@@ -20,13 +20,16 @@ namespace bh {
 RectTransform::RectTransform(const RectTransform& o) : Component(o) {
   // Take in any pending Transform move of the original first, so the copy starts from a layout
   // that matches the copied Transform; the copy then notices its new parent on its first sync.
+  // An original never laid out (a prefab's template) had its Transform copied before this first
+  // layout, so the copy lays itself out from its anchored values.
+  const bool laidOut = o.synced_;
   if (o.GetGameObject() && !o.driven_) o.SyncWithParent(o.ParentRect());
   anchorMin_ = o.anchorMin_;
   anchorMax_ = o.anchorMax_;
   pivot_ = o.pivot_;
   anchoredPosition_ = o.anchoredPosition_;
   sizeDelta_ = o.sizeDelta_;
-  synced_ = o.synced_ && !o.driven_;
+  synced_ = laidOut && o.synced_ && !o.driven_;
   written_ = o.written_;
   writtenParent_ = o.writtenParent_;
 }

@@ -52,7 +52,7 @@ TEST(CampaignScenarioTest, FreshSaveBotWinsTheTutorialAndTwoLevelsAndTheSaveAcco
   const std::string dir = TempDir("campaign");
   const std::string path = dir + "/save.db";
   std::vector<GameplayEvent> panels;
-  int killCash = 0;
+  int killCash = 0, spent = 0;
   {
     auto opened = SqlitePreferenceStore::Open(path);
     ASSERT_NE(opened.store, nullptr) << opened.error;
@@ -71,6 +71,8 @@ TEST(CampaignScenarioTest, FreshSaveBotWinsTheTutorialAndTwoLevelsAndTheSaveAcco
         if (PlayerControllerBrasshold* p = PlayerControllerBrasshold::Instance()) p->maxHealth = p->health = 1e7f;
       }
       if (ev.name == "enemy_killed") killCash += kKillCash + (ev.fields.value("headshot", false) ? kHeadshotCash : 0);
+      // The bot shops between levels once the kills have paid for a weapon.
+      if (ev.name == "weapon_bought" && ev.fields.value("currency", "") == "cash") spent += ev.fields.value("price", 0);
     });
     AutoplayBot::Install(session->GetGame());
     session->StartFromSave();
@@ -86,7 +88,7 @@ TEST(CampaignScenarioTest, FreshSaveBotWinsTheTutorialAndTwoLevelsAndTheSaveAcco
   ASSERT_NE(reopened.store, nullptr) << reopened.error;
   EXPECT_TRUE(reopened.warnings.empty());
   const SavedProgress saved = ReadSave(*reopened.store);
-  EXPECT_EQ(saved.cash, paid);
+  EXPECT_EQ(saved.cash, paid - spent) << "what the levels paid, less what the bot spent in the shop";
   EXPECT_EQ(saved.progress, 2) << "the tutorial stores no progress";
   EXPECT_EQ(saved.levelsWon, 3);
   EXPECT_FALSE(saved.tutorial);
@@ -218,13 +220,15 @@ struct KilledRun {
 
 // Runs the headless game with the bot on the data folder as a traced process and kills it at
 // 'point', which the game reaches by its own progress alone, however busy the machine is.
-KilledRun RunAndKill(const std::string& dataDir, const std::string& eventsFile, const KillPoint& point) {
+KilledRun RunAndKill(const std::string& dataDir, const std::string& eventsFile, const KillPoint& point,
+                     const std::vector<std::string>& moreArgs = {}) {
   KilledRun run;
   TracedProcess game;
   std::string error;
-  if (!game.Start(
-          {BRASSHOLD_GAME_EXE, "play", "--headless", "--autoplay", "--data-dir", dataDir, "--events", eventsFile},
-          &error)) {
+  std::vector<std::string> argv = {BRASSHOLD_GAME_EXE, "play",  "--headless", "--autoplay",
+                                   "--data-dir",       dataDir, "--events",   eventsFile};
+  argv.insert(argv.end(), moreArgs.begin(), moreArgs.end());
+  if (!game.Start(argv, &error)) {
     ADD_FAILURE() << error;
     return run;
   }
@@ -313,6 +317,50 @@ TEST(CampaignScenarioTest, KilledDuringAVictoryTheSaveOpensCleanlyWithEverything
   EXPECT_GT(series.killedBeforeThePayout, 0) << "some kills came after the banner, before anything was paid";
   EXPECT_GT(series.killedInsideThePayout, 0) << "some kills came inside a payout: written, not yet logged";
   EXPECT_GT(series.loggedCash, 0) << "some victories were paid";
+  fs::remove_all(dir);
+}
+
+// The bot opens the shop on the menu of a save with 300 cash and buys the pump shotgun (250). Runs
+// on copies of that save are killed one save write further into the purchase each time, until a
+// run reports the purchase; every save left behind has the price paid with the weapon unlocked
+// and counted, or none of the three.
+TEST(CampaignScenarioTest, KilledDuringAPurchaseTheSaveHasThePriceAndTheWeaponOrNeither) {
+  const std::string dir = TempDir("purchase-kill");
+  const std::string seed = dir + "/seed.db";
+  {
+    auto opened = SqlitePreferenceStore::Open(seed);
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    opened.store->SetInt(SaveKeys::Cash, 300);
+    opened.store->SetString(SaveKeys::TutorialMission, "false");
+    opened.store->SetString(SaveKeys::Tutorial, "false");
+  }
+  constexpr int kShotgun = 3;
+  int neither = 0, both = 0;
+  KilledRun run;
+  for (int writes = 0; writes < 100 && !run.reachedLastEvent; ++writes) {
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(dir + "/save.db" + suffix);
+    fs::copy_file(seed, dir + "/save.db");
+    run = RunAndKill(dir, dir + "/events-" + std::to_string(writes) + ".jsonl",
+                     {"shop_opened", writes, "weapon_bought"}, {"--scene", "1"});
+    ASSERT_TRUE(run.killed) << "the game ended before the kill after " << writes << " writes";
+    auto opened = SqlitePreferenceStore::Open(dir + "/save.db");
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    EXPECT_TRUE(opened.warnings.empty()) << writes;
+    PreferenceStore& save = *opened.store;
+    const int cash = save.GetInt(SaveKeys::Cash, -1);
+    const int unlocked = save.GetInt(SaveKeys::WeaponUnlocked(kShotgun), 0);
+    const int counted = save.GetInt(SaveKeys::StatWeapons, 0);
+    if (cash == 300 && unlocked == 0 && counted == 0)
+      ++neither;
+    else if (cash == 50 && unlocked == 1 && counted == 1)
+      ++both;
+    else
+      ADD_FAILURE() << "killed after " << writes << " writes: cash " << cash << ", unlocked " << unlocked
+                    << ", counted " << counted;
+  }
+  EXPECT_TRUE(run.reachedLastEvent) << "the purchase was made within the writes tried";
+  EXPECT_GT(neither, 0) << "some kills came before the purchase reached the disk";
+  EXPECT_GT(both, 0) << "the purchase reported is on the disk";
   fs::remove_all(dir);
 }
 

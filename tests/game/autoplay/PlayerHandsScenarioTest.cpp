@@ -3,6 +3,8 @@
 // during a reload it lets go to fetch the magazine, and takes the grip again afterwards.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "game/GameSession.h"
 #include "game/autoplay/AutoplayBot.h"
 #include "game/core/DataController.h"
@@ -103,8 +105,14 @@ TEST_P(PlayerGunHandsTest, TheOffHandHoldsTheGripWhileFiringAndLetsGoForTheMagaz
   EXPECT_LT(HandOffGrip(), 0.01f) << "back on the grip after the reload";
 }
 
-INSTANTIATE_TEST_SUITE_P(Guns, PlayerGunHandsTest, ::testing::Values("Rifle", "Shotgun", "Sniper"),
-                         [](const auto& p) { return std::string(p.param); });
+INSTANTIATE_TEST_SUITE_P(Guns, PlayerGunHandsTest,
+                         ::testing::Values("Rifle", "Carbine", "Battle Rifle", "Shotgun", "Auto Shotgun",
+                                           "Combat Shotgun", "Marksman Rifle", "Sniper", "Heavy Sniper"),
+                         [](const auto& p) {
+                           std::string name = p.param;
+                           std::erase(name, ' ');
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace bh::test

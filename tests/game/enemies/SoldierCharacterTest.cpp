@@ -245,15 +245,17 @@ INSTANTIATE_TEST_SUITE_P(Falls, SoldierFallTest,
 
 struct RagdollFallCase {
   const char* prefab;
-  bool armed;
+  /// What leaves the body as a body of its own: the gun in the hand, the dummy's post.
+  const char* dropped;
 };
 void PrintTo(const RagdollFallCase& c, std::ostream* os) { *os << c.prefab; }
 
 class SoldierRagdollTest : public SoldierCharacterTest, public ::testing::WithParamInterface<RagdollFallCase> {};
 
 // Every soldier kind that can be killed falls as a ragdoll of its own skeleton: the push of a shot
-// from the front lays it on its back, the gun leaves the hand as a body of its own, and everything
-// comes to rest on the ground and sleeps.
+// from the front lays it on its back, the gun leaves the hand as a body of its own (the dummy comes
+// off its post, which would otherwise sink into the ground with the hips), and everything comes to
+// rest on the ground and sleeps.
 TEST_P(SoldierRagdollTest, AKilledSoldierFallsAsARagdollPushedByTheShotAndDropsItsGun) {
   const RagdollFallCase& c = GetParam();
   GameObject* go = Content(game)->loader->Spawn(c.prefab, {-10, 0, 4}, Quaternion::Euler(0, 180, 0));
@@ -275,9 +277,15 @@ TEST_P(SoldierRagdollTest, AKilledSoldierFallsAsARagdollPushedByTheShotAndDropsI
   shot.direction = -soldier->GetTransform()->Forward();
   shot.point = hipsBefore + Vector3::up() * 0.35f;
   shot.object = hips->Find("Hit Box")->GetGameObject();
+  std::vector<Vector3> posed;
+  for (const Ragdoll::Part& p : ragdoll->Parts()) posed.push_back(p.bone->GetPosition());
   DealDamage(game, shot);
   ASSERT_TRUE(soldier->isDead);
   EXPECT_TRUE(ragdoll->IsActive());
+  // The fall starts from the pose shown: no bone jumps on the frame the bodies take over.
+  game.Frame();
+  for (size_t i = 0; i < posed.size(); ++i)
+    EXPECT_LT(Vector3::Distance(ragdoll->Parts()[i].bone->GetPosition(), posed[i]), 0.08f) << ragdoll->Parts()[i].name;
   EXPECT_FALSE(soldier->animator->IsEnabled());
   if (soldier->aimIK) {
     EXPECT_FALSE(soldier->aimIK->IsEnabled());
@@ -295,27 +303,26 @@ TEST_P(SoldierRagdollTest, AKilledSoldierFallsAsARagdollPushedByTheShotAndDropsI
   EXPECT_GT(Vector3::Dot(fell, shot.direction), 0.05f) << "the shot pushes him back";
   EXPECT_GT(chest->GetTransform()->Forward().y, 0.5f) << "a shot from the front lays him on his back";
 
-  if (!c.armed) {
-    EXPECT_EQ(ragdoll->WeaponBody(), nullptr);
-    return;
-  }
-  ASSERT_TRUE(soldier->weapon);
-  Transform* gun = soldier->weapon->GetTransform();
   Rigidbody* gunBody = ragdoll->WeaponBody();
   ASSERT_NE(gunBody, nullptr) << "the gun drops as a body of its own";
-  EXPECT_EQ(gunBody->GetTransform(), gun);
+  Transform* gun = gunBody->GetTransform();
+  EXPECT_EQ(gun->GetName(), c.dropped);
+  if (soldier->weapon) {
+    EXPECT_EQ(gun, soldier->weapon->GetTransform());
+  }
   EXPECT_FALSE(gun->IsChildOf(*hand)) << "the gun has left the hand";
+  EXPECT_FALSE(gun->IsChildOf(*hips)) << "and the skeleton";
   EXPECT_TRUE(gunBody->IsSleeping());
   EXPECT_LT(gun->GetPosition().y, 0.35f) << "the gun lies on the ground";
   EXPECT_LT(Vector3::Distance(gun->GetPosition(), hips->GetPosition()), 2.5f) << "beside the body";
 }
 
 INSTANTIATE_TEST_SUITE_P(Prefabs, SoldierRagdollTest,
-                         ::testing::Values(RagdollFallCase{"Enemy Rifleman", true},
-                                           RagdollFallCase{"Enemy Shotgunner", true},
-                                           RagdollFallCase{"Enemy Patrol Soldier", true},
-                                           RagdollFallCase{"Enemy Special Soldier", true},
-                                           RagdollFallCase{"Practice Target", false}),
+                         ::testing::Values(RagdollFallCase{"Enemy Rifleman", "Rifle"},
+                                           RagdollFallCase{"Enemy Shotgunner", "Shotgun"},
+                                           RagdollFallCase{"Enemy Patrol Soldier", "Rifle"},
+                                           RagdollFallCase{"Enemy Special Soldier", "Rifle"},
+                                           RagdollFallCase{"Practice Target", "Post"}),
                          [](const auto& p) {
                            std::string n = p.param.prefab;
                            std::erase(n, ' ');

@@ -3,6 +3,9 @@
 // Role headers live in a roles/ folder of the area that defines what the role means; they
 // depend on the platform and the content records only, never on concrete components.
 #include <string>
+#include <vector>
+
+#include "game/core/ContentRecords.h"
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
@@ -38,6 +41,15 @@ class LevelPlayer : public Component {
   virtual void TakeDamage(float damage) = 0;
   /// The gun of the soldier's slot weapon, or null when it has none.
   virtual LevelGun* SlotGun() const { return nullptr; }
+  /// Every weapon the soldier can hold: the shop catalogue's weapons in its order, then the
+  /// weapons only a pick-up gives. Null when the soldier has none.
+  virtual const std::vector<WeaponData>* AllWeapons() const { return nullptr; }
+  /// Grenade mode: the trackpad throws a grenade instead of firing.
+  virtual bool InGrenadeMode() const { return false; }
+  /// A grenade is being drawn.
+  virtual bool GrenadeActivating() const { return false; }
+  /// Leaves grenade mode for a weapon change (the slot weapon is armed by the change itself).
+  virtual void CancelGrenadeMode() {}
 
   static void DescribeFields(FieldBuilder<LevelPlayer>& f) {
     f("AiTarget", &LevelPlayer::AiTarget)("droneShootPoint_L", &LevelPlayer::droneShootPoint_L)(

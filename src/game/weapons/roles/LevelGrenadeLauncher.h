@@ -3,6 +3,7 @@
 // Role headers live in a roles/ folder of the area that defines what the role means; they
 // depend on the platform and the content records only, never on concrete components.
 #include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
 
 namespace bh {
 
@@ -16,6 +17,9 @@ class LevelGrenadeLauncher : public Component {
   bool drawLine = false;
   /// The grenades ran out: the slot weapon comes back.
   bool isGrenadeEmpty = false;
+  /// The grenade models in the soldier's hands.
+  Handle<GameObject> RightGrenade;
+  Handle<GameObject> LeftGrenade;
   virtual void OnFireButtonDown() = 0;
   virtual void OnFireButton() = 0;
   virtual void OnFireButtonUp() = 0;
