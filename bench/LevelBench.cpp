@@ -1,5 +1,6 @@
 // Whole-game costs: the bot playing a Desert level headless (simulated seconds per wall-clock
-// second), and one frame of the loaded level with 200 player bullets in flight.
+// second), one frame of the loaded level with 200 player bullets in flight, and the main menu:
+// its rebuild on every return from a level, and one of its frames with the current level pulsing.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -113,6 +114,40 @@ void BM_FrameWithIdleEnemies(benchmark::State& state) {
   state.counters["enemies"] = count;
 }
 BENCHMARK(BM_FrameWithIdleEnemies)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The menu scene is rebuilt on every return from a level: from the scene change to the menu shown
+// (scene file, panels, missions and level buttons from the saved progress), on this thread.
+void BM_MenuLoadAfterTheFirst(benchmark::State& state) {
+  auto session = NewSession();
+  Game& game = session->GetGame();
+  bool shown = false;
+  Events(game).Subscribe([&](const GameplayEvent& e) { shown = shown || e.name == "menu_shown"; });
+  session->LoadScene(1);
+  while (!shown && game.Time().time < 10) game.Frame();
+  if (!shown) state.SkipWithError("the first load did not show the menu");
+  for (auto _ : state) {
+    shown = false;
+    SceneManager::Of(game).LoadScene(1);
+    int frames = 0;
+    while (!shown && frames++ < 600) game.Frame();
+    if (!shown) state.SkipWithError("the menu did not show again");
+  }
+}
+BENCHMARK(BM_MenuLoadAfterTheFirst)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One frame of the missions panel: the current level's marker pulses, nothing else changes.
+void BM_MenuMissionsFrame(benchmark::State& state) {
+  auto session = NewSession();
+  Game& game = session->GetGame();
+  bool shown = false;
+  Events(game).Subscribe([&](const GameplayEvent& e) { shown = shown || e.name == "menu_shown"; });
+  session->LoadScene(1);
+  while (!shown && game.Time().time < 10) game.Frame();
+  if (!shown) state.SkipWithError("the menu did not show");
+  if (GameObject* menu = session->Find("Menu:Menu")) menu->SendMessage("SwitchPanel", 2);
+  for (auto _ : state) game.Frame();
+}
+BENCHMARK(BM_MenuMissionsFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bh

@@ -64,8 +64,7 @@ bool SaveNavigation(const std::string& file) {
 }
 
 constexpr double kHeadlessSeconds = 60.0;
-// A headless bot run stops this long after the game goes back to the menu with the environment's
-// levels all won, or at the limit.
+// A headless bot run stops this long after the menu shows with every mission won, or at the limit.
 constexpr double kAutoplayLinger = 0.25;
 constexpr double kAutoplayLimit = 1800.0;
 
@@ -154,9 +153,10 @@ std::string Describe(const bh::GameplayEvent& e) {
 // only with --verbose.
 bool IsMilestone(const std::string& name) {
   static const char* const kMilestones[] = {
-      "scene_loaded",       "scene_change",  "level_started",   "wave_activated",    "wave_cleared", "victory_panel",
-      "defeat_panel",       "player_died",   "splash_released", "no_internet_shown", "paused",       "resumed",
-      "no_internet_hidden", "weapon_bought", "weapon_equipped", "weapon_picked_up"};
+      "scene_loaded",  "scene_change",    "level_started",      "wave_activated",  "wave_cleared",
+      "victory_panel", "defeat_panel",    "player_died",        "splash_released", "no_internet_shown",
+      "paused",        "resumed",         "no_internet_hidden", "menu_shown",      "menu_start_game",
+      "weapon_bought", "weapon_equipped", "weapon_picked_up"};
   return std::any_of(std::begin(kMilestones), std::end(kMilestones), [&](const char* m) { return name == m; });
 }
 
@@ -201,6 +201,11 @@ bool SceneInBuildList(const Options& options) {
   std::fprintf(stderr, "brasshold: --scene %d: no such scene; the build list has %zu: %s\n", options.scene,
                scenes.size(), list.c_str());
   return false;
+}
+
+// The menu showed with nothing left to play: the bot's run is over.
+bool AllMissionsWon(const bh::GameplayEvent& e) {
+  return e.name == "menu_shown" && e.fields.value("all_complete", false);
 }
 
 // Steps a headless bot run until shortly after it went back to the menu. The limit is on the
@@ -297,16 +302,13 @@ int PlayRuns(const Options& options) {
     bh::AutoplayBot::Install(game);
     tally.StartRun();
     double ended = -1;
-    // As in a single run: the bot's trips to the shop between levels are not the end of a run.
-    bool levelsWon = false;
     bh::Events(game).Subscribe([&](const bh::GameplayEvent& e) {
       tally.OnEvent(e, SoldierHealth(game));
-      if (e.name == "victory_panel") levelsWon = e.fields.value("missionCompleted", false);
-      const bool atMenu = levelsWon && e.name == "scene_change" && e.fields.value("to", -1) == 1;
+      const bool atMenu = AllMissionsWon(e);
       if (ended < 0 && (atMenu || tally.Defeated())) ended = e.time;
       if (events.is_open()) WriteEventLine(events, e, run);
     });
-    session->LoadScene(options.scene >= 0 ? options.scene : 2);
+    session->LoadScene(options.scene >= 0 ? options.scene : 0);
     RunUntilBackAtTheMenu(*session, ended);
     std::string summary;
     for (const std::string& level : tally.RunSummary()) summary += (summary.empty() ? "" : ", ") + level;
@@ -361,9 +363,9 @@ int Play(const Options& options) {
     if (!window) std::printf("brasshold: %s; running headless\n", whyNot.c_str());
   }
   const bool windowed = window != nullptr;
-  // The window opens on the splash, as the game does for a player; headless runs (tests, the bot,
-  // servers) go straight to the saved level unless asked otherwise.
-  const int startScene = options.scene >= 0 ? options.scene : windowed ? 0 : 2;
+  // The window and the bot start at the splash, as the game does for a player; other headless
+  // runs (tests, servers) go straight to the saved level unless asked otherwise.
+  const int startScene = options.scene >= 0 ? options.scene : windowed || options.autoplay ? 0 : 2;
   desktop.startScene = startScene;
 
   std::string savePath;
@@ -402,14 +404,10 @@ int Play(const Options& options) {
   }
   if (options.autoplay) bh::AutoplayBot::Install(game);
   double ended = -1;
-  // The run ends at the menu once the environment's last level is won; the bot's trips to the
-  // menu's shop between levels go on.
-  bool levelsWon = false;
   RunCounts counts;
   const auto realStart = std::chrono::steady_clock::now();
   bh::Events(game).Subscribe([&](const bh::GameplayEvent& e) {
-    if (e.name == "victory_panel") levelsWon = e.fields.value("missionCompleted", false);
-    if (ended < 0 && levelsWon && e.name == "scene_change" && e.fields.value("to", -1) == 1) ended = e.time;
+    if (ended < 0 && AllMissionsWon(e)) ended = e.time;
     counts.Count(e);
     if (events.is_open()) {
       WriteEventLine(events, e);
@@ -441,7 +439,7 @@ int Play(const Options& options) {
   if (options.autoplay && options.quitAfter < 0) {
     RunUntilBackAtTheMenu(*session, ended);
     if (ended < 0 && !session->LoadFailure())
-      std::printf("the bot did not get back to the menu within %.0f s; stopped\n", kAutoplayLimit);
+      std::printf("the bot did not win every mission within %.0f s; stopped\n", kAutoplayLimit);
   } else {
     session->StepSeconds(options.quitAfter >= 0 ? options.quitAfter : kHeadlessSeconds);
   }

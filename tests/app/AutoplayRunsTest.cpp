@@ -82,7 +82,7 @@ std::map<std::string, Tally> TallyEvents(const fs::path& file, std::map<int, std
     const double t = e["time"];
     if (name == "level_started") {
       current[run] = {e["level"], t};
-      health[run] = 500;  // the soldier's authored health
+      health[run] = 800;  // the soldier's authored health (the "Player Soldier" prefab)
       startsByRun[run].push_back(e["level"]);
       ++byLevel[e["level"]].starts;
       continue;
@@ -131,6 +131,7 @@ TEST(AutoplayRuns, TheTableAgreesWithTheEventLogOfTheSameRuns) {
   const std::map<std::string, Row> table = ParseTable(out);
   std::map<int, std::vector<std::string>> startsByRun;
   const std::map<std::string, Tally> log = TallyEvents(events, startsByRun);
+  // The tutorial and the Desert's levels, then the Forest's through the menu, as far as the runs got.
   ASSERT_GE(table.size(), 2u) << out;
   ASSERT_EQ(log.size(), table.size());
   // Each run played from the same fresh save, on a seed of its own, through the levels in order
@@ -175,13 +176,14 @@ TEST(AutoplayRuns, EachRunStartsFromTheSaveAsItWasAndLeavesItSo) {
   }
   std::string out;
   ASSERT_EQ(RunGame(dir, "--headless --autoplay --runs 2", out), 0) << out;
-  // Both runs start at the saved level, the last of the environment, and end there (back at the
-  // menu after a win, at the defeat otherwise).
+  // Both runs start at the saved level, the last of the Desert, and end at their first defeat or
+  // play on into the Forest's levels from the menu until every mission is won.
   EXPECT_NE(out.find("run 1 (seed 1): Level 3 "), std::string::npos) << out;
   EXPECT_NE(out.find("run 2 (seed 2): Level 3 "), std::string::npos) << out;
   const std::map<std::string, Row> table = ParseTable(out);
-  ASSERT_EQ(table.size(), 1u) << out;
-  EXPECT_EQ(table.begin()->second.wins + table.begin()->second.defeats, 2);
+  ASSERT_TRUE(table.count("Level 3")) << out;
+  EXPECT_EQ(table.at("Level 3").wins + table.at("Level 3").defeats, 2);
+  EXPECT_EQ(table.begin()->first == "Level 3" || table.count("Forest Level 1"), true) << out;
 
   auto opened = bh::SqlitePreferenceStore::Open(savePath);
   ASSERT_NE(opened.store, nullptr) << opened.error;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -268,6 +269,58 @@ TEST(WindowFight, HoldingTheMouseOnTheTrackpadLeansOutAndFiresAtTheEnemy) {
   fs::remove_all(dir);
 }
 
+TEST(WindowMenu, FromTheSplashTheMenuOpensAndAClickOnALevelButtonStartsThatLevel) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  const fs::path dir = FreshDir("menu_level");
+  const fs::path events = dir / "events.jsonl";
+  {
+    auto opened = bh::SqlitePreferenceStore::Open((dir / "save.db").string());
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    opened.store->SetString(bh::SaveKeys::TutorialMission, "false");
+    opened.store->SetString(bh::SaveKeys::Tutorial, "false");
+    opened.store->SetInt(bh::SaveKeys::EnvironmentProgress("Desert Mission 1", "Desert"), 1);
+  }
+  // At half the reference size: MISSIONS on the home panel at (320, 180 + 82.5), then the
+  // second level's button at (320, 180 + 36.5) once the missions panel shows.
+  ASSERT_EQ(RunWindowed(dir,
+                        "--window 640x360 --scene 0 --quit-after 12 --click 320,262@menu_shown --click "
+                        "320,217@menu_panel --events " +
+                            events.string()),
+            0)
+      << ReadAll(dir / "out.txt");
+  std::vector<std::string> road;
+  std::ifstream in(events);
+  for (std::string line; std::getline(in, line);) {
+    const nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
+    if (e.is_discarded()) continue;
+    const std::string name = e.value("event", "");
+    if (name == "scene_loaded" && e.value("mode", "") == "single") road.push_back(e.value("scene", ""));
+    if (name == "menu_panel") road.push_back("panel " + std::to_string(e.value("panel", -1)));
+    if (name == "level_started") road.push_back(e.value("level", ""));
+  }
+  const std::vector<std::string> expected{"Splash", "Menu", "panel 2", "panel 7", "Gameplay", "Level 2"};
+  EXPECT_EQ(road, expected) << ReadAll(events);
+  fs::remove_all(dir);
+}
+
+TEST(WindowMenu, BackFromTheHomePanelOffersToLeaveAndQuitClosesTheWindow) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  const fs::path dir = FreshDir("menu_quit");
+  // The back button at the top left (30, 20), then QUIT on the panel it opens (250, 225).
+  ASSERT_EQ(RunWindowed(dir,
+                        "--window 640x360 --scene 1 --quit-after 30 --click 30,20@menu_shown --click "
+                        "250,225@menu_panel"),
+            0)
+      << ReadAll(dir / "out.txt");
+  const std::string out = ReadAll(dir / "out.txt");
+  double seconds = -1;
+  if (const size_t at = out.find("frames, "); at != std::string::npos)
+    seconds = std::atof(out.c_str() + at + std::strlen("frames, "));
+  EXPECT_GE(seconds, 0) << out;
+  EXPECT_LT(seconds, 30) << "the game quit when asked, before its time limit\n" << out;
+  fs::remove_all(dir);
+}
+
 // A player's save in 'dir' with the cash of a few won levels, past the tutorial.
 void WriteSaveWithCash(const fs::path& dir, int cash) {
   auto opened = bh::SqlitePreferenceStore::Open((dir / "save.db").string());
@@ -288,11 +341,11 @@ TEST(WindowShop, APlayerBuysAShotgunEquipsItAndSwitchesToItInTheNextLevel) {
   const fs::path dir = FreshDir("shop");
   const fs::path events = dir / "events.jsonl";
   ASSERT_NO_FATAL_FAILURE(WriteSaveWithCash(dir, 300));
-  // Window pixels of a 640 x 360 window (half the reference canvas): the menu's SHOP, the shop's
+  // Window pixels of a 640 x 360 window (half the reference canvas): the home panel's SHOP, the shop's
   // SHOTGUNS, the buy button and the equip button in its place, BACK, the menu's PLAY, then in
   // the level the HUD's slot-2 button and the trackpad. Each click waits for what it needs.
   ASSERT_EQ(RunWindowed(dir,
-                        "--window 640x360 --scene 1 --quit-after 12.5 --click 320,265@scene_loaded"
+                        "--window 640x360 --scene 1 --quit-after 12.5 --click 110,305@menu_shown"
                         " --click 127,57@shop_opened --click 555,330@1.5 --click 555,330@weapon_bought"
                         " --click 40,20@weapon_equipped --click 320,210@3.5 --click 230,330@shelter_reached"
                         " --click 480,200@weapon_switched+2 --events " +

@@ -199,7 +199,7 @@ namespace {
 TEST_F(GameSessionTest, TouchOnTheMenuPlayButtonLoadsTheGameplayScene) {
   session->LoadScene(1);
   session->StepFrames(2);
-  ASSERT_NE(session->Find("Menu:Canvas/Play"), nullptr);
+  ASSERT_NE(session->Find("Menu:Canvas/Panels/Home/Play"), nullptr);
   Screen& screen = session->GetGame().State<Screen>();
   // The button sits 60 reference pixels below the centre of a 1280x720 canvas.
   Vector2 centre{screen.width / 2.0f, screen.height / 2.0f - 60.0f * screen.height / 720.0f};
@@ -207,7 +207,7 @@ TEST_F(GameSessionTest, TouchOnTheMenuPlayButtonLoadsTheGameplayScene) {
   session->StepFrames(1);
   session->TouchEnd(0, centre);
   session->StepFrames(3);
-  GameObject* loading = session->Find("Menu:Canvas/Loading Panel");
+  GameObject* loading = session->Find("Menu:Canvas/Panels/Loading");
   ASSERT_NE(loading, nullptr);
   EXPECT_TRUE(loading->ActiveSelf()) << "the level loads behind the menu's loading bar";
   // The bar's 0.4 s of real time.

@@ -78,8 +78,8 @@ void AddPlayOptions(CLI::App* a, PlayOptions& o) {
   a->add_option("--events", o.eventsFile, "Write one JSON line per game event to FILE");
   a->add_flag("--headless", o.headless, "Run without a window, on the fixed-step clock");
   a->add_option("--scene", o.scene,
-                "Start at build scene N: 0 splash (the window's default), 1 menu, 2 the saved level (the headless "
-                "default)")
+                "Start at build scene N: 0 splash (the default of the window and the bot), 1 menu, 2 the saved level "
+                "(the headless default)")
       ->check(SceneIndex());
   a->add_flag("--fullscreen", o.fullscreen, "Fill the screen instead of a window");
   a->add_option("--window", o.windowSize, "Window size WIDTHxHEIGHT (default 1280x720)");
@@ -96,8 +96,8 @@ void AddPlayOptions(CLI::App* a, PlayOptions& o) {
               "Also print every game event (shots, hits, ...), the game's information lines and the system libraries' "
               "start-up messages (default: milestones, warnings and errors)");
   a->add_flag("--autoplay", o.autoplay,
-              "Let the bot play through the touch screen; headless without --quit-after it plays every level of the "
-              "environment and stops at the menu");
+              "Let the bot play through the touch screen, from the splash through the menu; headless without "
+              "--quit-after it plays every mission from the saved progress on and stops at the menu once all are won");
   a->add_option("--runs", o.runs,
                 "With --autoplay: play the whole run N times headless (seeds SEED, SEED+1, ...), each on a fresh "
                 "copy of the save, which stays as it was; a defeat ends a run; then print wins, defeats, health "

@@ -21,6 +21,7 @@
 #include "game/GameSession.h"
 #include "game/core/GameManager.h"
 #include "platform/core/Singleton.h"
+#include "platform/display/Application.h"
 #include "platform/display/Screen.h"
 #include "platform/log/Log.h"
 #include "platform/network/Reachability.h"
@@ -251,6 +252,12 @@ void RunDesktop(DesktopWindow& window, GameSession& session, const DesktopOption
     last = frameEnd;
     frameMs.push_back(lastFrameMs);
     if (options.quitAfter > 0 && clockSeconds >= options.quitAfter) running = false;
+    // The game's own requests: a store page to open in the browser, or to quit.
+    Application& app = game.State<Application>();
+    for (const std::string& url : app.urlsToOpen)
+      if (SDL_OpenURL(url.c_str()) != 0) std::printf("brasshold: could not open %s: %s\n", url.c_str(), SDL_GetError());
+    app.urlsToOpen.clear();
+    if (app.quitRequested) running = false;
   }
 
   if (options.frameStats) PrintFrameStats(frameMs);

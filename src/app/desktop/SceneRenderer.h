@@ -81,7 +81,7 @@ class SceneRenderer {
     int viewProj, model, normalMatrix, scale, color, box, shadowViewProj, sunDir, sunColor, skyAmbient, groundAmbient,
         eye, fogColor, fogDensity, pointCount, pointPos, pointColor, pointRange, noise, shadowMap;
   };
-  static constexpr int kSurfaceCount = 6;
+  static constexpr int kSurfaceCount = 7;
 
   uint32_t effectProgram_ = 0, skyProgram_ = 0, shadowProgram_ = 0;
   LitProgram lit_[kSurfaceCount];

@@ -46,7 +46,7 @@ in vec3 vLocal;
 in vec3 vLocalNormal;
 in vec3 vShadow;
 // SURFACE (defined before this text) picks the pattern at compile time: 0 flat, 1 sand,
-// 2 concrete, 3 wood, 4 metal, 5 glow. One program per surface: a software rasteriser runs every
+// 2 concrete, 3 wood, 4 metal, 5 glow, 6 grass. One program per surface: a software rasteriser runs every
 // branch's texture lookups whether taken or not.
 uniform vec4 uColor;
 uniform int uBox;          // the shape is a box: wood gets a crate's frame
@@ -122,6 +122,16 @@ vec3 Metal(vec3 base) {
   return mix(color, vec3(0.36, 0.22, 0.13) * (0.7 + fine.r * 0.5), rust);
 }
 
+// A forest floor: tufts of grass in two greens, bare earth and fallen needles in the gaps.
+vec3 Grass(vec3 base) {
+  vec4 blades = Noise(4.3), mid = Noise(0.37), broad = Noise(0.043);
+  float dryness = smoothstep(0.35, 0.75, broad.b + (mid.g - 0.5) * 0.5);
+  vec3 lush = base * vec3(0.82, 1.08, 0.78), dry = base * vec3(1.18, 1.02, 0.7);
+  vec3 color = mix(lush, dry, dryness) * (0.84 + blades.r * 0.3);
+  float earth = smoothstep(0.78, 0.9, mid.a) * 0.55;
+  return mix(color, vec3(0.3, 0.22, 0.14) * (0.8 + blades.g * 0.4), earth);
+}
+
 // Sunlit share of the fragment: one comparison, filtered over the 2 x 2 texels round it by the
 // sampler; outside the map, all lit.
 float SunShadow() {
@@ -155,6 +165,9 @@ void main() {
   albedo = Metal(albedo);
   shininess = 40.0;
   gloss = 0.45;
+#elif SURFACE == 6
+  albedo = Grass(albedo);
+  gloss = 0.03;
 #endif
 
   vec3 n = normalize(vNormal);

@@ -14,10 +14,12 @@
 #include <string>
 #include <string_view>
 
+#include "app/desktop/UiSprites.h"
 #include "platform/core/Game.h"
 #include "platform/display/Screen.h"
 #include "platform/log/Log.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
 
 namespace bh {
@@ -445,6 +447,14 @@ void Triangulate(const std::vector<Vector2>& poly, std::vector<int>& triangles) 
   for (size_t i = 1; i + 1 < left.size(); ++i) triangles.insert(triangles.end(), {left[0], left[i], left[i + 1]});
 }
 
+// The image's sprite as vector shapes; false for no sprite or one without a drawing.
+bool DrawSprite(ImDrawList* dl, const Image& image, ImVec2 min, ImVec2 max, ImU32 color) {
+  const std::string& sprite = image.EffectiveSprite();
+  if (sprite.empty()) return false;
+  const Selectable* control = image.GetGameObject()->GetComponent<Selectable>();
+  return DrawUiSprite(dl, sprite, min, max, color, control && control->IsPressed());
+}
+
 }  // namespace
 
 // ---- the renderer ----
@@ -562,6 +572,10 @@ void UiRenderer::Draw(Game& game) {
         }
         top -= line.height * spacing;
       }
+    } else if (item.image && item.image->type == Image::Type::Filled &&
+               DrawUiSpriteFill(dl, item.image->EffectiveSprite(), toIm({item.bounds.xMin(), item.bounds.yMax()}),
+                                toIm({item.bounds.xMax(), item.bounds.yMin()}), color, item.image->GetFillAmount())) {
+      // A ring that fills as an arc.
     } else if (item.image && item.image->type == Image::Type::Filled) {
       polygon = item.image->FillShape();
       if (polygon.size() >= 3) {
@@ -573,6 +587,9 @@ void UiRenderer::Draw(Game& game) {
           for (int index : triangles) dl->PrimVtx(place(polygon[static_cast<size_t>(index)]), uvWhite, color);
         }
       }
+    } else if (item.image && DrawSprite(dl, *item.image, toIm({item.bounds.xMin(), item.bounds.yMax()}),
+                                        toIm({item.bounds.xMax(), item.bounds.yMin()}), color)) {
+      // A sprite the game draws as vector shapes.
     } else {
       // Simple, sliced and tiled images and plain rectangles: without sprite art, the tinted quad.
       const bool axisAligned = std::fabs(k[0].x - k[1].x) < 1e-3f && std::fabs(k[0].y - k[3].y) < 1e-3f;

@@ -178,8 +178,13 @@ void AutoplayBot::TakeCover(const View& v, float pause) {
 void AutoplayBot::Idle(const View& v) {
   if (v.now - releasedAt_ < kRepressDelay || v.now < coverUntil_) return;
   if (!v.inCover || v.reloading || !v.target || v.targetHealth <= 0) return;
-  if (SwitchSlotForTarget(Vector3::Distance(v.target->GetPosition(), v.soldier->GetPosition()), v.equipType, v.now))
-    return;
+  // The weapon suits the enemy the bot goes for, the nearest one, whichever the crosshair locked
+  // onto: choosing by the locked target, a crosshair that locks onto a far enemy after each change
+  // would keep the soldier changing weapons without a shot.
+  const Vector3 soldier = v.soldier->GetPosition();
+  float nearest = Vector3::Distance(v.target->GetPosition(), soldier);
+  for (Transform* t : LivingAimPoints(v)) nearest = std::min(nearest, Vector3::Distance(t->GetPosition(), soldier));
+  if (SwitchSlotForTarget(nearest, v.equipType, v.now)) return;
   Press(v.trackpadPoint);
   holdStart_ = v.now;
   exposureEnd_ = v.now + ExposureLimit(v.health);

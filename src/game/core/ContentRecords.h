@@ -10,6 +10,8 @@
 #include "platform/core/Reflection.h"
 #include "platform/math/Math.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 namespace bh {
 
@@ -56,6 +58,67 @@ struct EnemyPatch {
         "taskenemiesTarget", &EnemyPatch::taskenemiesTarget)("TutorialID", &EnemyPatch::TutorialID)(
         "OnReached", &EnemyPatch::OnReached)("OnCompletePatch", &EnemyPatch::OnCompletePatch)(
         "taskCompleteText", &EnemyPatch::taskCompleteText)("taskFailedText", &EnemyPatch::taskFailedText);
+  }
+};
+
+/// One level's button in the menu: its name and the parts of the button that show its state.
+struct LevelsData {
+  std::string levelName;
+  Handle<Text> levelNameText;
+  Handle<Image> nameBar;
+  Handle<Image> levelIcon;
+  /// Sprite the level's icon shows.
+  std::string levelIconSprite;
+  Handle<Image> LevelImage;
+  Handle<Image> fillProgressBar1;
+  Handle<Image> fillProgressBar2;
+  Handle<GameObject> lockIcon;
+
+  static void DescribeFields(FieldBuilder<LevelsData>& f) {
+    f("levelName", &LevelsData::levelName)("levelNameText", &LevelsData::levelNameText)(
+        "nameBar", &LevelsData::nameBar)("levelIcon", &LevelsData::levelIcon)(
+        "levelIconSprite", &LevelsData::levelIconSprite)("LevelImage", &LevelsData::LevelImage)(
+        "fillProgressBar1", &LevelsData::fillProgressBar1)("fillProgressBar2", &LevelsData::fillProgressBar2)(
+        "lockIcon", &LevelsData::lockIcon);
+  }
+};
+
+/// One environment of a mode: the scene played, its enemies' health and its levels in play order.
+struct EnvironmentData {
+  /// Saved as the selected environment, used in progress keys, and the scene loaded for play.
+  std::string environmentName;
+  EnvironmentScene environmentScene = EnvironmentScene::Desert;
+  /// Nominal level count; the count used everywhere is the length of Levels.
+  int totalLevels = 10;
+  /// Starting health of ordinary soldiers and of the special soldier here.
+  float normalEnemyHealth = 150.0f;
+  float specialEnemyHealth = 200.0f;
+  std::vector<LevelsData> Levels;
+
+  static void DescribeFields(FieldBuilder<EnvironmentData>& f) {
+    f("environmentName", &EnvironmentData::environmentName)("environmentScene", &EnvironmentData::environmentScene)(
+        "totalLevels", &EnvironmentData::totalLevels)("normalEnemyHealth", &EnvironmentData::normalEnemyHealth)(
+        "specialEnemyHealth", &EnvironmentData::specialEnemyHealth)("Levels", &EnvironmentData::Levels);
+  }
+};
+
+/// One mode (mission) of the menu's ordered list, each unlocked by finishing the one before.
+struct ModeData {
+  /// Saved as the selected mode; part of progress keys.
+  std::string modeName;
+  /// Which entry of an environment's LevelBridge missions this mode plays.
+  int missionIndex = 0;
+  Handle<GameObject> SelectedImage;
+  Handle<Text> missionHeadingText;
+  Handle<GameObject> CompleteCheck;
+  Handle<GameObject> lockIcon;
+  std::vector<EnvironmentData> environments;
+
+  static void DescribeFields(FieldBuilder<ModeData>& f) {
+    f("modeName", &ModeData::modeName)("missionIndex", &ModeData::missionIndex)(
+        "SelectedImage", &ModeData::SelectedImage)("missionHeadingText", &ModeData::missionHeadingText)(
+        "CompleteCheck", &ModeData::CompleteCheck)("lockIcon", &ModeData::lockIcon)("environments",
+                                                                                    &ModeData::environments);
   }
 };
 

@@ -17,6 +17,7 @@ void LevelBridge::SelectLevel() {
     for (auto& level : mission.Levels)
       if (GameObject* l = level.Get()) l->SetActive(false);
 
+  TakeModeFromTheSave();
   FillModeLevelCount();
   if (DataController::TutorialMission()) {
     if (GameObject* t = TutorialLevel.Get()) {
@@ -42,6 +43,20 @@ void LevelBridge::SelectLevel() {
     level->SetActive(true);
     shown_ = level;
   }
+}
+
+void LevelBridge::TakeModeFromTheSave() {
+  // The menu names the mode it starts; a game started straight from the save (no menu on the
+  // way, so no mode index of its own) plays the mission named like the saved mode, when there is
+  // one: an environment scene lists the missions of every mode at their indices.
+  MenuState& menu = GetGame().State<MenuState>();
+  if (!menu.CurrentModeName.empty()) return;
+  const std::string mode = DataController::SelectedMode();
+  for (size_t i = 0; i < _mission.size(); ++i)
+    if (_mission[i].MissionName == mode && !_mission[i].Levels.empty()) {
+      menu.CurrentModeIndex = static_cast<int>(i);
+      return;
+    }
 }
 
 void LevelBridge::FillModeLevelCount() {

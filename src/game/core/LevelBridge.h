@@ -25,6 +25,7 @@ class LevelBridge : public Component {
 
  private:
   void SelectLevel();
+  void TakeModeFromTheSave();
   void FillModeLevelCount();
   Handle<GameObject> shown_;
 };

@@ -1,10 +1,10 @@
 #include "game/menu/MenuComponents.h"
 
 #include "content/ComponentRegistry.h"
-#include "game/menu/MenuPlaceholder.h"
+#include "game/menu/MenuManager.h"
 
 namespace bh {
 
-void RegisterMenuComponents(ComponentRegistry& r) { r.Register<MenuPlaceholder>(); }
+void RegisterMenuComponents(ComponentRegistry& r) { r.Register<MenuManager>(); }
 
 }  // namespace bh

@@ -3,6 +3,7 @@
 #include "content/ComponentRegistry.h"
 #include "game/presentation/AnimatorPoser.h"
 #include "game/presentation/AnimatorStartValues.h"
+#include "game/presentation/EnvironmentAtmosphere.h"
 #include "game/presentation/SaveProblemNotice.h"
 #include "game/presentation/SoundManager.h"
 
@@ -14,6 +15,7 @@ void RegisterPresentationComponents(ComponentRegistry& r) {
   r.Register<AnimatorPoser>();
   r.Register<AnimatorStartValues>();
   r.Register<SaveProblemNotice>();
+  r.Register<EnvironmentAtmosphere>();
 }
 
 }  // namespace bh

@@ -52,8 +52,10 @@ void SoundManager::Start() {
     float saved = isGameplay ? DataController::GameplayMusicVolume() : DataController::MusicVolume();
     music->volume = saved;
     if (Slider* s = musicSlider.Get()) s->SetValueWithoutNotify(saved);
+    if (Text* label = MusicVolumeText.Get()) label->text = PercentText(saved);
   }
   if (Slider* s = sfxSlider.Get()) s->SetValueWithoutNotify(DataController::SfxVolume());
+  if (Text* label = SFXVolumeText.Get()) label->text = PercentText(DataController::SfxVolume());
   RegisterAllSceneSources();
   ApplySfxVolume();
 }

@@ -12,7 +12,7 @@ enum class PrimitiveShape { Cube = 0, Sphere = 1, Capsule = 2, Cylinder = 3, Pla
 /// The surface the front end draws over the tint: none (the flat colour), a generated pattern
 /// fixed to the object (sand, concrete, wood planks, worn metal), or Glow (unlit, for tracers and
 /// lamps).
-enum class SurfaceTexture { None = 0, Sand = 1, Concrete = 2, Wood = 3, Metal = 4, Glow = 5 };
+enum class SurfaceTexture { None = 0, Sand = 1, Concrete = 2, Wood = 3, Metal = 4, Glow = 5, Grass = 6 };
 
 /// Half the unit size of a shape along each local axis.
 Vector3 PrimitiveHalfExtents(PrimitiveShape shape);
@@ -36,4 +36,5 @@ class MeshRenderer : public Renderer {
 
 BH_ENUM_NAMES(bh::PrimitiveShape, {"Cube", 0}, {"Sphere", 1}, {"Capsule", 2}, {"Cylinder", 3}, {"Plane", 4},
               {"Quad", 5});
-BH_ENUM_NAMES(bh::SurfaceTexture, {"none", 0}, {"Sand", 1}, {"Concrete", 2}, {"Wood", 3}, {"Metal", 4}, {"Glow", 5});
+BH_ENUM_NAMES(bh::SurfaceTexture, {"none", 0}, {"Sand", 1}, {"Concrete", 2}, {"Wood", 3}, {"Metal", 4}, {"Glow", 5},
+              {"Grass", 6});

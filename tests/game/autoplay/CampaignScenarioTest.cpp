@@ -275,6 +275,8 @@ class KillSeries {
         loggedProgress = e["progress"].get<int>();
         pendingKillCash = 0;
       }
+      // The bot shops between levels: a purchase logged was paid before it was logged.
+      if (name == "weapon_bought" && e.value("currency", "") == "cash") loggedCash -= e["price"].get<int>();
     }
     auto opened = SqlitePreferenceStore::Open(dir_ + "/save.db");
     ASSERT_NE(opened.store, nullptr) << opened.error;

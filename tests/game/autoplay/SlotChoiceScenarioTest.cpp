@@ -2,7 +2,6 @@
 // with a sniper rifle for far ones, and the rifle of slot 1 for the others.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +22,8 @@ namespace {
 // The bot keeps the weapon in its hands for a target up to this much past the weapon's range, so
 // that a target near the range does not make it change weapons back and forth.
 constexpr float kKeepMargin = 4.0f;
+// Longer than the bot's longest lean out of cover.
+constexpr double kSettledSeconds = 4.5;
 
 struct SlotCase {
   const char* name;
@@ -48,19 +49,33 @@ TEST_P(SlotChoiceScenarioTest, TheBotTakesTheSlotWeaponThatSuitsTheTargetsDistan
   // Distance from the soldier to the crosshair's enemy at each shot, by the weapon that fired.
   std::map<std::string, std::vector<float>> distances;
   bool won = false;
+  // When each soldier last reached its cover.
+  std::map<std::string, double> atCoverSince;
   Events(game).Subscribe([&](const GameplayEvent& ev) {
     if (ev.name == "victory_panel") won = true;
+    if (ev.name == "enemy_at_cover") atCoverSince[ev.fields.value("enemy", "")] = ev.time;
     if (ev.name != "shot") return;
     LevelPlayer* player = Registry<LevelPlayer>(game).First();
-    auto* crosshair = Singleton::SearchEvery<CrosshairDragController>(game);
-    Transform* target = crosshair ? crosshair->currentTarget.Get() : nullptr;
-    // The bot judges an enemy's distance when it leans out; a soldier on the move (a patrol, one
-    // running to its cover) can come nearer or go further while it fires, so only shots at a
-    // soldier standing at its cover are held to the choice.
-    auto* soldier = target ? target->GetComponentInParent<SoldierCoverShootingAI>() : nullptr;
-    if (player && target && (!soldier || soldier->isAtCover))
-      distances[ev.fields["weapon"].get<std::string>()].push_back(
-          Vector3::Distance(target->GetPosition(), player->GetTransform()->GetPosition()));
+    if (!player) return;
+    // The bot picks the weapon for the nearest living enemy as it leans out. Soldiers on the move
+    // (a patrol, one running to its cover) come nearer or go further while it fires, so only shots
+    // while the nearest one has stood at its cover for longer than a lean are held to the choice.
+    const Vector3 at = player->GetTransform()->GetPosition();
+    SoldierCoverShootingAI* nearest = nullptr;
+    float distance = 0;
+    for (SoldierCoverShootingAI* s : game.FindObjectsOfType<SoldierCoverShootingAI>()) {
+      Transform* aim = s->GetTransform()->FindDescendant("ShootTarget");
+      if (s->isDead || !aim) continue;
+      const float d = Vector3::Distance(aim->GetPosition(), at);
+      if (!nearest || d < distance) {
+        nearest = s;
+        distance = d;
+      }
+    }
+    if (!nearest || !nearest->isAtCover) return;
+    const auto since = atCoverSince.find(ObjectPath(*nearest->GetGameObject()));
+    if (since != atCoverSince.end() && ev.time - since->second >= kSettledSeconds)
+      distances[ev.fields["weapon"].get<std::string>()].push_back(distance);
   });
   AutoplayBot& bot = AutoplayBot::Install(game);
   session->StartFromSave();
@@ -74,13 +89,8 @@ TEST_P(SlotChoiceScenarioTest, TheBotTakesTheSlotWeaponThatSuitsTheTargetsDistan
   auto suitsRifle = [&](float d) {
     return c.nearWeapon ? d > bot.shotgunRange + kKeepMargin : d < bot.sniperRange - kKeepMargin;
   };
-  // When the crosshair slides on to the next enemy (a kill, a new wave) as the finger lifts, the
-  // weapon in the hands can take one shot at it before the bot changes; more would be a wrong choice.
-  auto misfits = [](const std::vector<float>& shots, auto wrong) {
-    return std::count_if(shots.begin(), shots.end(), wrong);
-  };
-  EXPECT_LE(misfits(distances[c.slot2Type], suitsRifle), 1) << c.slot2Type << " fired at targets the rifle suits";
-  EXPECT_LE(misfits(distances["Rifle"], suitsSlot2), 1) << "the rifle fired at targets the " << c.slot2Type << " suits";
+  for (float d : distances[c.slot2Type]) EXPECT_FALSE(suitsRifle(d)) << c.slot2Type << " fired at " << d << " m";
+  for (float d : distances["Rifle"]) EXPECT_FALSE(suitsSlot2(d)) << "the rifle fired at " << d << " m";
 }
 
 INSTANTIATE_TEST_SUITE_P(Bot, SlotChoiceScenarioTest,

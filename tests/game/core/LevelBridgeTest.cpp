@@ -71,6 +71,37 @@ TEST_F(LevelBridgeTest, ModeLevelCountSetByTheMenuStays) {
   EXPECT_EQ(game.State<MenuState>().CurrentModeTotalLevels, 7);
 }
 
+TEST_F(LevelBridgeTest, GameStartedWithoutTheMenuPlaysTheMissionOfTheSavedMode) {
+  DataController::SetTutorialMission(false);
+  DataController::SetSelectedMode("Mission 1");
+  DataController::SetEnvironmentProgress("Mission 1", "Desert", 1);
+  // The mission of the saved mode stands second here; the mode index is the first's.
+  GameObject* root = game.CreateGameObjectForBuild("Environment");
+  GameObject* other = game.CreateGameObjectForBuild("Other Level", root->GetTransform());
+  Missions mission{"Mission 1", {}};
+  for (int i = 0; i < 2; ++i) {
+    levels.push_back(game.CreateGameObjectForBuild("Level " + std::to_string(i + 1), root->GetTransform()));
+    mission.Levels.emplace_back(levels.back());
+  }
+  auto* bridge = root->AddComponent<LevelBridge>();
+  bridge->_mission = {Missions{"Other", {Handle<GameObject>(other)}}, mission};
+  game.ActivateBuilt(*root);
+  EXPECT_EQ(bridge->ShownLevel(), levels[1]);
+  EXPECT_EQ(game.State<MenuState>().CurrentModeIndex, 1);
+  EXPECT_EQ(game.State<MenuState>().CurrentModeTotalLevels, 2);
+}
+
+TEST_F(LevelBridgeTest, TheModeTheMenuStartedIsPlayedWhateverTheMissionsAreNamed) {
+  DataController::SetTutorialMission(false);
+  MenuState& menu = game.State<MenuState>();
+  menu.CurrentModeName = "Mission 1";
+  menu.CurrentModeIndex = 1;
+  warnings.clear();
+  LevelBridge* bridge = Build();
+  EXPECT_EQ(bridge->ShownLevel(), nullptr) << "the menu's index names the empty mission";
+  EXPECT_EQ(menu.CurrentModeIndex, 1);
+}
+
 TEST_F(LevelBridgeTest, ProgressPicksTheLevelClampedBothWays) {
   DataController::SetTutorialMission(false);
   struct Case {

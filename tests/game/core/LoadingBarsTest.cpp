@@ -10,7 +10,7 @@
 #include "game/GameSession.h"
 #include "game/core/GameplayEvents.h"
 #include "game/core/SplashController.h"
-#include "game/menu/MenuPlaceholder.h"
+#include "game/menu/MenuManager.h"
 #include "platform/remote/RemoteConfig.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/ui/Image.h"
@@ -103,15 +103,16 @@ TEST(SplashPercentTest, WholePercentsWithHalvesToTheEvenNeighbour) {
 TEST_F(LoadingBarsTest, TheMenuLoadingPanelFillsAndLoadsTheLevelWhileGameTimeIsFrozen) {
   session->LoadScene(1);
   ASSERT_TRUE(StepUntil([&] { return Loaded("Menu"); }));
-  GameObject* panel = session->Find("Canvas/Loading Panel");
-  Image* bar = session->FindComponent<Image>("Canvas/Loading Panel/Bar Track/Bar");
+  GameObject* panel = session->Find("Canvas/Panels/Loading");
+  Image* bar = session->FindComponent<Image>("Canvas/Panels/Loading/Bar Track/Bar");
   ASSERT_NE(panel, nullptr);
   ASSERT_NE(bar, nullptr);
   EXPECT_FALSE(panel->ActiveSelf());
   game().Time().timeScale = 0.0f;
-  session->FindComponent<MenuPlaceholder>("Menu")->Play();
+  session->StepFrames(1);  // the menu's start
+  session->FindComponent<MenuManager>("Menu")->StartGame();
   session->StepFrames(1);
-  EXPECT_TRUE(panel->ActiveSelf()) << "PLAY shows the loading panel";
+  EXPECT_TRUE(panel->ActiveSelf()) << "starting a level shows the loading panel";
   const double startedAt = game().Time().unscaledTime;
   Handle<Image> fill(bar);
   float lastFill = -1.0f;

@@ -39,6 +39,41 @@ TEST_F(MovementTest, ASoldierTurnsFirstThenRunsToItsCoverAndFacesItsTarget) {
   EXPECT_EQ(Count("enemy_at_cover"), 1);
 }
 
+// The environment chosen in the menu sets the starting health of every kind of soldier; a
+// practice target keeps its own, and so does every soldier while either value is not above 0.
+struct StartHealthCase {
+  const char* name;
+  EnemyType type;
+  bool special;
+  float normalHealth;
+  float specialHealth;
+  float expected;
+};
+
+class StartHealthTest : public SoldierWorld, public ::testing::WithParamInterface<StartHealthCase> {};
+
+TEST_P(StartHealthTest, TheEnvironmentsEnemyHealthReachesEverySoldierKind) {
+  const StartHealthCase& c = GetParam();
+  DataController::SetNormalEnemyHealth(c.normalHealth);
+  DataController::SetSpecialEnemyHealth(c.specialHealth);
+  SoldierCoverShootingAI* s = MakeSoldier({.type = c.type});
+  if (c.special) s->specialEnemyType = SpecialEnemyType::ScriptedCover;
+  game.Frame();
+  EXPECT_FLOAT_EQ(s->maxHealth, c.expected);
+  EXPECT_FLOAT_EQ(s->health, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, StartHealthTest,
+    ::testing::Values(StartHealthCase{"Soldier", EnemyType::Soldier, false, 175, 240, 175},
+                      StartHealthCase{"PatrollingSoldier", EnemyType::PatrollingSoldier, false, 175, 240, 175},
+                      StartHealthCase{"SpecialSoldier", EnemyType::Soldier, true, 175, 240, 240},
+                      StartHealthCase{"SpecialPatrol", EnemyType::PatrollingSoldier, true, 175, 240, 240},
+                      StartHealthCase{"PracticeTarget", EnemyType::ShootingTarget, false, 175, 240, 100},
+                      StartHealthCase{"NoNormalHealth", EnemyType::Soldier, false, 0, 240, 100},
+                      StartHealthCase{"NoSpecialHealth", EnemyType::Soldier, true, 175, -1, 100}),
+    CaseName<StartHealthCase>);
+
 struct NoTurnCase {
   const char* name;
   Vector3 cover;

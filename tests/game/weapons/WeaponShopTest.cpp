@@ -1,6 +1,6 @@
 // The weapon shop of the menu scene, on the shipped content: which buttons a lock type shows,
 // purchases at the price and one short, the saved unlocks, equipping into the weapon's slot, the
-// ad unlock through the ad role, and the menu stand-in's way in and out.
+// ad unlock through the ad role, and the menu's way in and out.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +12,7 @@
 #include "game/analytics/roles/LevelAnalytics.h"
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
+#include "game/menu/MenuManager.h"
 #include "game/progression/AchievementProgress.h"
 #include "game/weapons/WeaponPointHandler.h"
 #include "game/weapons/WeaponSelectionManager.h"
@@ -59,13 +60,13 @@ class WeaponShopTest : public ::testing::Test {
     ASSERT_NE(session, nullptr) << e.ToString();
   }
 
-  // Opens the shop the way the menu stand-in does; 'before' runs on the menu first.
+  // Opens the shop from the menu's home panel; 'before' runs on the menu first.
   void OpenShop(const std::function<void()>& before = {}) {
     session->LoadScene(1);
     session->StepFrames(2);
     analytics = session->GetGame().CreateGameObject("Analytics")->AddComponent<RecordingAnalytics>();
     if (before) before();
-    Press("Menu:Canvas/Shop");
+    Press("Menu:Canvas/Panels/Home/Shop");
     session->StepFrames(2);
     shop = session->FindComponent<WeaponSelectionManager>("Menu:Weapon Shop Panel");
     ASSERT_NE(shop, nullptr);
@@ -328,14 +329,21 @@ TEST_F(WeaponShopTest, TheShownModelSpinsAndADragOverTheViewerTurnsItFurther) {
   EXPECT_NEAR(Quaternion::Angle(before, model->GetRotation()), perFrame, 0.1f) << "let go: the spin goes on alone";
 }
 
-TEST_F(WeaponShopTest, TheMenuShopButtonOpensTheShopAndBackReturns) {
+TEST_F(WeaponShopTest, TheMenuShopButtonOpensTheShopPanelAndBackReturnsThroughTheHistory) {
   ASSERT_NO_FATAL_FAILURE(OpenShop());
-  EXPECT_FALSE(session->Find("Menu:Canvas")->ActiveInHierarchy());
+  auto* menu = session->FindComponent<MenuManager>("Menu:Menu");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->currentPanelIndex, MenuManager::kShopPanel);
+  EXPECT_TRUE(session->Find("Menu:Weapon Shop Panel")->ActiveInHierarchy());
+  EXPECT_FALSE(session->Find("Menu:Canvas/Panels/Home")->ActiveInHierarchy());
+  EXPECT_TRUE(session->Find("Menu:Canvas/Upper Bar")->ActiveInHierarchy());
   Press("Menu:Weapon Shop Panel/Back");
   session->StepFrames(1);
   EXPECT_FALSE(session->Find("Menu:Weapon Shop Panel")->ActiveInHierarchy());
   EXPECT_FALSE(session->Find("Menu:Weapon Display")->ActiveInHierarchy());
-  EXPECT_TRUE(session->Find("Menu:Canvas/Play")->ActiveInHierarchy());
+  EXPECT_EQ(menu->currentPanelIndex, MenuManager::kHomePanel);
+  EXPECT_TRUE(menu->panelHistory.empty());
+  EXPECT_TRUE(session->Find("Menu:Canvas/Panels/Home/Play")->ActiveInHierarchy());
 }
 
 }  // namespace
