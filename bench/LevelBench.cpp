@@ -10,6 +10,10 @@
 #include "game/autoplay/AutoplayBot.h"
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
+#include "platform/animation/AimIK.h"
+#include "platform/animation/Animator.h"
+#include "platform/animation/LimbIK.h"
+#include "platform/animation/Ragdoll.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/SceneManager.h"
 
@@ -96,7 +100,8 @@ void BM_LevelLoadAfterTheFirst(benchmark::State& state) {
 BENCHMARK(BM_LevelLoadAfterTheFirst)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A frame of the loaded level with this many enemy soldiers standing idle on a grid around it
-// (0: the level alone, to subtract).
+// (0: the level alone, to subtract); with a second argument of 1 their skeletons hold still (the
+// animators, IK and ragdolls switched off), which shows what the animated characters add.
 void BM_FrameWithIdleEnemies(benchmark::State& state) {
   auto session = NewSession();
   DataController::SetTutorialMission(false);
@@ -105,15 +110,26 @@ void BM_FrameWithIdleEnemies(benchmark::State& state) {
   Game& game = session->GetGame();
   SceneLoader& loader = *Content(game)->loader;
   const int count = static_cast<int>(state.range(0));
+  std::vector<Handle<GameObject>> enemies;
   for (int i = 0; i < count; ++i) {
     const Vector3 at{-40.0f + (i % 40) * 2.0f, 0.0f, 10.0f + (i / 40) * 1.2f};
-    if (!loader.Spawn("Enemy Soldier", at, Quaternion::Euler(0, 180, 0))) state.SkipWithError("no enemy prefab");
+    GameObject* enemy = loader.Spawn("Enemy Soldier", at, Quaternion::Euler(0, 180, 0));
+    if (!enemy) state.SkipWithError("no enemy prefab");
+    enemies.emplace_back(enemy);
   }
   session->StepSeconds(1.0);  // settled: every animator in its idle state, every pose reached
+  if (state.range(1))
+    for (Handle<GameObject>& e : enemies)
+      if (GameObject* enemy = e.Get()) {
+        for (Animator* a : enemy->GetComponentsInChildren<Animator>(true)) a->SetEnabled(false);
+        for (AimIK* ik : enemy->GetComponentsInChildren<AimIK>(true)) ik->SetEnabled(false);
+        for (LimbIK* ik : enemy->GetComponentsInChildren<LimbIK>(true)) ik->SetEnabled(false);
+        for (Ragdoll* r : enemy->GetComponentsInChildren<Ragdoll>(true)) r->SetEnabled(false);
+      }
   for (auto _ : state) game.Frame();
   state.counters["enemies"] = count;
 }
-BENCHMARK(BM_FrameWithIdleEnemies)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameWithIdleEnemies)->Args({0, 0})->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMicrosecond);
 
 // The menu scene is rebuilt on every return from a level: from the scene change to the menu shown
 // (scene file, panels, missions and level buttons from the saved progress), on this thread.

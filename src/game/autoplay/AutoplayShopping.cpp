@@ -199,9 +199,10 @@ void AutoplayBot::ReadCards(int category) {
     for (Text* t : b->GetComponentsInChildren<Text>()) {
       const std::string& s = t->text;
       if (s == "LOCKED") continue;  // the lock badge; the price tag says how to unlock
-      if (s == "OWNED" || s == "AD" || s.rfind("CASH ", 0) == 0 || s.rfind("GOLD ", 0) == 0) {
+      const bool owned = s == "OWNED" || s.rfind("EQUIPPED", 0) == 0;
+      if (owned || s == "AD" || s.rfind("CASH ", 0) == 0 || s.rfind("GOLD ", 0) == 0) {
         isCard = true;
-        card.owned = s == "OWNED";
+        card.owned = owned;
         card.cashPrice = NumberAfter(s, "CASH ");
         card.goldPrice = NumberAfter(s, "GOLD ");
       } else if (card.name.empty()) {

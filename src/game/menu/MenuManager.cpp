@@ -443,13 +443,17 @@ void MenuManager::ShowFreeRewardPanel() { SetShown(FreeRewardPanel, true); }
 
 void MenuManager::HideFreeRewardPanel() { SetShown(FreeRewardPanel, false); }
 
+void MenuManager::ShowNoAdNotice() {
+  SetShown(noAdNotice, true);
+  Handle<GameObject> notice = noAdNotice;
+  GetGame().GetScheduler().After(
+      kNoAdNoticeSeconds, TimeKind::Real, [notice] { SetShown(notice, false); }, this);
+}
+
 void MenuManager::OfferRewardedAd(std::function<void(MenuManager&)> onReward) {
   Game& game = GetGame();
   if (!Singleton::FindAndKeep<RewardedAds>(game)) {
-    SetShown(noAdNotice, true);
-    Handle<GameObject> notice = noAdNotice;
-    game.GetScheduler().After(
-        kNoAdNoticeSeconds, TimeKind::Real, [notice] { SetShown(notice, false); }, this);
+    ShowNoAdNotice();
     return;
   }
   Handle<MenuManager> self(this);

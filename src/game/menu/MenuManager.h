@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/core/ContentRecords.h"
+#include "game/menu/roles/MenuPanelHost.h"
 #include "platform/core/Component.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Button.h"
@@ -20,8 +21,8 @@ namespace bh {
 
 struct MenuState;
 
-class MenuManager : public Component {
-  BH_COMPONENT(MenuManager, Component)
+class MenuManager : public MenuPanelHost {
+  BH_COMPONENT(MenuManager, MenuPanelHost)
 
  public:
   // Panels with fixed roles.
@@ -114,7 +115,8 @@ class MenuManager : public Component {
   bool AllMissionsComplete() const;
 
   /// The top bar's counters show the saved cash and gold.
-  void RefreshCounters();
+  void RefreshCounters() override;
+  void ShowNoAdNotice() override;
   void UpdateAllModes();
   void SelectedLevel(int missionIndex, int environmentIndex);
   void UpdateMissionArrowState();

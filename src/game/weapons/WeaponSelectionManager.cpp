@@ -9,6 +9,7 @@
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
 #include "game/core/RoleActor.h"
+#include "game/menu/roles/MenuPanelHost.h"
 #include "game/presentation/roles/LevelSound.h"
 #include "game/progression/AchievementProgress.h"
 #include "platform/core/Singleton.h"
@@ -42,10 +43,10 @@ void ShowButtonLook(Button* button, const std::string& sprite, Color color) {
   }
 }
 
-// What a card's price tag says: how the weapon can be had, or that it is owned.
-std::string TagOf(const Weapon& w) {
+// What a card's price tag says: how the weapon can be had, that it is in its slot, or owned.
+std::string TagOf(const Weapon& w, bool equipped) {
   const BuyButtons b = WeaponSelectionManager::ButtonsFor(w.lockType);
-  if (!Locked(w)) return "OWNED";
+  if (!Locked(w)) return equipped ? fmt::format("EQUIPPED IN SLOT {}", static_cast<int>(w.slot)) : "OWNED";
   std::vector<std::string> ways;
   if (b.cash) ways.push_back(fmt::format("CASH {}", w.price));
   if (b.gold) ways.push_back(fmt::format("GOLD {}", w.price));
@@ -239,17 +240,19 @@ void WeaponSelectionManager::ShowDisplayModel() {
 }
 
 void WeaponSelectionManager::ShowCardTags() {
-  for (const Weapon& w : weapons) {
+  for (int i = 0; i < static_cast<int>(weapons.size()); ++i) {
+    const Weapon& w = weapons[i];
     Button* card = w.button.Get();
     if (!card) continue;
     for (Text* text : card->GetComponentsInChildren<Text>(true))
-      if (text->GetGameObject()->GetName() == "Tag") text->text = TagOf(w);
+      if (text->GetGameObject()->GetName() == "Tag") text->text = TagOf(w, IsEquipped(i));
   }
 }
 
 void WeaponSelectionManager::ShowBalances() {
   SetText(CashText, fmt::format("CASH {}", DataController::Cash()));
   SetText(GoldText, fmt::format("GOLD {}", DataController::Gold()));
+  if (MenuPanelHost* menu = RoleActor<MenuPanelHost>(GetGame())) menu->RefreshCounters();
 }
 
 // ---- categories ----
@@ -328,8 +331,14 @@ void WeaponSelectionManager::CloseNotEnoughCash() {
 }
 
 void WeaponSelectionManager::UnlockByAd() {
+  Game& game = GetGame();
+  // Without an ad manager the weapon stays locked; the menu says there is no ad to watch.
+  if (!Singleton::FindAndKeep<RewardedAds>(game)) {
+    if (MenuPanelHost* menu = RoleActor<MenuPanelHost>(game)) menu->ShowNoAdNotice();
+    return;
+  }
   Handle<WeaponSelectionManager> self(this);
-  ShowRewardedAd(GetGame(), [self] {
+  ShowRewardedAd(game, [self] {
     if (WeaponSelectionManager* shop = self.Get()) shop->Invoke("weaponUnlocked", 1.0f);
   });
 }

@@ -1,6 +1,7 @@
 #include "platform/animation/AnimationSystem.h"
 
 #include "platform/animation/AimIK.h"
+#include "platform/animation/AnimationClipLibrary.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/LimbIK.h"
 #include "platform/animation/Ragdoll.h"
@@ -10,14 +11,15 @@ namespace bh {
 
 void AnimationSystem::Animate(float dt) {
   const float unscaled = game_.Time().unscaledDeltaTime;
+  const AnimationClipLibrary& clips = AnimationClips(game_);  // read live: an event may load clips
   animators_.ForEach([&](Animator& a) {
     if (!a.IsActiveAndEnabled()) return;
     switch (a.updateMode) {
       case AnimatorUpdateMode::Normal:
-        a.Step(dt);
+        a.Step(dt, clips.Generation());
         break;
       case AnimatorUpdateMode::UnscaledTime:
-        a.Step(unscaled);
+        a.Step(unscaled, clips.Generation());
         break;
       case AnimatorUpdateMode::AnimatePhysics:
         break;
@@ -26,8 +28,9 @@ void AnimationSystem::Animate(float dt) {
 }
 
 void AnimationSystem::FixedStep(float dt) {
+  const AnimationClipLibrary& clips = AnimationClips(game_);
   animators_.ForEach([&](Animator& a) {
-    if (a.IsActiveAndEnabled() && a.updateMode == AnimatorUpdateMode::AnimatePhysics) a.Step(dt);
+    if (a.updateMode == AnimatorUpdateMode::AnimatePhysics && a.IsActiveAndEnabled()) a.Step(dt, clips.Generation());
   });
 }
 

@@ -191,10 +191,10 @@ void Animator::Bind(AnimatorControllerPtr c) {
 void Animator::BindClips() {
   Runtime& rt = rt_.value;
   const AnimationClipLibrary& library = AnimationClips(GetGame());
-  rt.library = &library;
   rt.clipGeneration = library.Generation();
   const AnimatorController& ctl = *rt.bound;
   rt.clips.assign(ctl.layers.size(), {});
+  for (LayerRun& L : rt.layers) L.cur.known = L.next.known = false;
   for (size_t li = 0; li < ctl.layers.size(); ++li) {
     rt.clips[li].assign(ctl.layers[li].states.size(), StateClips{});
     for (size_t si = 0; si < ctl.layers[li].states.size(); ++si) {
@@ -205,6 +205,7 @@ void Animator::BindClips() {
       else if (!s.clip.empty())
         sc.clips.push_back(library.Find(s.clip));
       const AnimationClip* first = sc.clips.empty() ? nullptr : sc.clips.front().get();
+      for (const AnimationClipPtr& c : sc.clips) sc.clipEvents = sc.clipEvents || (c && !c->events.empty());
       sc.loop = s.loopAuthored || !first ? s.loop : first->loop;
       sc.length = s.lengthAuthored || !first ? s.length : first->length;
     }
@@ -492,8 +493,12 @@ Transform* Animator::GetBoneTransform(HumanBodyBones bone) {
 // ---------------------------------------------------------------- evaluation
 
 void Animator::Step(float deltaTime) {
+  if (deltaTime > 0.0f) Step(deltaTime, AnimationClips(GetGame()).Generation());
+}
+
+void Animator::Step(float deltaTime, uint32_t clipGeneration) {
   if (!(deltaTime > 0.0f) || !EnsureBound()) return;
-  if (rt_->clipGeneration != rt_->library->Generation()) BindClips();
+  if (rt_->clipGeneration != clipGeneration) BindClips();
   const double dt = static_cast<double>(deltaTime) * std::max(0.0f, speed);
   if (!(dt > 0.0)) return;
   StepContext ctx{Handle<Animator>(this), rt_->bound.get(), {}, rt_->generation};
@@ -578,13 +583,23 @@ bool Animator::Flush(StepContext& ctx, int layer, bool next) {
 bool Animator::Advance(StepContext& ctx, int layer, bool next, double dt) {
   StateRun& run = next ? rt_->layers[layer].next : rt_->layers[layer].cur;
   const AnimatorState& s = ctx.controller->layers[layer].states[run.state];
+  if (!run.known) Learn(layer, run);
   run.prevTime = run.time;
-  run.time += dt * RateOf(s) / LengthOf(layer, run.state);
+  run.time += dt * RateOf(s) / (run.fixedLength ? run.length : LengthOf(layer, run.state));
   run.prevInclusive = run.fresh;
   run.fresh = false;
   const int state = run.state;
   const double from = run.prevTime, to = run.time;
-  return to > from ? FireRange(ctx, layer, state, from, to, false) : true;
+  return to > from && !run.silent ? FireRange(ctx, layer, state, from, to, false) : true;
+}
+
+void Animator::Learn(int layer, StateRun& run) const {
+  const AnimatorState& s = rt_->bound->layers[layer].states[run.state];
+  const StateClips& sc = StateClipsOf(layer, run.state);
+  run.known = true;
+  run.fixedLength = s.lengthAuthored || s.blend.Empty();
+  run.length = sc.length;
+  run.silent = s.events.empty() && !sc.clipEvents;
 }
 
 bool Animator::FireRange(StepContext& ctx, int layer, int state, double from, double to, bool inclusive) {
@@ -596,7 +611,7 @@ bool Animator::FireRange(StepContext& ctx, int layer, int state, double from, do
   if (!s.events.empty() &&
       !FireList(ctx, s.events, LengthOf(layer, state), loop, from, to, inclusive, s.clip.empty() ? s.name : s.clip))
     return false;
-  if (sc.clips.empty()) return true;
+  if (!sc.clipEvents) return true;
   // The clips' own events, at their times within each clip; a blend fires those of the motions
   // that show.
   BlendPick pick;

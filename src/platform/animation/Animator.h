@@ -23,7 +23,6 @@
 
 namespace bh {
 
-class AnimationClipLibrary;
 class Transform;
 
 enum class AnimatorUpdateMode {
@@ -230,6 +229,8 @@ class Animator final : public Component {
   /// Advances the machine by 'deltaTime' seconds of its clock (the AnimationSystem calls this with
   /// the frame's time for the update mode). Zero or less: frozen, nothing happens.
   void Step(float deltaTime);
+  /// The same, given the generation of the game's clip library (read once for every animator).
+  void Step(float deltaTime, uint32_t clipGeneration);
 
  private:
   struct ParamValue {
@@ -244,6 +245,12 @@ class Animator final : public Component {
     bool entryPending = false;
     bool fresh = false;          // not advanced since entered
     bool prevInclusive = false;  // the last advance started at the entry point
+    // What the state's clips give every frame alike, taken on the first advance: the length of
+    // a state that is not a blend, and whether it has no events at all.
+    bool known = false;
+    bool fixedLength = false;
+    bool silent = false;
+    double length = 1.0;
   };
   struct PendingPlay {
     bool active = false;
@@ -270,6 +277,8 @@ class Animator final : public Component {
     /// The state's clip, or one per blend motion; null where the library has no such clip.
     std::vector<AnimationClipPtr> clips;
     bool loop = false;
+    /// Some clip here has events of its own.
+    bool clipEvents = false;
     /// Seconds, for a state that is not a blend (a blend's length follows its weights).
     double length = 1.0;
   };
@@ -278,7 +287,6 @@ class Animator final : public Component {
     /// [layer][state]
     std::vector<std::vector<StateClips>> clips;
     uint32_t clipGeneration = 0;
-    const AnimationClipLibrary* library = nullptr;
     std::string boundName;
     std::vector<ParamValue> params;
     std::vector<LayerRun> layers;
@@ -329,6 +337,8 @@ class Animator final : public Component {
   const StateClips& StateClipsOf(int layer, int state) const { return rt_->clips[layer][state]; }
   /// Seconds of one pass of the state, with a blend's current weights.
   double LengthOf(int layer, int state) const;
+  /// Fills the run's per-state facts from its state and clips.
+  void Learn(int layer, StateRun& run) const;
   bool LoopOf(int layer, int state) const { return StateClipsOf(layer, state).loop; }
   /// A blend's two motions around the parameter's value and the share of the second.
   struct BlendPick {

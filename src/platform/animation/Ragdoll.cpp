@@ -73,6 +73,8 @@ constexpr RagdollPartSpec kParts[] = {
 constexpr float kDrag = 0.1f, kAngularDrag = 2.0f;
 // Game seconds after the fall begins from which a ragdoll that still creeps is stopped anyway.
 constexpr float kPatientSeconds = 3.0f;
+// How often within a settling window the bodies' poses are noted.
+constexpr int kSnapshotsPerWindow = 5;
 
 std::string BoneName(const char* part) { return std::string(kPrefix) + part; }
 
@@ -159,6 +161,7 @@ void Ragdoll::Build() {
       if (auto* j = body->GetComponent<CharacterJoint>()) j->IsActive();
   for (const Part& p : rt.parts)
     if (Rigidbody* body = p.body.Get()) body->SetEnabled(false);
+  rt.nodesBuilt = false;  // tracking may have begun before the parts were made
 }
 
 bool Ragdoll::BuildPart(const RagdollPartSpec& spec, Transform& root, int bodyLayer) {
@@ -307,7 +310,7 @@ void Ragdoll::LetGo() {
   rt.activated = true;
   rt.settled = false;
   rt.activeSeconds = 0.0f;
-  rt.window.clear();
+  rt.snapshots.clear();
   // The bodies join the world where the bones are shown now (as dynamic bodies, whoever let go).
   for (Part& p : rt.parts)
     if (Rigidbody* b = p.body.Get()) {
@@ -335,6 +338,7 @@ void Ragdoll::LetGo() {
     for (size_t j = i + 1; j < own.size(); ++j)
       if (own[i]->GetBounds().Intersects(own[j]->GetBounds())) world.IgnoreCollision(own[i], own[j]);
   // Each body carries on with its bone's motion over the last frame (on top of any push given already).
+  WorkOutTrackedPoses();
   for (Part& p : rt.parts)
     if (Rigidbody* b = p.body.Get(); b && p.tracked) {
       p.velocity = (p.lastPosition - p.previousPosition) / p.lastDt;
@@ -390,19 +394,96 @@ void Ragdoll::FollowBones(float dt) {
   if (!rt.settled) BonesFollowBodies();
 }
 
-// Remembers the bones' poses of the last two frames; their speeds are worked out only when needed.
-void Ragdoll::TrackBones(float dt) {
-  if (!(dt > 0.0f)) return;
-  for (Part& p : rt_->parts) {
+// Lists the transforms from the object down to each part's bone, parents first.
+void Ragdoll::BuildTrackedNodes() {
+  Runtime& rt = rt_.value;
+  rt.nodes.clear();
+  rt.nodesBuilt = true;
+  rt.framesSeen = 0;
+  Transform* root = GetTransform();
+  std::vector<Transform*> path;
+  for (Part& p : rt.parts) {
+    p.node = -1;
     Transform* bone = p.bone.Get();
     if (!bone) continue;
-    p.previousPosition = p.lastPosition;
-    p.previousRotation = p.lastRotation;
-    p.lastPosition = bone->GetPosition();
-    p.lastRotation = bone->GetRotation();
-    p.lastDt = dt;
-    p.tracked = p.seen;
-    p.seen = true;
+    path.clear();
+    Transform* t = bone;
+    for (; t && t != root; t = t->GetParent()) path.push_back(t);
+    if (!t) continue;  // no longer under the object
+    int parentNode = -1;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+      int found = -1;
+      for (int i = 0; i < static_cast<int>(rt.nodes.size()) && found < 0; ++i)
+        if (rt.nodes[i].transform.Get() == *it) found = i;
+      if (found < 0) {
+        found = static_cast<int>(rt.nodes.size());
+        rt.nodes.push_back({Handle<Transform>(*it), (*it)->GetParent(), parentNode});
+      }
+      parentNode = found;
+    }
+    p.node = parentNode;
+  }
+}
+
+// Notes the bones' local poses of this frame; see TrackedNode.
+void Ragdoll::TrackBones(float dt) {
+  if (!(dt > 0.0f)) return;
+  Runtime& rt = rt_.value;
+  if (!rt.nodesBuilt) BuildTrackedNodes();
+  // A bone gone or moved elsewhere in the skeleton: the list is made again and tracking restarts.
+  bool changed = false;
+  for (const Runtime::TrackedNode& n : rt.nodes) {
+    const Transform* t = n.transform.Get();
+    changed = changed || !t || t->GetParent() != n.parent;
+  }
+  if (changed) BuildTrackedNodes();
+  rt.lastFrame ^= 1;
+  Runtime::TrackedFrame& f = rt.frames[rt.lastFrame];
+  const Transform* root = GetTransform();
+  f.rootMatrix = root->LocalToWorldMatrix();
+  f.rootRotation = root->GetRotation();
+  f.dt = dt;
+  f.locals.resize(rt.nodes.size());
+  for (size_t i = 0; i < rt.nodes.size(); ++i) {
+    const Transform* t = rt.nodes[i].transform.Get();
+    f.locals[i] = {t->GetLocalPosition(), t->GetLocalRotation(), t->GetLocalScale()};
+  }
+  rt.framesSeen = std::min(rt.framesSeen + 1, 2);
+}
+
+// The parts' world poses at the end of the last two frames, from the noted local poses the way
+// the transforms themselves compose them.
+void Ragdoll::WorkOutTrackedPoses() {
+  Runtime& rt = rt_.value;
+  const int count = static_cast<int>(rt.nodes.size());
+  struct World {
+    Matrix4x4 matrix;
+    Quaternion rotation;
+    Vector3 position;
+  };
+  std::vector<World> world[2];
+  for (int k = 0; k < 2 && k < rt.framesSeen; ++k) {
+    const Runtime::TrackedFrame& f = rt.frames[k == 0 ? rt.lastFrame : rt.lastFrame ^ 1];
+    world[k].resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const Runtime::LocalPose& l = f.locals[i];
+      const int up = rt.nodes[i].parentNode;
+      const Matrix4x4& parentMatrix = up < 0 ? f.rootMatrix : world[k][up].matrix;
+      const Quaternion parentRotation = up < 0 ? f.rootRotation : world[k][up].rotation;
+      World& w = world[k][i];
+      w.matrix = parentMatrix * Matrix4x4::TRS(l.position, l.rotation, l.scale);
+      w.rotation = Quaternion::Normalize(parentRotation * l.rotation);
+      w.position = parentMatrix.MultiplyPoint3x4(l.position);
+    }
+  }
+  for (Part& p : rt.parts) {
+    p.tracked = rt.framesSeen == 2 && p.node >= 0;
+    if (!p.tracked) continue;
+    p.lastPosition = world[0][p.node].position;
+    p.lastRotation = world[0][p.node].rotation;
+    p.previousPosition = world[1][p.node].position;
+    p.previousRotation = world[1][p.node].rotation;
+    p.lastDt = rt.frames[rt.lastFrame].dt;
   }
 }
 
@@ -426,8 +507,10 @@ void Ragdoll::BonesFollowBodies() {
 void Ragdoll::FixedUpdate() {
   Runtime& rt = rt_.value;
   if (!rt.activated) return;
-  rt.activeSeconds += GetGame().Time().fixedDeltaTime;
-  std::vector<Rigidbody*> bodies;
+  const float step = GetGame().Time().fixedDeltaTime;
+  rt.activeSeconds += step;
+  std::vector<Rigidbody*>& bodies = rt.bodies;
+  bodies.clear();
   for (Part& p : rt.parts)
     if (Rigidbody* b = p.body.Get()) bodies.push_back(b);
   if (Rigidbody* gun = rt.weaponBody.Get()) bodies.push_back(gun);
@@ -436,30 +519,48 @@ void Ragdoll::FixedUpdate() {
     if (std::all_of(bodies.begin(), bodies.end(), [](Rigidbody* b) { return b->IsSleeping() || b->isKinematic; }))
       return;
     rt.settled = false;
-    rt.window.clear();
+    rt.snapshots.clear();
+  }
+  // A body came or went (the weapon dropped, a part destroyed): the poses no longer compare.
+  if (!rt.snapshots.empty() && rt.snapshots.back().poses.size() != bodies.size()) rt.snapshots.clear();
+  const float window = std::max(settleSeconds, step);
+  const float every = window / static_cast<float>(kSnapshotsPerWindow);
+  const float slack = step * 0.5f;  // steps are whole; times are sums of them
+  if (!rt.snapshots.empty() && rt.activeSeconds - rt.snapshots.back().at < every - slack) return;
+
+  Runtime::Snapshot now;
+  now.at = rt.activeSeconds;
+  now.poses.reserve(bodies.size());
+  for (Rigidbody* b : bodies) now.poses.push_back({b->GetTransform()->GetPosition(), b->GetTransform()->GetRotation()});
+  // The latest snapshot at least a window old is what this one is measured against; older ones
+  // are of no more use.
+  int from = -1;
+  for (int i = 0; i < static_cast<int>(rt.snapshots.size()); ++i)
+    if (now.at - rt.snapshots[i].at >= window - slack) from = i;
+  if (from > 0) rt.snapshots.erase(rt.snapshots.begin(), rt.snapshots.begin() + from);
+  if (from < 0) {
+    rt.snapshots.push_back(std::move(now));
+    return;
   }
   // Bodies resting on their joint limits tremble and creep a little; what counts is how far each
   // one got over the whole window.
-  auto restart = [&] {
-    rt.window.clear();
-    for (Rigidbody* b : bodies)
-      rt.window.push_back({b->GetTransform()->GetPosition(), b->GetTransform()->GetRotation()});
-    rt.windowSeconds = 0.0f;
-  };
-  if (rt.window.size() != bodies.size()) return restart();
-  rt.windowSeconds += GetGame().Time().fixedDeltaTime;
-  if (rt.windowSeconds < settleSeconds) return;
+  const Runtime::Snapshot& then = rt.snapshots.front();
+  const float span = now.at - then.at;
   float worst = 0.0f;
   for (size_t i = 0; i < bodies.size(); ++i) {
     const Transform* t = bodies[i]->GetTransform();
-    const float moved = Vector3::Distance(t->GetPosition(), rt.window[i].position) / rt.windowSeconds;
-    const float turned = Quaternion::Angle(t->GetRotation(), rt.window[i].rotation) * Mathf::Deg2Rad / rt.windowSeconds;
+    const float moved = Vector3::Distance(t->GetPosition(), then.poses[i].position) / span;
+    const float turned = Quaternion::Angle(t->GetRotation(), then.poses[i].rotation) * Mathf::Deg2Rad / span;
     worst = std::max({worst, moved / std::max(settleSpeed, 1e-4f), turned / std::max(settleAngularSpeed, 1e-4f)});
   }
   // A body still creeping a few seconds after the fall is let come to rest all the same: the
   // allowance grows by the settling speeds every second past kPatientSeconds.
   const float allowance = 1.0f + std::max(0.0f, rt.activeSeconds - kPatientSeconds);
-  if (worst > allowance) return restart();
+  if (worst > allowance) {
+    rt.snapshots.push_back(std::move(now));
+    return;
+  }
+  rt.snapshots.clear();
   for (Rigidbody* b : bodies) b->Sleep();
   BonesFollowBodies();
   rt.settled = true;

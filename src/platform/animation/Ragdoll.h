@@ -74,11 +74,14 @@ class Ragdoll final : public Component {
     /// Velocities of the bone over the last frame before the ragdoll was let go (world, m/s and rad/s).
     Vector3 velocity;
     Vector3 angularVelocity;
-    /// The bone's world pose at the end of the last two frames.
+    /// The bone's world pose at the end of the last two frames before the ragdoll was let go
+    /// (worked out when it is let go).
     Vector3 lastPosition, previousPosition;
     Quaternion lastRotation, previousRotation;
     float lastDt = 0.0f;
-    bool seen = false, tracked = false;
+    bool tracked = false;
+    /// Where the bone is among the tracked bones (-1: not tracked).
+    int node = -1;
   };
   /// The parts built, parents first (empty before Start or when the skeleton lacks its hips).
   const std::vector<Part>& Parts() const { return rt_->parts; }
@@ -103,10 +106,42 @@ class Ragdoll final : public Component {
       Vector3 position;
       Quaternion rotation;
     };
-    std::vector<Pose> window;  // the bodies' poses when the current settling window began
-    float windowSeconds = 0.0f;
-    float activeSeconds = 0.0f;  // since the ragdoll was let go
+    // The bodies' poses taken a few times per settling window, oldest first, so that a ragdoll
+    // comes to rest as soon as its last 'settleSeconds' were still, not at the end of a fixed window.
+    struct Snapshot {
+      float at = 0.0f;  // activeSeconds when taken
+      std::vector<Pose> poses;
+    };
+    std::vector<Snapshot> snapshots;
+    std::vector<Rigidbody*> bodies;  // this step's bodies (kept to spare an allocation per step)
+    float activeSeconds = 0.0f;      // since the ragdoll was let go
     int systemSlot = -1;
+
+    // While the animation poses the bones, the local poses of every bone from the object down to
+    // the parts' bones are noted each frame (the last two frames); the world poses the bodies start
+    // from are worked out from them only when the ragdoll is let go, so that a living character
+    // does not bring its skeleton's world poses up to date every frame for this.
+    struct TrackedNode {
+      Handle<Transform> transform;
+      const Transform* parent = nullptr;  // as found when the list was made
+      int parentNode = -1;                // -1: the ragdoll's own object
+    };
+    struct LocalPose {
+      Vector3 position;
+      Quaternion rotation;
+      Vector3 scale;
+    };
+    struct TrackedFrame {
+      Matrix4x4 rootMatrix;  // the object's local-to-world matrix and rotation
+      Quaternion rootRotation;
+      std::vector<LocalPose> locals;  // by node
+      float dt = 0.0f;
+    };
+    std::vector<TrackedNode> nodes;
+    bool nodesBuilt = false;
+    TrackedFrame frames[2];
+    int lastFrame = 0;   // index of the latest frame in 'frames'
+    int framesSeen = 0;  // frames noted since the list was made (counts to 2)
   };
   void Build();
   bool BuildPart(const struct RagdollPartSpec& spec, Transform& root, int bodyLayer);
@@ -115,6 +150,8 @@ class Ragdoll final : public Component {
   bool IsPartCollider(const Collider* c) const;
   void SwitchOffAnimation();
   void TrackBones(float dt);
+  void BuildTrackedNodes();
+  void WorkOutTrackedPoses();
   void BonesFollowBodies();
   Part* Find(const std::string& name);
   FreshOnCopy<Runtime> rt_;

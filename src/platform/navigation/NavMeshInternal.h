@@ -60,6 +60,17 @@ struct NavAgentRuntime {
     dtPolyRef foundOn = 0;
     int age = 0;
   } corners;
+  /// The straight path of the last full corner search (past the corners already reached), the
+  /// corridor and end it was found along: a search near the first corner that comes back to one
+  /// of these corners, along the rest of the same corridor, goes on exactly as it went then.
+  struct FoundPath {
+    bool valid = false;
+    std::vector<float> verts;
+    std::vector<unsigned char> flags;
+    std::vector<dtPolyRef> refs;
+    std::vector<dtPolyRef> corridor;
+    float target[3] = {};
+  } found;
   /// The polygon the agent last stepped inside, as that step needs it: its outline and, when
   /// the polygon's surface is level, the height of the whole of it.
   struct Ground {
@@ -152,8 +163,14 @@ struct NavMeshSystem::Impl {
   bool BeginPlan(detail::NavAgentRuntime& rt);
   void FinishPlan(detail::NavAgentRuntime& rt, dtStatus searchStatus);
   /// Corners from 'from' along the agent's corridor into the scratch, and the path length
-  /// through them; false when the corridor is no longer valid.
-  bool FindCorners(detail::NavAgentRuntime& rt, Vector3 from, float& remaining);
+  /// through them; false when the corridor is no longer valid. 'reuse' lets the search take
+  /// the corners beyond the first from rt.found when they are sure to be the same.
+  bool FindCorners(detail::NavAgentRuntime& rt, Vector3 from, float& remaining, bool reuse = false);
+  /// Detour's straight path from 'from' into the scratch (count in n) by its first corner and
+  /// the rest of rt.found; false (the scratch undefined) when that rest may differ.
+  bool StraightPathByFound(detail::NavAgentRuntime& rt, Vector3 from, int& n, dtStatus& st);
+  /// Keeps rt.found as the straight path in the scratch, for the next search to reuse.
+  void KeepFound(detail::NavAgentRuntime& rt, dtStatus st);
   /// Keeps rt.corners current: found again when the corridor changed, the agent entered
   /// another polygon, came near its first corner, or after a few frames; false when the
   /// corridor is no longer valid.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/Game.h"
 #include "platform/navigation/NavMeshBuildCache.h"
@@ -171,6 +172,7 @@ void NavMeshSystem::Impl::InstallMesh(dtNavMesh* newMesh) {
     rt->velocity = rt->desiredVelocity = Vector3::zero();
     rt->corridor.reset(0, Arr3(rt->position));
     rt->corners.valid = false;
+    rt->found.valid = false;
     rt->ground.ref = 0;
     if (mesh) Place(*rt);
   }
@@ -569,14 +571,18 @@ void NavMeshSystem::Impl::FinishPlan(NavAgentRuntime& rt, dtStatus searchStatus)
   if (UpdateCorners(rt) && rt.corners.total > 0) rt.steeringTarget = rt.corners.first;
 }
 
-bool NavMeshSystem::Impl::FindCorners(NavAgentRuntime& rt, Vector3 from, float& remaining) {
+bool NavMeshSystem::Impl::FindCorners(NavAgentRuntime& rt, Vector3 from, float& remaining, bool reuse) {
   cornerCount = 0;
   int n = 0;
-  const dtStatus st = StraightInsidePolygon(rt, from, n)
-                          ? DT_SUCCESS
-                          : query->findStraightPath(Arr3(from), rt.corridor.getTarget(), rt.corridor.getPath(),
-                                                    rt.corridor.getPathCount(), cornerVerts, cornerFlags, cornerRefs,
-                                                    &n, kMaxCorners, 0);
+  dtStatus st = DT_SUCCESS;
+  if (!StraightInsidePolygon(rt, from, n) && !(reuse && StraightPathByFound(rt, from, n, st))) {
+    st = query->findStraightPath(Arr3(from), rt.corridor.getTarget(), rt.corridor.getPath(), rt.corridor.getPathCount(),
+                                 cornerVerts, cornerFlags, cornerRefs, &n, kMaxCorners, 0);
+    if (!dtStatusFailed(st)) {
+      cornerCount = n;
+      KeepFound(rt, st);
+    }
+  }
   if (dtStatusFailed(st)) return false;
   // Drop corners already reached (the first is the start itself); a link's start is kept, the
   // agent must stand on it to cross.
@@ -605,6 +611,56 @@ bool NavMeshSystem::Impl::FindCorners(NavAgentRuntime& rt, Vector3 from, float& 
     sum += Vector3::Distance(prev, FromArray(rt.corridor.getTarget()));
   remaining = sum;
   return true;
+}
+
+bool NavMeshSystem::Impl::StraightPathByFound(NavAgentRuntime& rt, Vector3 from, int& n, dtStatus& st) {
+  NavAgentRuntime::FoundPath& f = rt.found;
+  const dtPolyRef* path = rt.corridor.getPath();
+  const int count = rt.corridor.getPathCount();
+  const int kept = static_cast<int>(f.corridor.size());
+  if (!f.valid || count > kept || std::memcmp(rt.corridor.getTarget(), f.target, sizeof f.target) != 0 ||
+      !std::equal(path, path + count, f.corridor.end() - count))
+    return false;
+  // The start and the first corner only. Detour's search after a corner depends on nothing
+  // but that corner, the polygon after it (its ref) and the corridor from there on, so when
+  // those match a corner found before, the rest of the path is the rest found then.
+  const dtStatus head = query->findStraightPath(Arr3(from), rt.corridor.getTarget(), path, count, cornerVerts,
+                                                cornerFlags, cornerRefs, &n, 2, 0);
+  if (dtStatusFailed(head) || dtStatusDetail(head, DT_PARTIAL_RESULT)) return false;
+  if (!dtStatusDetail(head, DT_BUFFER_TOO_SMALL) || (cornerFlags[n - 1] & DT_STRAIGHTPATH_END)) {
+    st = DT_SUCCESS;  // the whole path, as a search with room for more would give it
+    return true;
+  }
+  const float* corner = &cornerVerts[(n - 1) * 3];
+  const dtPolyRef ref = cornerRefs[n - 1];
+  // The ref must name one place along both corridors.
+  if (std::count(path, path + count, ref) != 1 || std::count(f.corridor.begin(), f.corridor.end(), ref) != 1)
+    return false;
+  const int found = static_cast<int>(f.refs.size());
+  int j = 1;  // past the start
+  while (j < found && !(f.refs[j] == ref && f.flags[j] == cornerFlags[n - 1] &&
+                        std::memcmp(&f.verts[j * 3], corner, sizeof(float) * 3) == 0))
+    ++j;
+  if (j == found || n + (found - j - 1) >= kMaxCorners) return false;
+  for (int i = j + 1; i < found; ++i, ++n) {
+    dtVcopy(&cornerVerts[n * 3], &f.verts[i * 3]);
+    cornerFlags[n] = f.flags[i];
+    cornerRefs[n] = f.refs[i];
+  }
+  st = DT_SUCCESS;
+  return true;
+}
+
+void NavMeshSystem::Impl::KeepFound(NavAgentRuntime& rt, dtStatus st) {
+  NavAgentRuntime::FoundPath& f = rt.found;
+  // A path cut short by the buffer or by a bad polygon is not kept.
+  f.valid = st == DT_SUCCESS && rt.corridor.getPathCount() > 1;
+  if (!f.valid) return;
+  f.verts.assign(cornerVerts, cornerVerts + cornerCount * 3);
+  f.flags.assign(cornerFlags, cornerFlags + cornerCount);
+  f.refs.assign(cornerRefs, cornerRefs + cornerCount);
+  f.corridor.assign(rt.corridor.getPath(), rt.corridor.getPath() + rt.corridor.getPathCount());
+  dtVcopy(f.target, rt.corridor.getTarget());
 }
 
 bool NavMeshSystem::Impl::StraightInsidePolygon(NavAgentRuntime& rt, Vector3 from, int& n) {
@@ -642,8 +698,11 @@ bool NavMeshSystem::Impl::UpdateCorners(NavAgentRuntime& rt) {
     rt.remaining = Vector3::Distance(rt.position, k.first) + k.lengthFromFirst;
     return true;
   }
+  // Near the first corner the search runs every frame; what it found before stays good for
+  // as long as nothing invalidated the corners since.
+  const bool reuse = k.valid;
   k.valid = false;
-  if (!FindCorners(rt, rt.position, rt.remaining)) return false;
+  if (!FindCorners(rt, rt.position, rt.remaining, reuse)) return false;
   k.valid = true;
   k.total = cornerCount;
   k.firstLink = -1;

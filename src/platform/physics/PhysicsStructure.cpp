@@ -750,6 +750,7 @@ void PhysicsWorldImpl::SyncPoses() {
     layersRevision = layers.revision;
     CleanAllPairs();
   }
+  bool rebuild = false;
   for (size_t i = 0; i < colliders.size(); ++i) {
     if (i < quiet.size() && quiet[i]) continue;
     ColliderProxy* p = colliders[i].get();
@@ -806,11 +807,13 @@ void PhysicsWorldImpl::SyncPoses() {
         if (p->object)
           p->localToBody = rel;  // a trigger just follows at its new place
         else
-          p->body->needsRebuild = true;
+          rebuild = p->body->needsRebuild = true;
       }
     }
   }
-  structureDirty = true;
+  // Only a collider that moved on its body makes work here: a world with nothing to build (the
+  // joints of living characters' ragdolls waiting outside it, say) is not searched every step.
+  if (rebuild) structureDirty = true;
   Flush();
   for (auto& b : bodies) {
     if (!b->built || !b->inWorld) continue;

@@ -80,6 +80,12 @@ class WeaponShopTest : public ::testing::Test {
     GameObject* g = session->Find("Menu:Weapon Shop Panel/" + path);
     return g && g->ActiveInHierarchy();
   }
+  // The price tag on a weapon's card.
+  std::string Tag(int index) const {
+    for (Text* t : shop->weapons[index].button->GetComponentsInChildren<Text>(true))
+      if (t->GetGameObject()->GetName() == "Tag") return t->text;
+    return "(no tag)";
+  }
   bool ShownHandle(const Handle<Button>& b) const { return b && b->GetGameObject()->ActiveInHierarchy(); }
   BuyButtons ShownBuyButtons() const {
     return {ShownHandle(shop->buyWithCashButton), ShownHandle(shop->buyWithGoldButton),
@@ -164,6 +170,8 @@ TEST_P(WeaponShopPurchaseTest, BuysAtExactlyThePriceAndNotOneShort) {
     EXPECT_EQ(analytics->events, (std::vector<std::string>{(c.withGold ? "BuyWeaponWithGold_" : "BuyWeaponWithCash_") +
                                                            std::to_string(c.weapon)}));
     EXPECT_EQ(shop->CashText->text, "CASH " + std::to_string(DataController::Cash()));
+    const char* counter = c.withGold ? "Menu:Canvas/Upper Bar/Gold/Value" : "Menu:Canvas/Upper Bar/Cash/Value";
+    EXPECT_EQ(session->FindComponent<Text>(counter)->text, std::to_string(balance)) << "the menu's top bar too";
   } else {
     EXPECT_EQ(balance, c.balance) << "nothing is deducted";
     EXPECT_NE(shop->weapons[c.weapon].lockType, WeaponLockType::none);
@@ -180,6 +188,7 @@ TEST_P(WeaponShopPurchaseTest, BuysAtExactlyThePriceAndNotOneShort) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, WeaponShopPurchaseTest,
                          ::testing::Values(PurchaseCase{"CashAtThePrice", kPumpShotgun, false, 250, true},
+                                           PurchaseCase{"CashAboveThePrice", kPumpShotgun, false, 300, true},
                                            PurchaseCase{"CashOneShort", kPumpShotgun, false, 249, false},
                                            PurchaseCase{"GoldAtThePrice", kBattleRifle, true, 20, true},
                                            PurchaseCase{"GoldOneShort", kBattleRifle, true, 19, false}),
@@ -250,10 +259,14 @@ TEST_F(WeaponShopTest, EquippingWritesTheWeaponsOwnSlotAndALockedWeaponIsRefused
   EXPECT_EQ(DataController::EquippedWeaponIndexSlot1(), kRifle);
 
   shop->BuyWithCash();
+  EXPECT_EQ(Tag(kPumpShotgun), "OWNED");
   Press("Menu:Weapon Shop Panel/Equip Button");
   EXPECT_EQ(DataController::EquippedWeaponIndexSlot2(), kPumpShotgun);
   EXPECT_EQ(DataController::EquippedWeaponIndexSlot1(), kRifle) << "slot 1 keeps its weapon";
   EXPECT_FALSE(shop->equipButton->interactable);
+  EXPECT_EQ(Tag(kPumpShotgun), "EQUIPPED IN SLOT 2");
+  EXPECT_EQ(Tag(kRifle), "EQUIPPED IN SLOT 1");
+  EXPECT_EQ(Tag(kCarbine), "CASH 400");
 }
 
 TEST_F(WeaponShopTest, SelectingALockedWeaponLeavesTheLastUnlockedCardMarked) {
@@ -283,8 +296,9 @@ TEST_F(WeaponShopTest, AnAdUnlocksTheSelectedWeaponASecondAfterTheRewardAndNothi
   ASSERT_NO_FATAL_FAILURE(OpenShop());
   shop->SelectWeapon(kCombatShotgun);
   Press("Menu:Weapon Shop Panel/Watch Ad Button");
+  EXPECT_TRUE(session->Find("Menu:Canvas/No Ad Notice")->ActiveInHierarchy()) << "the menu says there is no ad";
   session->StepSeconds(2);
-  EXPECT_FALSE(DataController::GetWeaponUnlocked(kCombatShotgun)) << "no ad manager: nothing happens";
+  EXPECT_FALSE(DataController::GetWeaponUnlocked(kCombatShotgun)) << "no ad manager: nothing is unlocked";
 
   ScriptedAds* ads = session->GetGame().CreateGameObject("Ads")->AddComponent<ScriptedAds>();
   ads->completes = false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -220,6 +221,69 @@ class Runner : public Component {
     GetTransform()->SetPosition(GetTransform()->GetPosition() + velocity * GetGame().Time().deltaTime);
   }
 };
+
+// The bodies are moved by hand (held kinematic, 10 m/s) for 1.5 s and then left still: the ragdoll counts
+// as settled once they have been still for its settling window, whenever that window began.
+TEST(RagdollTest, ComesToRestOneSettlingWindowAfterTheBodiesStop) {
+  auto game = MakeRagdollGame();
+  Soldier s = MakeSoldier(*game);
+  game->Step(2);
+  s.ragdoll->Activate();
+  game->Frame();
+  std::vector<Rigidbody*> bodies;
+  for (const Ragdoll::Part& p : s.ragdoll->Parts()) bodies.push_back(p.body.Get());
+  bodies.push_back(s.ragdoll->WeaponBody());
+  for (Rigidbody* b : bodies) {
+    ASSERT_NE(b, nullptr);
+    b->isKinematic = true;
+  }
+  float stoppedAt = -1.0f, settledAt = -1.0f;
+  for (int i = 0; i < 250 && settledAt < 0.0f; ++i) {
+    const float t = static_cast<float>(i) * 0.02f;
+    if (t < 1.5f) {
+      for (Rigidbody* b : bodies)
+        b->GetTransform()->SetPosition(b->GetTransform()->GetPosition() + Vector3{0, 0, 0.2f});
+    } else if (stoppedAt < 0.0f) {
+      stoppedAt = t;
+    }
+    game->Frame();
+    if (s.ragdoll->IsSettled()) settledAt = t;
+  }
+  ASSERT_GE(stoppedAt, 0.0f);
+  ASSERT_GE(settledAt, 0.0f) << "never came to rest";
+  const float still = settledAt - stoppedAt;
+  EXPECT_GE(still, s.ragdoll->settleSeconds - 0.05f) << "at rest before a whole window was still";
+  EXPECT_LE(still, s.ragdoll->settleSeconds + 0.3f) << "kept waiting after the bodies had stopped";
+}
+
+// Makes a running soldier from its first Update, as a wave spawning its enemies does: his
+// ragdoll follows the bones from that frame on, before its own Start has built the bodies.
+class RunnerSpawner : public Component {
+  BH_COMPONENT(RunnerSpawner, Component)
+
+ public:
+  Soldier made;
+  void Update() override {
+    if (made.ragdoll) return;
+    made = MakeSoldier(GetGame(), {3, 0, 0}, "Spawned");
+    made.skeleton.root->AddComponent<Runner>()->velocity = {0, 0, 4};
+  }
+};
+
+TEST(RagdollTest, ASoldierMadeInTheMiddleOfAFrameAlsoFallsWithTheSpeedOfHisBones) {
+  auto game = MakeRagdollGame();
+  auto* spawner = game->CreateGameObject("Wave")->AddComponent<RunnerSpawner>();
+  game->Step(10);
+  Soldier& s = spawner->made;
+  ASSERT_NE(s.ragdoll, nullptr);
+  s.ragdoll->Activate();
+  s.skeleton.root->GetComponent<Runner>()->SetEnabled(false);
+  game->Frame();
+  for (const char* bone : kPartBones) {
+    const Vector3 v = s.ragdoll->BodyOf(std::string("mixamorig:") + bone)->GetVelocity();
+    EXPECT_NEAR(v.z, 4.0f, 0.6f) << bone << " " << Show(v);
+  }
+}
 
 TEST(RagdollTest, BodiesCarryOnWithTheSpeedTheAnimatedBonesHadAndTheWeaponDropsOnItsOwn) {
   auto game = MakeRagdollGame();

@@ -118,6 +118,49 @@ TEST(NavMeshAgentTest, RemainingDistanceAndSteeringFollowTheLivePathEveryFrameOf
   EXPECT_LT(Flat(agent->GetTransform()->GetPosition(), {6, 0, 10}), 0.05f);
 }
 
+// Two agents meet at the zigzag's gaps and push each other about near the corners they round;
+// each still steers by, and counts the length of, the path found afresh from where it stands.
+TEST(NavMeshAgentTest, AgentsPushedAboutNearTheirCornersStillFollowTheLivePath) {
+  NavWorld w;
+  w.Ground(30.0f);
+  w.Box("wall A", {-3, 1, -4}, {14, 2, 1});
+  w.Box("wall B", {3, 1, 4}, {14, 2, 1});
+  ASSERT_TRUE(w.Build());
+  struct Walker {
+    Vector3 from, to;
+    NavMeshAgent* agent = nullptr;
+  } walkers[] = {{{-6, 0, -10}, {6, 0, 10}}, {{6, 0, 10}, {-6, 0, -10}}};
+  for (Walker& k : walkers)
+    k.agent = w.Agent(k.from, [](NavMeshAgent& a) {
+      a.acceleration = 4.0f;
+      a.obstacleAvoidanceType = ObstacleAvoidanceType::HighQualityObstacleAvoidance;
+    });
+  w.game.Frame();
+  for (Walker& k : walkers) ASSERT_TRUE(k.agent->SetDestination(k.to));
+  int nearCorner = 0;
+  float worst = 0.0f;
+  const int frames = w.StepUntil([&] {
+    bool walking = false;
+    for (Walker& k : walkers) {
+      NavMeshAgent* a = k.agent;
+      if (a->PathPending() || !a->HasPath()) {
+        walking = walking || a->PathPending();
+        continue;
+      }
+      walking = true;
+      NavMeshPath live;
+      EXPECT_TRUE(a->GetPath(live));
+      worst = std::max(worst, std::fabs(a->RemainingDistance() - live.Length()));
+      if (live.corners.size() > 2 && Flat(a->GetTransform()->GetPosition(), live.corners[1]) < 1.0f) ++nearCorner;
+    }
+    return !walking;
+  });
+  ASSERT_GT(frames, 0) << "the agents did not arrive";
+  EXPECT_GT(nearCorner, 20) << "the agents should spend frames near their corners";
+  EXPECT_LT(worst, 0.05f);
+  for (Walker& k : walkers) EXPECT_LT(Flat(k.agent->GetTransform()->GetPosition(), k.to), 0.5f);
+}
+
 // ---- arrival ------------------------------------------------------------------------------
 
 struct StopCase {
