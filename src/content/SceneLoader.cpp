@@ -368,8 +368,19 @@ bool SceneLoader::LoadSceneFile(const std::string& path, Scene& into, ContentErr
 bool SceneLoader::LoadSceneText(const std::string& text, const std::string& file, Scene& into, ContentError* error) {
   ContentError local;
   ContentError& err = error ? *error : local;
-  json doc;
-  if (!ParseJson(text, file, doc, &err)) return false;
+  auto cached = parsedScenes_.find(file);
+  if (cached == parsedScenes_.end() || cached->second.text != text) {
+    json fresh;
+    if (!ParseJson(text, file, fresh, &err)) {
+      parsedScenes_.erase(file);
+      return false;
+    }
+    cached =
+        parsedScenes_.insert_or_assign(file, ParsedScene{text, std::make_shared<const json>(std::move(fresh))}).first;
+  }
+  // Held here: loading the objects could load another scene.
+  const std::shared_ptr<const json> held = cached->second.doc;
+  const json& doc = *held;
   if (!doc.is_object()) {
     err = {file, "", "expected a scene: {\"name\": ..., \"objects\": [...]}"};
     return false;

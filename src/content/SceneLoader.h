@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -81,6 +82,13 @@ class SceneLoader {
   GameObject* templatesRoot_ = nullptr;
   std::unordered_map<std::string, Handle<GameObject>> prefabs_;
   std::unordered_set<std::string> loadingPrefabs_;
+  // The last parsed document of each scene file with the text it came from: a scene loaded
+  // again (the menu, a replayed level) with unchanged text is not parsed again.
+  struct ParsedScene {
+    std::string text;
+    std::shared_ptr<const nlohmann::json> doc;
+  };
+  std::unordered_map<std::string, ParsedScene> parsedScenes_;
 };
 
 /// Parses JSON text; false with the position of the problem when it is not valid JSON.

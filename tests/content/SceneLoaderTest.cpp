@@ -135,6 +135,34 @@ TEST_F(SceneLoaderTest, LoadsObjectsFieldsPrefabsAndReferences) {
       << "templates are not in the loaded scenes";
 }
 
+// A scene file read again with the same text is not parsed again; what is loaded must still
+// follow the text as it is now, good or bad.
+TEST_F(SceneLoaderTest, ASceneLoadedAgainFollowsItsFileAsItIsNow) {
+  const auto withReward = [](const std::string& reward) {
+    return R"({"objects": [{"name": "Level 1", "components": [{"component": "Flow", "reward": )" + reward + "}]}]}";
+  };
+  Write("scenes/Again.json", withReward("300"));
+  SceneLoader& loader = Loader();
+  const auto load = [&](const char* sceneName) -> int {
+    Scene& scene = game.CreateScene(sceneName);
+    ContentError e;
+    if (!loader.LoadScene("Again", scene, &e)) return -1;
+    const int reward = game.Find("Level 1")->GetComponent<Flow>()->reward;
+    game.UnloadScene(scene);
+    return reward;
+  };
+  EXPECT_EQ(load("first"), 300);
+  EXPECT_EQ(load("same text"), 300);
+  Write("scenes/Again.json", withReward("450"));
+  EXPECT_EQ(load("changed"), 450);
+  Write("scenes/Again.json", withReward("\"lots\""));
+  EXPECT_EQ(load("wrong type"), -1);
+  Write("scenes/Again.json", "{\"objects\": [");
+  EXPECT_EQ(load("not json"), -1);
+  Write("scenes/Again.json", withReward("300"));
+  EXPECT_EQ(load("back"), 300) << "the first text again, after a failed parse";
+}
+
 TEST_F(SceneLoaderTest, PrefabInstanceChildrenNamedLikeThePrefabsChangeThoseChildren) {
   // The soldier's inner child refers to an object of the scene, which only the scene can name.
   Write("prefabs/Soldier.json", R"({"name": "Soldier",

@@ -354,9 +354,15 @@ std::vector<Recipe> Recipes() {
 void RegisterSynthesizedClips(Game& game, ClipSynthesis when) {
   if (when == ClipSynthesis::OnFirstUse) {
     AudioClipLibrary& library = AudioClips(game);
+    // Nothing hears these clips: each is given only its length, worked out (without synthesis)
+    // when the game first plays or measures it.
     for (Recipe& r : Recipes())
-      library.RegisterDeferred(
-          r.name, [make = std::move(r.make)] { return AudioClip::FromSamples("", make(), 1, synth::kSampleRate); });
+      library.RegisterDeferred(r.name, [make = std::move(r.make), seconds = std::move(r.seconds)] {
+        if (seconds) return AudioClip::WithLength("", seconds(), 1, synth::kSampleRate);
+        const synth::LengthOnly silent;
+        const Samples frames = make();
+        return AudioClip::WithLength("", static_cast<float>(frames.size()) / synth::kSampleRate, 1, synth::kSampleRate);
+      });
     return;
   }
   const auto began = std::chrono::steady_clock::now();

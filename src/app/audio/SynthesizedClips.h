@@ -10,8 +10,8 @@ enum class ClipSynthesis {
   /// All of them now, on several threads (a window game, whose first sounds must not wait).
   AtOnce,
   /// For a game whose sound goes nowhere (headless), which reads clips' lengths, never their
-  /// samples: each clip is made when it is first played or measured, and the music beds, whose
-  /// length is known beforehand, are given only their length.
+  /// samples: every clip is known by its length only (no samples), worked out without
+  /// synthesising it when it is first played or measured.
   OnFirstUse,
 };
 

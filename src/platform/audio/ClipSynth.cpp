@@ -10,6 +10,9 @@ namespace {
 
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
+// Set while a LengthOnly lives on this thread.
+thread_local bool tLengthOnly = false;
+
 size_t SamplesFor(float seconds, int rate) {
   return static_cast<size_t>(std::max(0.0, std::round(static_cast<double>(std::max(0.0f, seconds)) * rate)));
 }
@@ -258,8 +261,12 @@ void Layer(std::vector<float>& base, const std::vector<float>& layer, float gain
   for (size_t i = 0; i < layer.size(); ++i) base[offset + i] += layer[i] * gain;
 }
 
+LengthOnly::LengthOnly() : outer_(tLengthOnly) { tLengthOnly = true; }
+LengthOnly::~LengthOnly() { tLengthOnly = outer_; }
+
 std::vector<float> Gunshot(const GunshotRecipe& recipe, int rate) {
   std::vector<float> out(SamplesFor(recipe.seconds, rate));
+  if (tLengthOnly) return out;
   NoiseSource noise(recipe.seed);
   OnePole crackFilter(recipe.crackCutoff, rate);
   OnePole bodyFilter(recipe.bodyCutoff, rate);
@@ -285,6 +292,7 @@ std::vector<float> Gunshot(const GunshotRecipe& recipe, int rate) {
 
 std::vector<float> Explosion(const ExplosionRecipe& recipe, int rate) {
   std::vector<float> out(SamplesFor(recipe.seconds, rate));
+  if (tLengthOnly) return out;
   NoiseSource noise(recipe.seed);
   Svf body(recipe.startCutoff, 0.8f, rate);
   OnePole crackFilter(2000.0f, rate);
@@ -317,6 +325,7 @@ std::vector<float> Explosion(const ExplosionRecipe& recipe, int rate) {
 
 std::vector<float> Impact(const ImpactRecipe& recipe, int rate) {
   std::vector<float> out(SamplesFor(recipe.seconds, rate));
+  if (tLengthOnly) return out;
   NoiseSource noise(recipe.seed);
   Svf band(recipe.bandHz, recipe.bandQ, rate);
   Phase tonePhase, thudPhase;
@@ -344,6 +353,7 @@ std::vector<float> Clicks(const ClickRecipe& recipe, int rate) {
   const int repeats = std::max(1, recipe.repeats);
   const float clickSeconds = std::max(0.004f, recipe.decay * 8.0f);
   std::vector<float> out(SamplesFor(recipe.gap * static_cast<float>(repeats - 1) + clickSeconds + recipe.tail, rate));
+  if (tLengthOnly) return out;
   NoiseSource noise(recipe.seed);
   float hz = recipe.toneHz;
   for (int r = 0; r < repeats; ++r) {
@@ -382,6 +392,7 @@ std::vector<float> Phrase(const PhraseRecipe& recipe, int rate) {
     }
   }
   std::vector<float> out(length);
+  if (tLengthOnly) return out;
   const float echoLevel = std::clamp(recipe.echoLevel, 0.0f, 0.9f);
   for (const Note& n : recipe.notes) {
     ToneShape shape;
@@ -410,6 +421,7 @@ std::vector<float> MusicLoop(const MusicLoopRecipe& recipe, int rate) {
   const int beatsPerBar = std::max(1, recipe.beatsPerBar);
   const size_t bar = beat * static_cast<size_t>(beatsPerBar);
   std::vector<float> out(MusicLoopFrames(recipe, rate));
+  if (tLengthOnly) return out;
   if (out.empty()) return out;
   NoiseSource noise(recipe.seed);
   for (size_t b = 0; b < recipe.chords.size(); ++b) {
@@ -459,6 +471,7 @@ std::vector<float> MusicLoop(const MusicLoopRecipe& recipe, int rate) {
 std::vector<float> Footsteps(const FootstepsRecipe& recipe, int rate) {
   const int steps = std::max(1, recipe.steps);
   std::vector<float> out(SamplesFor(recipe.interval * static_cast<float>(steps), rate));
+  if (tLengthOnly) return out;
   if (out.empty()) return out;
   NoiseSource noise(recipe.seed);
   for (int s = 0; s < steps; ++s) {
@@ -487,6 +500,7 @@ std::vector<float> EngineLoop(const EngineLoopRecipe& recipe, int rate) {
   const size_t period = std::max<size_t>(1, static_cast<size_t>(std::round(static_cast<float>(rate) / tps)));
   const size_t thumps = std::max<size_t>(1, static_cast<size_t>(std::round(recipe.seconds * tps)));
   std::vector<float> out(period * thumps);
+  if (tLengthOnly) return out;
   NoiseSource noise(recipe.seed);
   // The hum runs a whole number of cycles over the loop, so it joins without a step.
   const double loopSeconds = static_cast<double>(out.size()) / rate;
@@ -514,6 +528,7 @@ std::vector<float> EngineLoop(const EngineLoopRecipe& recipe, int rate) {
 
 std::vector<float> Cry(const CryRecipe& recipe, int rate) {
   std::vector<float> out(SamplesFor(recipe.seconds, rate));
+  if (tLengthOnly) return out;
   NoiseSource noise(recipe.seed);
   Svf f1(recipe.formant1, 5.0f, rate);
   Svf f2(recipe.formant2, 6.0f, rate);
@@ -544,6 +559,7 @@ std::vector<float> Cry(const CryRecipe& recipe, int rate) {
 
 std::vector<float> Whoosh(const WhooshRecipe& recipe, int rate) {
   std::vector<float> out(SamplesFor(recipe.seconds, rate));
+  if (tLengthOnly) return out;
   NoiseSource noise(recipe.seed);
   Svf band(recipe.lowHz, 1.2f, rate);
   const float p = std::clamp(recipe.peakAt, 0.05f, 0.95f);

@@ -171,6 +171,20 @@ struct WhooshRecipe {
   uint32_t seed = 19;
 };
 
+/// While one lives, the clip functions on its thread give their result its full length but
+/// leave it silent, skipping the synthesis: for a game that reads clips' lengths and never
+/// plays their samples. Nests.
+class LengthOnly {
+ public:
+  LengthOnly();
+  ~LengthOnly();
+  LengthOnly(const LengthOnly&) = delete;
+  LengthOnly& operator=(const LengthOnly&) = delete;
+
+ private:
+  bool outer_;
+};
+
 std::vector<float> Gunshot(const GunshotRecipe& recipe, int rate = kSampleRate);
 std::vector<float> Explosion(const ExplosionRecipe& recipe, int rate = kSampleRate);
 std::vector<float> Impact(const ImpactRecipe& recipe, int rate = kSampleRate);

@@ -146,21 +146,16 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPoint) const {
 }
 
 RaycastResult EventSystem::Raycast(Vector2 screenPoint) const {
-  std::vector<UIDrawItem> items;
-  items.swap(scratch_);
-  UIDrawList::Build(game_, items);
+  // Every held finger is tested each frame: walk the canvases for the topmost hit only, without
+  // building the draw list.
   RaycastResult r;
   r.screenPosition = screenPoint;
-  for (size_t i = items.size(); i-- > 0;) {
-    const UIDrawItem& item = items[i];
-    if (!UIDrawList::Hits(item, screenPoint)) continue;
-    r.gameObject.Reset(item.graphic->GetGameObject());
-    r.graphic.Reset(item.graphic);
-    r.depth = item.depth;
-    r.sortingOrder = item.sortingOrder;
-    break;
-  }
-  items.swap(scratch_);
+  UIDrawItem item;
+  if (!UIDrawList::Topmost(game_, screenPoint, item)) return r;
+  r.gameObject.Reset(item.graphic->GetGameObject());
+  r.graphic.Reset(item.graphic);
+  r.depth = item.depth;
+  r.sortingOrder = item.sortingOrder;
   return r;
 }
 

@@ -36,6 +36,11 @@ struct Inherited {
 struct Layer {
   int sortingOrder = 0;
   std::vector<UIDrawItem> items;
+  // When only probing for the topmost hit: the items the layer holds, and the last of them
+  // (the one drawn on top) under the probe, with its place in the layer (-1: none).
+  int count = 0;
+  int hitIndex = -1;
+  UIDrawItem hit;
 };
 
 class Walker {
@@ -43,6 +48,10 @@ class Walker {
   std::vector<Layer> layers;
   /// Set while a world-space canvas is walked: the camera that sees it.
   const Camera* camera = nullptr;
+  /// Set when the walk only looks for what lies under this screen point: items are counted, not
+  /// kept, and only what a hit test reads is worked out. The walk itself (and what it brings up
+  /// to date on the way) is the same as for drawing.
+  const Vector2* probe = nullptr;
 
   void WalkRoot(Canvas& canvas) {
     canvas.EnsureCurrent();
@@ -166,6 +175,10 @@ class Walker {
   void AddItem(const UiParts::GraphicPart& part, const RectTransform& rt, const Transform& t, const Rect& rect,
                const Inherited& in, bool visible) {
     const Graphic& g = *part.graphic;
+    if (probe) {
+      Probe(g, rt, t, rect, in);
+      return;
+    }
     UIDrawItem item;
     item.graphic = &g;
     item.image = part.image;
@@ -189,6 +202,35 @@ class Walker {
     item.raycastable = g.raycastTarget && in.blocksRaycasts && in.raycaster && !reversed;
     item.interactable = in.interactable;
     layers[in.layer].items.push_back(item);
+  }
+
+  // AddItem for a probing walk: the same items counted, the same ones taking presses.
+  void Probe(const Graphic& g, const RectTransform& rt, const Transform& t, const Rect& rect, const Inherited& in) {
+    bool raycastable = g.raycastTarget && in.blocksRaycasts && in.raycaster;
+    if (raycastable && in.ignoreReversed) raycastable = !((t.GetRotation() * Vector3::forward()).z <= 0.0f);
+    Layer& layer = layers[in.layer];
+    if (!raycastable) {
+      // Only a world-space element can be left out (a corner behind the camera); none takes presses.
+      std::array<Vector2, 4> corners;
+      if (!camera || Corners(t, rect, corners)) ++layer.count;
+      return;
+    }
+    UIDrawItem item;
+    if (!Corners(t, rect, item.corners)) return;
+    item.graphic = &g;
+    item.rectTransform = &rt;
+    item.bounds = Bounds(item.corners);
+    item.worldSpace = camera != nullptr;
+    item.clipped = in.clipped;
+    item.clip = in.clip;
+    item.sortingOrder = layer.sortingOrder;
+    item.raycastable = true;
+    item.interactable = in.interactable;
+    if (UIDrawList::Hits(item, *probe)) {
+      layer.hitIndex = layer.count;
+      layer.hit = item;
+    }
+    ++layer.count;
   }
 };
 
@@ -225,19 +267,17 @@ std::vector<Canvas*> WorldCanvases(const std::vector<Canvas*>& canvases, const C
   return out;
 }
 
-}  // namespace
-
-void UIDrawList::Build(Game& game, std::vector<UIDrawItem>& out) {
-  out.clear();
+// Walks the game's canvases in drawing order; layers are left sorted bottom first. False when
+// the game has no UI.
+bool Walk(Game& game, Walker& w) {
   EventSystem* es = game.FindSystem<EventSystem>();
-  if (!es) return;
+  if (!es) return false;
   std::vector<std::pair<std::vector<int>, Canvas*>> roots;
   for (Canvas* c : es->Canvases())
     if (c->IsActiveAndEnabled() && c->IsRootCanvas() && c->renderMode != RenderMode::WorldSpace)
       roots.emplace_back(HierarchyPath(game, *c->GetTransform()), c);
   std::sort(roots.begin(), roots.end(), [](auto& a, auto& b) { return a.first < b.first; });
 
-  Walker w;
   // World canvases share the lowest layer, under every screen canvas whatever its sorting order.
   if (const Camera* camera = Camera::Main(game)) {
     w.camera = camera;
@@ -248,6 +288,15 @@ void UIDrawList::Build(Game& game, std::vector<UIDrawItem>& out) {
   for (auto& [path, canvas] : roots) w.WalkRoot(*canvas);
   std::stable_sort(w.layers.begin() + static_cast<std::ptrdiff_t>(worldLayers), w.layers.end(),
                    [](const Layer& a, const Layer& b) { return a.sortingOrder < b.sortingOrder; });
+  return true;
+}
+
+}  // namespace
+
+void UIDrawList::Build(Game& game, std::vector<UIDrawItem>& out) {
+  out.clear();
+  Walker w;
+  if (!Walk(game, w)) return;
   size_t total = 0;
   for (const Layer& layer : w.layers) total += layer.items.size();
   out.reserve(total);
@@ -256,6 +305,26 @@ void UIDrawList::Build(Game& game, std::vector<UIDrawItem>& out) {
       item.depth = static_cast<int>(out.size());
       out.push_back(item);
     }
+}
+
+bool UIDrawList::Topmost(Game& game, Vector2 screenPoint, UIDrawItem& hit) {
+  Walker w;
+  w.probe = &screenPoint;
+  if (!Walk(game, w)) return false;
+  int below = 0;
+  const UIDrawItem* top = nullptr;
+  int topDepth = -1;
+  for (const Layer& layer : w.layers) {
+    if (layer.hitIndex >= 0) {
+      top = &layer.hit;
+      topDepth = below + layer.hitIndex;
+    }
+    below += layer.count;
+  }
+  if (!top) return false;
+  hit = *top;
+  hit.depth = topDepth;
+  return true;
 }
 
 bool UIDrawList::Hits(const UIDrawItem& item, Vector2 p) {

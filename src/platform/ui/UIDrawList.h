@@ -63,6 +63,10 @@ class UIDrawList {
  public:
   /// Fills 'out' with the game's UI for this moment, bottom first.
   static void Build(Game& game, std::vector<UIDrawItem>& out);
+  /// The item a press at 'screenPoint' lands on (the last of the built list that Hits), as Build
+  /// would give it, without keeping the rest of the list (only its hit-test fields are set;
+  /// colour, text and image are not). False when nothing takes the press.
+  static bool Topmost(Game& game, Vector2 screenPoint, UIDrawItem& hit);
   /// Whether an item of a built list takes a press at 'screenPoint'.
   static bool Hits(const UIDrawItem& item, Vector2 screenPoint);
 };

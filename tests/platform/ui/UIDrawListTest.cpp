@@ -241,5 +241,53 @@ TEST(UIDrawListTest, MasksClipTheirDescendantsForDrawingAndForHits) {
   EXPECT_EQ(clicks, 1);
 }
 
+// A press is decided without building the draw list; it must land where the built list says,
+// at the same place in the drawing order, across layers, pass-through groups, rotated-away
+// graphics and masks.
+TEST(UIDrawListTest, TopmostHitIsTheLastItemOfTheBuiltListThatTakesThePress) {
+  UiWorld ui;
+  Canvas* low = ui.MakeCanvas("Low", 0);
+  Canvas* high = ui.MakeCanvas("High", 3);
+  ui.MakeImage("backdrop", low, {0, 0}, {600, 400});
+  Image* deaf = ui.MakeImage("deaf", low, {-100, 0}, {200, 200});
+  deaf->raycastTarget = false;
+  Image* lifted = ui.MakeImage("lifted", low, {100, 50}, {120, 120});
+  Canvas* own = lifted->GetGameObject()->AddComponent<Canvas>();
+  own->overrideSorting = true;
+  own->sortingOrder = 5;
+  ui.MakeImage("lifted child", lifted, {10, 0}, {40, 40});
+  Image* passes = ui.MakeImage("passes", high, {0, -100}, {300, 100});
+  passes->GetGameObject()->AddComponent<CanvasGroup>()->blocksRaycasts = false;
+  ui.MakeImage("pass child", passes, {0, 0}, {50, 50});
+  Image* turned = ui.MakeImage("turned", high, {-200, 100}, {80, 80});
+  turned->GetTransform()->SetLocalEulerAngles(Vector3(0, 180, 0));
+  Image* view = ui.MakeImage("view", high, {200, -100}, {60, 60});
+  view->GetGameObject()->AddComponent<RectMask2D>();
+  ui.MakeImage("clipped", view, {0, 0}, {200, 20});
+  ui.MakeImage("after", high, {-100, 0}, {30, 30});
+
+  std::vector<UIDrawItem> items;
+  UIDrawList::Build(ui.game, items);
+  int probes = 0, hits = 0;
+  for (float x = -320; x <= 320; x += 10)
+    for (float y = -220; y <= 220; y += 10) {
+      const Vector2 p = ui.At({x, y});
+      const UIDrawItem* expected = nullptr;
+      for (const UIDrawItem& i : items)
+        if (UIDrawList::Hits(i, p)) expected = &i;
+      UIDrawItem got;
+      const bool hit = UIDrawList::Topmost(ui.game, p, got);
+      ++probes;
+      ASSERT_EQ(hit, expected != nullptr) << "at " << x << "," << y;
+      if (!hit) continue;
+      ++hits;
+      EXPECT_EQ(got.graphic, expected->graphic) << expected->graphic->GetName() << " at " << x << "," << y;
+      EXPECT_EQ(got.depth, expected->depth) << expected->graphic->GetName();
+      EXPECT_EQ(got.sortingOrder, expected->sortingOrder) << expected->graphic->GetName();
+    }
+  EXPECT_GT(hits, 0);
+  EXPECT_LT(hits, probes) << "the probes also cover the screen outside every element";
+}
+
 }  // namespace
 }  // namespace bh::test
