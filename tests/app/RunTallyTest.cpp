@@ -31,10 +31,13 @@ TEST(RunTallyTest, ALostPlayAndAWonRetryOfTheSameLevel) {
   int shots = 0, starts = 0;
   bool killed = false, won = false;
   double diedAt = -1, startedAt = -1;
+  float retryHealth = -1, healthAtWin = -1;
   Events(game).Subscribe([&](const GameplayEvent& ev) {
     PlayerControllerBrasshold* soldier = Soldier(game);
     tally.OnEvent(ev, soldier ? soldier->health : 0.0f);
     if (ev.name == "level_started" && ++starts == 1) startedAt = ev.time;
+    if (ev.name == "level_started" && starts == 2 && soldier) retryHealth = soldier->health / soldier->maxHealth;
+    if (ev.name == "victory_sequence" && soldier) healthAtWin = soldier->health;
     if (ev.name == "shot" && starts == 1) shots += ev.fields["pellets"].get<int>();
     if (ev.name == "player_died") diedAt = ev.time;
     won = won || ev.name == "victory_sequence";
@@ -58,7 +61,9 @@ TEST(RunTallyTest, ALostPlayAndAWonRetryOfTheSameLevel) {
   EXPECT_EQ(row.defeats, 1);
   EXPECT_EQ(row.wins, 1);
   EXPECT_GE(row.shots, shots);
-  EXPECT_DOUBLE_EQ(row.healthLeft, 500.0) << "the win's health: the retry starts at full health";
+  EXPECT_FLOAT_EQ(retryHealth, 1.0f) << "the retry starts at full health";
+  EXPECT_GT(healthAtWin, 0.0f);
+  EXPECT_DOUBLE_EQ(row.healthLeft, healthAtWin) << "the win's health, not the lost play's";
   EXPECT_GT(row.seconds, diedAt - startedAt);
 
   // A new run forgets the defeat but keeps the level's counts.

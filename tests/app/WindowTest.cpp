@@ -261,7 +261,7 @@ TEST(WindowFight, HoldingTheMouseOnTheTrackpadLeansOutAndFiresAtTheEnemy) {
       if (firstShot < 0) firstShot = e["time"];
       lastShot = e["time"];
     }
-    if (e.value("event", "") == "projectile_hit" && e.value("receiver", "") == "idle_enemy") ++hits;
+    if (e.value("event", "") == "projectile_hit" && e.value("receiver", "") == "soldier") ++hits;
   }
   EXPECT_GE(shots, 5) << ReadAll(events);
   EXPECT_GT(hits, 0) << "the crosshair was on an enemy";

@@ -241,6 +241,10 @@ bool LevelManagerBrasshold::AllEnemiesDeadInPatch() {
     auto it = byMember.find(child->GetGameObject());
     if (it != byMember.end() && !MemberCleared(it->second)) return false;
   }
+  // Once met, the special soldier holds up the later waves too, members of them or not, while it
+  // fights on: their fight is the one it changed cover for.
+  if (WaveEnemy* special = SpecialSoldier.Get(); special && !special->WaitsAtHealthStep() && special->WaveHealth() > 0)
+    return false;
   return true;
 }
 
@@ -248,13 +252,14 @@ bool LevelManagerBrasshold::MemberCleared(const std::vector<WaveEnemy*>& enemies
   for (WaveEnemy* e : enemies)
     if (!e->IsScriptedCover() && e->HoldsUpWave()) return false;
   // The scripted-cover special soldier is registered the first time the test meets it; it holds
-  // up the waves while its health is not locked.
+  // up the waves while it is alive and not waiting at a health step (a wave that clears while it
+  // runs to its next cover would end the fight with it still in it).
   for (WaveEnemy* e : enemies)
     if (e->IsScriptedCover() && !SpecialSoldier) {
       SpecialSoldier = e;
-      if (!e->IsHealthLocked()) return false;
+      if (!e->WaitsAtHealthStep()) return false;
     }
-  if (WaveEnemy* special = SpecialSoldier.Get(); special && !special->IsHealthLocked() && special->WaveHealth() > 0)
+  if (WaveEnemy* special = SpecialSoldier.Get(); special && !special->WaitsAtHealthStep() && special->WaveHealth() > 0)
     return false;
   return true;
 }

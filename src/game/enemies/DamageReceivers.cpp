@@ -26,8 +26,10 @@ void SoldierDamageable::ReceiveDamage(const DamageInfo& info) {
   TakeDamage(info.amount, info.direction, object ? object->GetComponent<Rigidbody>() : nullptr);
 }
 
+// A fallen soldier's body is no longer an enemy to hit (nor a hit to count).
 DamageReceiver* SoldierDamageable::Find(const DamageInfo&, GameObject& object) {
-  return object.GetComponentInParent<SoldierDamageable>();
+  auto* soldier = object.GetComponentInParent<SoldierDamageable>();
+  return soldier && soldier->WaveHealth() > 0 ? soldier : nullptr;
 }
 
 DamageReceiver* CarDamageable::Find(const DamageInfo&, GameObject& object) {

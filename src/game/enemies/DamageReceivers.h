@@ -33,7 +33,7 @@ class SoldierDamageable : public WaveEnemy, public DamageReceiver {
   virtual bool IsShootingTarget() const = 0;
   /// An explosion marks the death as an explosion kill; any other hit says whether it was on the head.
   void ReceiveDamage(const DamageInfo& info) override;
-  /// On the object hit or an ancestor.
+  /// On the object hit or an ancestor, while it is alive.
   static DamageReceiver* Find(const DamageInfo& info, GameObject& object);
 };
 

@@ -847,15 +847,6 @@ void SoldierCoverShootingAI::Die(bool slowMotion) {
 }
 
 void SoldierCoverShootingAI::FallAsRagdoll() {
-  Game& game = GetGame();
-  const PhysicsLayers& layers = game.State<PhysicsLayers>();
-  const int playerLayer = layers.NameToLayer("Player");
-  const int enemyLayer = layers.NameToLayer("enemy");
-  if (playerLayer < 0 || enemyLayer < 0)
-    game.GetLog().Warning("Layer 'Player' or 'enemy' is missing: the ragdoll keeps colliding with the player",
-                          GetName());
-  else
-    PhysicsWorld::Of(game).IgnoreLayerCollision(playerLayer, enemyLayer, true);
   const float force = isHeadshot ? kHeadshotImpulse : kBodyImpulse;
   if (Ragdoll* ragdoll = GetComponent<Ragdoll>()) {
     // The skeleton's bodies fall from the pose shown, pushed where the killing hit landed; the gun
@@ -866,6 +857,7 @@ void SoldierCoverShootingAI::FallAsRagdoll() {
     else if (Rigidbody* hit = lastHitRigidbody.Get())
       point = hit->GetTransform()->GetPosition();
     ragdoll->Activate(lastHitDirection * force, point);
+    KeepBodyOffThePlayer();
     return;
   }
   // Without a skeleton's ragdoll the body parts that carry bodies of their own fall apart.
@@ -885,6 +877,25 @@ void SoldierCoverShootingAI::FallAsRagdoll() {
   } else {
     for (Rigidbody* body : bodies) body->AddForce(lastHitDirection * (kSpreadImpulse * force), ForceMode::Impulse);
   }
+  KeepBodyOffThePlayer();
+}
+
+// The falling body must not shove the player about, so its colliders stop meeting the player's.
+// Only this body's pairs: the enemies' bullets share the enemies' layer, and a rule for the whole
+// layer would let them pass through the player from the first ragdoll on.
+void SoldierCoverShootingAI::KeepBodyOffThePlayer() {
+  Game& game = GetGame();
+  LevelPlayer* player = RoleActor<LevelPlayer>(game);
+  if (!player) return;
+  PhysicsWorld& world = PhysicsWorld::Of(game);
+  // Only colliders taking part in the world: the player's own ragdoll waits outside it.
+  auto live = [](std::vector<Collider*> colliders) {
+    std::erase_if(colliders, [](Collider* c) { return !c->IsEnabled(); });
+    return colliders;
+  };
+  const std::vector<Collider*> theirs = live(player->GetComponentsInChildren<Collider>(false));
+  for (Collider* mine : live(GetComponentsInChildren<Collider>(false)))
+    for (Collider* other : theirs) world.IgnoreCollision(mine, other);
 }
 
 void SoldierCoverShootingAI::FallByAnimation() {

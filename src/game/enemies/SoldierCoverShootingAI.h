@@ -125,6 +125,7 @@ class SoldierCoverShootingAI : public SoldierDamageable {
   float WaveHealth() const override { return health; }
   bool IsScriptedCover() const override { return specialEnemyType == SpecialEnemyType::ScriptedCover; }
   bool IsHealthLocked() const override { return isHealthLocked; }
+  bool WaitsAtHealthStep() const override { return isHealthLocked && freezeFire; }
 
   /// Animation event: one shot at the target, at the end of the frame.
   void ShootBullet();
@@ -195,6 +196,7 @@ class SoldierCoverShootingAI : public SoldierDamageable {
   void HandleDeath();
   void Die(bool slowMotion);
   void FallAsRagdoll();
+  void KeepBodyOffThePlayer();
   void FallByAnimation();
   /// The "HitType" of the death clip: headshot, knocked backward by a hit from the front, or forward.
   float DeathFall() const;

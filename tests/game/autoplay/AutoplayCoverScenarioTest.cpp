@@ -1,12 +1,16 @@
 // The bot against enemies that fire back: a marksman that hits the soldier whenever it has been
 // leaned out of cover for longer than the marksman needs to aim. A careful bot keeps its leans
 // short once its health runs low and wins; a reckless one stays out and loses, then retries.
+// The level's own soldiers fire blanks here, so the marksman's hits are the only ones.
 #include <gtest/gtest.h>
 
 #include "game/GameSession.h"
 #include "game/autoplay/AutoplayBot.h"
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
+#include "game/enemies/ECExplodingProjectile.h"
+#include "game/enemies/WeaponAI.h"
+#include "game/player/PlayerControllerBrasshold.h"
 #include "game/player/roles/LevelPlayer.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Game.h"
@@ -23,7 +27,8 @@ class Marksman final : public Component {
  public:
   float aimSeconds = 1.4f;
   float interval = 0.3f;
-  float damage = 50.0f;
+  /// A tenth of the soldier's full health.
+  float damage = 0.0f;
 
   void Update() override {
     LevelPlayer* player = Registry<LevelPlayer>(GetGame()).First();
@@ -37,7 +42,8 @@ class Marksman final : public Component {
     exposedFor_ += GetGame().Time().deltaTime;
     if (exposedFor_ < aimSeconds + interval * shots_) return;
     ++shots_;
-    player->TakeDamage(damage);
+    if (auto* controller = player->GetComponent<PlayerControllerBrasshold>())
+      player->TakeDamage(damage > 0 ? damage : controller->maxHealth / 10);
   }
 
  private:
@@ -67,6 +73,10 @@ Outcome PlayLevelOne(bool reckless) {
   int starts = 0;
   Events(game).Subscribe([&](const GameplayEvent& ev) {
     if (ev.name == "level_started" && ++starts == 1) game.CreateGameObject("Marksman")->AddComponent<Marksman>();
+    if (ev.name == "group_shown")
+      for (WeaponAI* weapon : game.FindObjectsOfType<WeaponAI>())
+        if (GameObject* bullet = weapon->bullet.Get())
+          if (auto* p = bullet->GetComponent<ECExplodingProjectile>()) p->damage = 0;
     if (ev.name == "level_started" && starts > 1) out.retried = true;
     out.won = out.won || ev.name == "victory_sequence";
     out.died = out.died || ev.name == "player_died";

@@ -35,6 +35,12 @@ struct SavedProgress {
   bool tutorialMission = true;
 };
 
+// What a kill pays, and a headshot on top of it.
+constexpr int kKillCash = 40;
+constexpr int kHeadshotCash = 20;
+// The largest cash reward of a Desert level, kills aside.
+constexpr int kMostLevelCash = 200;
+
 SavedProgress ReadSave(PreferenceStore& store) {
   const std::string flagTrue = "true";
   return {store.GetInt(SaveKeys::Cash, 0), store.GetInt(SaveKeys::EnvironmentProgress("Desert Mission 1", "Desert"), 0),
@@ -46,6 +52,7 @@ TEST(CampaignScenarioTest, FreshSaveBotWinsTheTutorialAndTwoLevelsAndTheSaveAcco
   const std::string dir = TempDir("campaign");
   const std::string path = dir + "/save.db";
   std::vector<GameplayEvent> panels;
+  int killCash = 0, spent = 0;
   {
     auto opened = SqlitePreferenceStore::Open(path);
     ASSERT_NE(opened.store, nullptr) << opened.error;
@@ -58,7 +65,14 @@ TEST(CampaignScenarioTest, FreshSaveBotWinsTheTutorialAndTwoLevelsAndTheSaveAcco
     std::vector<std::string> levels;
     Events(session->GetGame()).Subscribe([&](const GameplayEvent& ev) {
       if (ev.name == "victory_panel") panels.push_back(ev);
-      if (ev.name == "level_started") levels.push_back(ev.fields["level"]);
+      if (ev.name == "level_started") {
+        levels.push_back(ev.fields["level"]);
+        // The enemies fire back; the soldier lasts each level, so the bot's wins do not hang on its aim.
+        if (PlayerControllerBrasshold* p = PlayerControllerBrasshold::Instance()) p->maxHealth = p->health = 1e7f;
+      }
+      if (ev.name == "enemy_killed") killCash += kKillCash + (ev.fields.value("headshot", false) ? kHeadshotCash : 0);
+      // The bot shops between levels once the kills have paid for a weapon.
+      if (ev.name == "weapon_bought" && ev.fields.value("currency", "") == "cash") spent += ev.fields.value("price", 0);
     });
     AutoplayBot::Install(session->GetGame());
     session->StartFromSave();
@@ -68,12 +82,13 @@ TEST(CampaignScenarioTest, FreshSaveBotWinsTheTutorialAndTwoLevelsAndTheSaveAcco
   }
   int paid = 0;
   for (const auto& p : panels) paid += p.fields["cash"].get<int>();
-  EXPECT_EQ(paid, 100 + 120 + 150) << "each level's cash reward (these enemies pay no kill cash)";
+  EXPECT_GT(killCash, 0);
+  EXPECT_EQ(paid, 100 + 120 + 150 + killCash) << "each level's cash reward and the cash of its kills and headshots";
   auto reopened = SqlitePreferenceStore::Open(path);
   ASSERT_NE(reopened.store, nullptr) << reopened.error;
   EXPECT_TRUE(reopened.warnings.empty());
   const SavedProgress saved = ReadSave(*reopened.store);
-  EXPECT_EQ(saved.cash, paid);
+  EXPECT_EQ(saved.cash, paid - spent) << "what the levels paid, less what the bot spent in the shop";
   EXPECT_EQ(saved.progress, 2) << "the tutorial stores no progress";
   EXPECT_EQ(saved.levelsWon, 3);
   EXPECT_FALSE(saved.tutorial);
@@ -141,7 +156,11 @@ TEST(CampaignScenarioTest, SoldierKilledRightAfterTheLastKillStillWinsTheLevel) 
   Game& game = session->GetGame();
   int waves = -1, cleared = 0, victories = 0, defeats = 0;
   Events(game).Subscribe([&](const GameplayEvent& ev) {
-    if (ev.name == "level_started") waves = ev.fields["waves"];
+    if (ev.name == "level_started") {
+      waves = ev.fields["waves"];
+      // The enemies fire back; the soldier lasts the level, so the kill below is the one that counts.
+      if (PlayerControllerBrasshold* p = PlayerControllerBrasshold::Instance()) p->maxHealth = p->health = 1e7f;
+    }
     cleared += ev.name == "wave_cleared";
     victories += ev.name == "victory_panel";
     defeats += ev.name == "defeat_panel";
@@ -245,14 +264,19 @@ class KillSeries {
     out = RunAndKill(dir_, dir_ + "/events-" + std::to_string(runs_++) + ".jsonl", point);
     ASSERT_TRUE(out.killed) << "the game ended before the kill at " << where;
     const int cashBefore = loggedCash;
+    // The kill cash of the level under way when the game was killed, which its payout adds.
+    int pendingKillCash = 0;
     for (const auto& e : out.events) {
-      if (e.value("event", "") == "victory_panel") {
+      const std::string name = e.value("event", "");
+      if (name == "level_started") pendingKillCash = 0;
+      if (name == "enemy_killed") pendingKillCash += kKillCash + (e.value("headshot", false) ? kHeadshotCash : 0);
+      if (name == "victory_panel") {
         loggedCash += e["cash"].get<int>();
         loggedProgress = e["progress"].get<int>();
+        pendingKillCash = 0;
       }
       // The bot shops between levels: a purchase logged was paid before it was logged.
-      if (e.value("event", "") == "weapon_bought" && e.value("currency", "") == "cash")
-        loggedCash -= e["price"].get<int>();
+      if (name == "weapon_bought" && e.value("currency", "") == "cash") loggedCash -= e["price"].get<int>();
     }
     auto opened = SqlitePreferenceStore::Open(dir_ + "/save.db");
     ASSERT_NE(opened.store, nullptr) << opened.error;
@@ -261,7 +285,7 @@ class KillSeries {
     // What the log reports was written before it was logged; at most one payout more may have
     // reached the disk before its log line did.
     EXPECT_GE(saved.cash, loggedCash) << where;
-    EXPECT_LE(saved.cash, loggedCash + 200) << where;
+    EXPECT_LE(saved.cash, loggedCash + kMostLevelCash + pendingKillCash) << where;
     EXPECT_GE(saved.progress, loggedProgress) << where;
     if (loggedCash == cashBefore) ++(saved.cash == loggedCash ? killedBeforeThePayout : killedInsideThePayout);
     loggedCash = saved.cash;

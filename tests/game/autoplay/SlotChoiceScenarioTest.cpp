@@ -10,6 +10,7 @@
 #include "game/autoplay/AutoplayBot.h"
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
+#include "game/enemies/SoldierCoverShootingAI.h"
 #include "game/player/CrosshairDragController.h"
 #include "game/player/roles/LevelPlayer.h"
 #include "platform/core/Registry.h"
@@ -21,6 +22,8 @@ namespace {
 // The bot keeps the weapon in its hands for a target up to this much past the weapon's range, so
 // that a target near the range does not make it change weapons back and forth.
 constexpr float kKeepMargin = 4.0f;
+// Longer than the bot's longest lean out of cover.
+constexpr double kSettledSeconds = 4.5;
 
 struct SlotCase {
   const char* name;
@@ -46,15 +49,33 @@ TEST_P(SlotChoiceScenarioTest, TheBotTakesTheSlotWeaponThatSuitsTheTargetsDistan
   // Distance from the soldier to the crosshair's enemy at each shot, by the weapon that fired.
   std::map<std::string, std::vector<float>> distances;
   bool won = false;
+  // When each soldier last reached its cover.
+  std::map<std::string, double> atCoverSince;
   Events(game).Subscribe([&](const GameplayEvent& ev) {
     if (ev.name == "victory_panel") won = true;
+    if (ev.name == "enemy_at_cover") atCoverSince[ev.fields.value("enemy", "")] = ev.time;
     if (ev.name != "shot") return;
     LevelPlayer* player = Registry<LevelPlayer>(game).First();
-    auto* crosshair = Singleton::SearchEvery<CrosshairDragController>(game);
-    Transform* target = crosshair ? crosshair->currentTarget.Get() : nullptr;
-    if (player && target)
-      distances[ev.fields["weapon"].get<std::string>()].push_back(
-          Vector3::Distance(target->GetPosition(), player->GetTransform()->GetPosition()));
+    if (!player) return;
+    // The bot picks the weapon for the nearest living enemy as it leans out. Soldiers on the move
+    // (a patrol, one running to its cover) come nearer or go further while it fires, so only shots
+    // while the nearest one has stood at its cover for longer than a lean are held to the choice.
+    const Vector3 at = player->GetTransform()->GetPosition();
+    SoldierCoverShootingAI* nearest = nullptr;
+    float distance = 0;
+    for (SoldierCoverShootingAI* s : game.FindObjectsOfType<SoldierCoverShootingAI>()) {
+      Transform* aim = s->GetTransform()->FindDescendant("ShootTarget");
+      if (s->isDead || !aim) continue;
+      const float d = Vector3::Distance(aim->GetPosition(), at);
+      if (!nearest || d < distance) {
+        nearest = s;
+        distance = d;
+      }
+    }
+    if (!nearest || !nearest->isAtCover) return;
+    const auto since = atCoverSince.find(ObjectPath(*nearest->GetGameObject()));
+    if (since != atCoverSince.end() && ev.time - since->second >= kSettledSeconds)
+      distances[ev.fields["weapon"].get<std::string>()].push_back(distance);
   });
   AutoplayBot& bot = AutoplayBot::Install(game);
   session->StartFromSave();

@@ -5,7 +5,7 @@
 #include "game/GameSession.h"
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
-#include "game/enemies/EnemyIdleDeathAI.h"
+#include "game/enemies/SoldierCoverShootingAI.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -29,10 +29,11 @@ TEST(EnemyHealthBarContentTest, ShowsOverTheHeadFromTheFirstHitWithTheHealthLeft
   ASSERT_TRUE(shown);
   session->StepSeconds(1.0);
 
-  EnemyIdleDeathAI* enemy = nullptr;
+  SoldierCoverShootingAI* enemy = nullptr;
   for (WaveEnemy* w : Registry<WaveEnemy>(session->GetGame()))
-    if (auto* idle = dynamic_cast<EnemyIdleDeathAI*>(w); idle && idle->GetGameObject()->ActiveInHierarchy())
-      enemy = idle;
+    if (auto* soldier = dynamic_cast<SoldierCoverShootingAI*>(w);
+        soldier && soldier->GetGameObject()->ActiveInHierarchy() && !soldier->IsShootingTarget())
+      enemy = soldier;
   ASSERT_NE(enemy, nullptr);
   Image* fill = enemy->healthFillBar.Get();
   ASSERT_NE(fill, nullptr) << "the bar is wired";
@@ -43,7 +44,7 @@ TEST(EnemyHealthBarContentTest, ShowsOverTheHeadFromTheFirstHitWithTheHealthLeft
   EXPECT_FALSE(bar->ActiveSelf()) << "hidden before the first hit";
   EXPECT_GT(bar->GetTransform()->GetPosition().y, enemy->GetTransform()->GetPosition().y + 1.8f) << "over the head";
 
-  enemy->TakeDamage(30);
+  enemy->TakeDamage(enemy->maxHealth * 0.3f, Vector3::forward(), nullptr);
   EXPECT_TRUE(bar->ActiveSelf());
   EXPECT_FLOAT_EQ(fill->GetFillAmount(), 0.7f);
   std::vector<UIDrawItem> items;

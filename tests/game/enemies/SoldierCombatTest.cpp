@@ -139,7 +139,12 @@ TEST_P(KillTest, AKillIsPaidReportedAndFallsAsARagdollWithItsImpulse) {
   EXPECT_EQ(part->GetTag(), "Untagged");
   EXPECT_FALSE(s->agent->IsEnabled());
   EXPECT_FALSE(s->animator->IsEnabled());
-  EXPECT_TRUE(game.State<PhysicsLayers>().Collide(13, kEnemyLayer) == false);
+  // The body no longer meets the player, while the enemies' bullets (on the enemies' layer) still do.
+  Collider* playerBody = player->GetComponent<Collider>();
+  for (Collider* c : s->GetComponentsInChildren<Collider>(true))
+    EXPECT_TRUE(PhysicsWorld::Of(game).GetIgnoreCollision(c, playerBody)) << c->GetGameObject()->GetName();
+  EXPECT_TRUE(game.State<PhysicsLayers>().Collide(13, kEnemyLayer));
+  EXPECT_FALSE(PhysicsWorld::Of(game).GetIgnoreLayerCollision(13, kEnemyLayer));
   EXPECT_FALSE(s->healthFillBar->GetTransform()->GetParent()->GetGameObject()->ActiveSelf());
   EXPECT_FALSE(s->Arrow->ActiveSelf());
   EXPECT_EQ(Count("enemy_killed"), 1);

@@ -7,6 +7,7 @@
 #include "game/GameComponents.h"
 #include "game/core/LevelManagerBrasshold.h"
 #include "game/enemies/DamageDispatch.h"
+#include "game/enemies/ECExplodingProjectile.h"
 #include "game/enemies/SoldierCoverShootingAI.h"
 #include "game/enemies/WeaponAI.h"
 #include "platform/animation/Ragdoll.h"
@@ -81,7 +82,11 @@ TEST_F(SoldierRangeTest, TheWaveRunsToCoverLeansOutAndItsBurstsHurtThePlayer) {
   EXPECT_GE(Count("enemy_shot", "shotgun"), 1);
   EXPECT_EQ(shotgunner->animator->GetInteger("EquipType"), 1);
   EXPECT_FALSE(player->damages.empty()) << "the enemy bullets reached the player";
-  for (float d : player->damages) EXPECT_FLOAT_EQ(d, 8.0f);
+  // Each hit deals the shipped enemy bullet's damage, once.
+  GameObject* bullet = Content(game)->loader->Prefab("Enemy Bullet", nullptr);
+  ASSERT_NE(bullet, nullptr);
+  const float perBullet = bullet->GetComponent<ECExplodingProjectile>()->damage;
+  for (float d : player->damages) EXPECT_FLOAT_EQ(d, perBullet);
 }
 
 TEST_F(SoldierRangeTest, AHeadshotKillRunsTheSlowMotionAndTheTimeScaleComesBack) {

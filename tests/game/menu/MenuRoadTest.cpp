@@ -21,6 +21,9 @@
 namespace bh::test {
 namespace {
 
+// The weapons of the shop's catalogue.
+constexpr int kWeaponsOnSale = 9;
+
 class MenuRoadTest : public ::testing::Test {
  protected:
   std::unique_ptr<GameSession> session;
@@ -117,6 +120,9 @@ TEST_F(MenuRoadTest, TheChosenMissionsNextLevelPlaysInItsEnvironmentAndHomeComes
 
 TEST_F(MenuRoadTest, WinningAMissionsLastLevelOpensTheMissionsWithTheNextOneUnlocked) {
   DataController::SetEnvironmentProgress("Desert Mission 1", "Desert", 2);
+  // Every weapon owned already: with the level's pay the bot would otherwise go HOME to shop
+  // instead of NEXT.
+  for (int w = 0; w < kWeaponsOnSale; ++w) DataController::SetWeaponUnlocked(w, 1);
   AutoplayBot::Install(game());
   session->LoadScene(1);
   ASSERT_TRUE(StepUntil([&] { return Count("menu_shown") == 2; }, 300)) << "the bot won the Desert's last level";

@@ -22,6 +22,9 @@ class WaveEnemy : public Component {
   // in while alive and its health is not locked, and its health lock.
   virtual bool IsScriptedCover() const { return false; }
   virtual bool IsHealthLocked() const { return false; }
+  /// Stopped at a health step until the next wave sends it on: locked and not yet on its way (while
+  /// it runs to its next cover it stays locked, but it is still in the fight).
+  virtual bool WaitsAtHealthStep() const { return IsHealthLocked(); }
   virtual void StartCoverChange() {}
 };
 
