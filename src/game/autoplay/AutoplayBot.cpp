@@ -26,6 +26,11 @@ namespace {
 constexpr int kFinger = 0;
 // A person needs a moment between lifting the finger and pressing again.
 constexpr double kRepressDelay = 0.25;
+// How long slot 2's weapon may fail to hurt the one enemy it is tried on (its shots stopped short,
+// by the soldier's own cover at the edge of its range for example) before the bot takes slot 1.
+constexpr double kSlot2Patience = 15.0;
+// The time a slot change takes before a press leans out with the new weapon.
+constexpr double kSlotSwitchWait = 1.0;
 // Weapons that fire when the finger is lifted are held this long to lean out first.
 constexpr double kReleaseFireHold = 0.9;
 // How much nearer than the crosshair's enemy another must be before the bot drags over to it,
@@ -184,7 +189,11 @@ void AutoplayBot::Idle(const View& v) {
   const Vector3 soldier = v.soldier->GetPosition();
   float nearest = Vector3::Distance(v.target->GetPosition(), soldier);
   for (Transform* t : LivingAimPoints(v)) nearest = std::min(nearest, Vector3::Distance(t->GetPosition(), soldier));
-  if (SwitchSlotForTarget(nearest, v.equipType, v.now)) return;
+  TrackSlot2Progress(v);
+  if (SwitchSlotForTarget(nearest, v.equipType, v.now, slot2Failed_.Get() == v.target)) {
+    coverUntil_ = v.now + kSlotSwitchWait;  // a touch held through the change would not lean out
+    return;
+  }
   Press(v.trackpadPoint);
   holdStart_ = v.now;
   exposureEnd_ = v.now + ExposureLimit(v.health);
@@ -193,6 +202,16 @@ void AutoplayBot::Idle(const View& v) {
   targetHealth_ = v.targetHealth;
   lastDamageTime_ = v.now;
   phase_ = Phase::Holding;
+}
+
+void AutoplayBot::TrackSlot2Progress(const View& v) {
+  if (v.equipType != slot2Type_ || v.target != slot2Target_.Get() || v.targetHealth < slot2TargetHealth_) {
+    slot2Target_ = v.target;
+    slot2TargetHealth_ = v.targetHealth;
+    slot2HurtAt_ = v.now;
+  } else if (v.now - slot2HurtAt_ > kSlot2Patience) {
+    slot2Failed_ = v.target;
+  }
 }
 
 void AutoplayBot::Hold(const View& v) {

@@ -51,6 +51,8 @@ class AutoplayBot final : public GameSystem {
     int slotSwitches = 0;
   };
   const Stats& GetStats() const { return stats_; }
+  /// The enemy slot 2's weapon was tried on without hurting him, for whom the bot keeps slot 1.
+  Transform* Slot2FailedOn() const { return slot2Failed_.Get(); }
 
   /// Game seconds the crosshair's enemy may go without losing health before the bot switches.
   float stuckSeconds = 2.5f;
@@ -118,8 +120,11 @@ class AutoplayBot final : public GameSystem {
   bool PurchaseAffordable() const;
   /// After a win: HOME instead of NEXT when the cash won pays for a weapon seen in the shop.
   Button* AfterWin(Button* next);
-  /// In cover: taps the other slot's button when its weapon suits the target better.
-  bool SwitchSlotForTarget(float targetDistance, int equipType, double now);
+  /// In cover: taps the other slot's button when its weapon suits the target better ('slot2Failed':
+  /// slot 2's weapon was held on this target for a while without hurting it).
+  bool SwitchSlotForTarget(float targetDistance, int equipType, double now, bool slot2Failed);
+  /// Notes whether slot 2's weapon in the hands still hurts the locked target.
+  void TrackSlot2Progress(const View& v);
   /// A shown, interactable button one of whose texts reads 'label', or null.
   Button* ShownButton(const std::string& label) const;
   void Tap(Button* button);
@@ -140,6 +145,13 @@ class AutoplayBot final : public GameSystem {
   bool probingSlot2_ = false;
   int probedFrom_ = -1;
   int pressesAtSlotTap_ = -1;
+  /// The enemy that slot 2's weapon could not hurt (its shots all stopped short, for example by
+  /// the soldier's own cover at the edge of its range): the bot keeps slot 1 for it.
+  Handle<Transform> slot2Failed_;
+  /// The enemy slot 2's weapon is being tried on, its health then, and when it last dropped.
+  Handle<Transform> slot2Target_;
+  float slot2TargetHealth_ = 0;
+  double slot2HurtAt_ = 0;
 
   Game& game_;
   Phase phase_ = Phase::Idle;

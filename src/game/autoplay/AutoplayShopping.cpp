@@ -232,7 +232,7 @@ void AutoplayBot::ChooseWeapon() {
 
 // ---- the weapon slots ----
 
-bool AutoplayBot::SwitchSlotForTarget(float targetDistance, int equipType, double now) {
+bool AutoplayBot::SwitchSlotForTarget(float targetDistance, int equipType, double now, bool slot2Failed) {
   // Each weapon gets at least one press before the next change, so a crosshair that locks onto
   // another enemy after a change cannot keep the soldier changing weapons.
   if (equipType == kRpg || now - lastSlotTap_ < kSlotPause || stats_.presses == pressesAtSlotTap_) return false;
@@ -259,7 +259,8 @@ bool AutoplayBot::SwitchSlotForTarget(float targetDistance, int equipType, doubl
   const bool holdingSlot2 = equipType == slot2Type_;
   // A margin keeps the weapon in the hands for a target near the range.
   const float margin = holdingSlot2 ? kRangeMargin : 0.0f;
-  const bool wantSlot2 = shotgun ? targetDistance <= shotgunRange + margin : targetDistance >= sniperRange - margin;
+  const bool wantSlot2 =
+      !slot2Failed && (shotgun ? targetDistance <= shotgunRange + margin : targetDistance >= sniperRange - margin);
   if (wantSlot2 == holdingSlot2) return false;
   Input::Of(game_).InjectTap(kFinger, CentreOf(*(wantSlot2 ? slot2 : slot1)));
   lastSlotTap_ = now;

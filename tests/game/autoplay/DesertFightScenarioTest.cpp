@@ -33,8 +33,8 @@ struct DesertLevel {
 };
 
 constexpr DesertLevel kLevels[] = {{"Level 1", 0}, {"Level 2", 1}, {"Level 3", 2}};
-// (Level 3 is left out here: with the pump shotgun drawn, the bot can stop pressing for good once
-// the special soldier has reached its last cover.)
+// (Level 3 is left out here: with the pump shotgun the careful bot loses it about as often as the
+// reckless one; that the fight ends at all is tested below.)
 constexpr DesertLevel kRecklessLevels[] = {{"Level 1", 0}, {"Level 2", 1}};
 
 std::string TestName(const ::testing::TestParamInfo<DesertLevel>& p) {
@@ -160,6 +160,22 @@ TEST_P(DesertRecklessBot, ABotThatNeverGoesBackIntoCoverForItsHealthLoses) {
 
 INSTANTIATE_TEST_SUITE_P(Desert, DesertLevelFight, ::testing::ValuesIn(kLevels), TestName);
 INSTANTIATE_TEST_SUITE_P(Desert, DesertRecklessBot, ::testing::ValuesIn(kRecklessLevels), TestName);
+
+// From Level 3's last shelter the pump shotgun's pellets stop in the soldier's own cover on the way
+// to the special soldier's last cover: the bot, finding that slot 2 does not hurt him, takes the
+// rifle of slot 1, and every fight ends.
+TEST(DesertShotgunBot, TakesSlotOneWhenTheShotgunCannotReachAndLevelThreeEnds) {
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    DesertFight fight(2, seed);
+    ASSERT_TRUE(fight.Ok());
+    DataController::SetTutorial(false);
+    DataController::SetWeaponUnlocked(kPumpShotgun, 1);
+    DataController::SetEquippedWeaponIndexSlot2(kPumpShotgun);
+    fight.InstallBot();
+    ASSERT_TRUE(fight.Start());
+    EXPECT_TRUE(fight.RunUntil([&] { return fight.Ended(); })) << "the level did not end, seed " << seed;
+  }
+}
 
 // The special soldier of Level 3: at each health step it stops taking damage, runs to the next
 // cover of its list and fights on from there; past the last step it dies like any other soldier.

@@ -51,6 +51,7 @@ TEST_P(SlotChoiceScenarioTest, TheBotTakesTheSlotWeaponThatSuitsTheTargetsDistan
   bool won = false;
   // When each soldier last reached its cover.
   std::map<std::string, double> atCoverSince;
+  AutoplayBot* installed = nullptr;
   Events(game).Subscribe([&](const GameplayEvent& ev) {
     if (ev.name == "victory_panel") won = true;
     if (ev.name == "enemy_at_cover") atCoverSince[ev.fields.value("enemy", "")] = ev.time;
@@ -73,11 +74,14 @@ TEST_P(SlotChoiceScenarioTest, TheBotTakesTheSlotWeaponThatSuitsTheTargetsDistan
       }
     }
     if (!nearest || !nearest->isAtCover) return;
+    // An enemy slot 2's weapon could not hurt (its shots stopped short) is the rifle's.
+    if (installed && installed->Slot2FailedOn() == nearest->GetTransform()->FindDescendant("ShootTarget")) return;
     const auto since = atCoverSince.find(ObjectPath(*nearest->GetGameObject()));
     if (since != atCoverSince.end() && ev.time - since->second >= kSettledSeconds)
       distances[ev.fields["weapon"].get<std::string>()].push_back(distance);
   });
   AutoplayBot& bot = AutoplayBot::Install(game);
+  installed = &bot;
   session->StartFromSave();
   while (!won && game.Time().time < 200) session->StepSeconds(0.5);
   ASSERT_TRUE(won);
