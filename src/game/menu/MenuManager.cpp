@@ -57,7 +57,11 @@ void SetFill(const Handle<Image>& image, float amount) {
   if (Image* i = image.Get()) i->SetFillAmount(amount);
 }
 
-Routine ScrollAfterTwoFrames(Handle<ScrollRect> scroll, bool horizontal, float position) {
+}  // namespace
+
+// A member rather than a free function: clang 14 cannot assemble a free coroutine under its
+// undefined-behaviour sanitizer's function-type checks (the fuzz build).
+Routine MenuManager::ScrollAfterTwoFrames(Handle<ScrollRect> scroll, bool horizontal, float position) {
   co_await NextFrame();
   co_await NextFrame();
   if (ScrollRect* s = scroll.Get()) {
@@ -67,8 +71,6 @@ Routine ScrollAfterTwoFrames(Handle<ScrollRect> scroll, bool horizontal, float p
       s->SetVerticalNormalizedPosition(position);
   }
 }
-
-}  // namespace
 
 void MenuManager::DescribeFields(FieldBuilder<MenuManager>& f) {
   f("modes", &MenuManager::modes)("panels", &MenuManager::panels)("Uperbar", &MenuManager::Uperbar)(

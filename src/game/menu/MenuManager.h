@@ -11,6 +11,7 @@
 #include "game/core/ContentRecords.h"
 #include "game/menu/roles/MenuPanelHost.h"
 #include "platform/core/Component.h"
+#include "platform/routine/Routine.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -126,6 +127,7 @@ class MenuManager : public MenuPanelHost {
   static void RegisterMethods(MethodTableBuilder<MenuManager>& m);
 
  private:
+  Routine ScrollAfterTwoFrames(Handle<ScrollRect> scroll, bool horizontal, float position);
   void SwitchPanel_Internal(int index, bool addToHistory);
   void ShowShopAnchor(bool shown);
   void TellAchievementsPanel(const char* method);
