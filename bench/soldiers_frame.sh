@@ -36,7 +36,7 @@ echo '{ "scenes": ["Soldiers"] }' >"$work/content/settings/build.json"
     for file in 0 1 2 3 4 5; do
       case $((i % 7)) in
         0) look="Player" ;; 1) look="Enemy Rifleman" ;; 2) look="Enemy Shotgunner" ;; 3) look="Enemy Patrol" ;;
-        4) look="Enemy Special" ;; 5) look="Enemy Gunner" ;; *) look="Target Dummy" ;;
+        4) look="Enemy Commander" ;; 5) look="Enemy Gunner" ;; *) look="Target Dummy" ;;
       esac
       x=$(( file * 12 - 30 )); z=$(( -rank * 20 ))
       echo "  ,{ \"name\": \"Soldier $i\", \"prefab\": \"Character $look\", \"position\": [$x.0e-1, 0, $z.0e-1] }"

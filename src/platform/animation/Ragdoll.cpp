@@ -29,7 +29,7 @@ enum class RagdollJoint { None, Cone, Hinge };
 /// swing2 about the third (the larger swing goes there: limits on the second axis near 90 degrees
 // would let the twist run free); a hinge bends 0..bend degrees to the front (elbows) or the back
 // (knees).
-struct RagdollPartSpec {
+struct RagdollPartLayout {
   const char* bone;
   const char* tip;
   const char* parent;
@@ -49,7 +49,7 @@ constexpr const char* kPrefix = "mixamorig:";
 constexpr const char* kContainer = "Ragdoll";
 
 // Parents before children. Shares of the mass sum to 1.
-constexpr RagdollPartSpec kParts[] = {
+constexpr RagdollPartLayout kParts[] = {
     {"Hips", "Spine1", nullptr, RagdollShape::Box, 0.6f, 1.0f, 0.16f, RagdollJoint::None, 0, 0, 0, 0, 0},
     {"Spine1", "Neck", "Hips", RagdollShape::Box, 0.6f, 1.0f, 0.27f, RagdollJoint::Cone, 15, 30, 20, 0, 0},
     {"Head", nullptr, "Spine1", RagdollShape::Capsule, 0, 0, 0.08f, RagdollJoint::Cone, 40, 35, 25, 0, 0},
@@ -153,7 +153,7 @@ void Ragdoll::Build() {
   GameObject* container = GetGame().CreateGameObject(kContainer, &root);
   container->SetLayer(bodyLayer);
   rt.container = container;
-  for (const RagdollPartSpec& spec : kParts) BuildPart(spec, root, bodyLayer);
+  for (const RagdollPartLayout& layout : kParts) BuildPart(layout, root, bodyLayer);
   // The joints take their rest pose now, from the skeleton as authored; then the bodies leave the
   // world until the ragdoll is let go, so that a living soldier's ragdoll costs the physics nothing.
   for (const Part& p : rt.parts)
@@ -164,13 +164,13 @@ void Ragdoll::Build() {
   rt.nodesBuilt = false;  // tracking may have begun before the parts were made
 }
 
-bool Ragdoll::BuildPart(const RagdollPartSpec& spec, Transform& root, int bodyLayer) {
+bool Ragdoll::BuildPart(const RagdollPartLayout& layout, Transform& root, int bodyLayer) {
   Runtime& rt = rt_.value;
-  Transform* bone = root.FindDescendant(BoneName(spec.bone));
-  Part* parent = spec.parent ? Find(BoneName(spec.parent)) : nullptr;
-  if (!bone || (spec.parent && !parent)) return false;
-  Transform* tip = spec.tip ? root.FindDescendant(BoneName(spec.tip)) : nullptr;
-  if (!tip && spec.tip && std::string(spec.tip) == "Spine1") tip = root.FindDescendant(BoneName("Spine"));
+  Transform* bone = root.FindDescendant(BoneName(layout.bone));
+  Part* parent = layout.parent ? Find(BoneName(layout.parent)) : nullptr;
+  if (!bone || (layout.parent && !parent)) return false;
+  Transform* tip = layout.tip ? root.FindDescendant(BoneName(layout.tip)) : nullptr;
+  if (!tip && layout.tip && std::string(layout.tip) == "Spine1") tip = root.FindDescendant(BoneName("Spine"));
   const Vector3 up = root.Up(), front = root.Forward(), right = root.Right();
   const float build = std::clamp(thickness, 0.2f, 3.0f);
 
@@ -189,12 +189,12 @@ bool Ragdoll::BuildPart(const RagdollPartSpec& spec, Transform& root, int bodyLa
   // The body's Y axis runs along the bone, its Z toward the character's front.
   const Quaternion bodyRotation = Quaternion::LookRotation(hint - along * Vector3::Dot(hint, along), along);
 
-  GameObject* go = GetGame().CreateGameObject(BoneName(spec.bone), rt.container->GetTransform());
+  GameObject* go = GetGame().CreateGameObject(BoneName(layout.bone), rt.container->GetTransform());
   go->SetLayer(bodyLayer);
   go->GetTransform()->SetPositionAndRotation(bone->GetPosition(), bodyRotation);
 
   auto* body = go->AddComponent<Rigidbody>();
-  body->mass = std::max(0.1f, totalMass * spec.massShare);
+  body->mass = std::max(0.1f, totalMass * layout.massShare);
   body->isKinematic = true;
   // Damped enough that a body lying on its limits comes to rest instead of creeping.
   body->angularDrag = kAngularDrag;
@@ -207,16 +207,16 @@ bool Ragdoll::BuildPart(const RagdollPartSpec& spec, Transform& root, int bodyLa
     Transform* tb = root.FindDescendant(BoneName(b));
     return ta && tb ? Vector3::Distance(ta->GetPosition(), tb->GetPosition()) : 0.0f;
   };
-  if (spec.shape == RagdollShape::Box) {
+  if (layout.shape == RagdollShape::Box) {
     const float hips = spread("LeftUpLeg", "RightUpLeg"), shoulders = spread("LeftArm", "RightArm");
-    const float width = std::max(0.1f, (spec.parent ? shoulders * 0.9f : hips * 1.7f)) * build;
-    const float low = spec.parent ? 0.0f : 0.45f;  // the pelvis reaches below the hip joint
+    const float width = std::max(0.1f, (layout.parent ? shoulders * 0.9f : hips * 1.7f)) * build;
+    const float low = layout.parent ? 0.0f : 0.45f;  // the pelvis reaches below the hip joint
     auto* box = go->AddComponent<BoxCollider>();
-    box->size = {width, std::max(0.05f, length * (spec.reach + low)), width * spec.radius};
-    box->center = {0, length * (spec.reach - low) * 0.5f, 0};
+    box->size = {width, std::max(0.05f, length * (layout.reach + low)), width * layout.radius};
+    box->center = {0, length * (layout.reach - low) * 0.5f, 0};
     box->SetEnabled(false);
   } else {
-    float radius = length * spec.radius * build, height = length * spec.reach, center = height * 0.5f;
+    float radius = length * layout.radius * build, height = length * layout.reach, center = height * 0.5f;
     if (!tip) {  // the head: sized from the stature
       Transform* foot = root.FindDescendant(BoneName("LeftFoot"));
       const float stature = foot ? Vector3::Dot(bone->GetPosition() - foot->GetPosition(), up) : 1.5f;
@@ -232,18 +232,20 @@ bool Ragdoll::BuildPart(const RagdollPartSpec& spec, Transform& root, int bodyLa
     capsule->SetEnabled(false);
   }
 
-  if (parent && spec.joint != RagdollJoint::None) {
+  if (parent && layout.joint != RagdollJoint::None) {
     auto* joint = go->AddComponent<CharacterJoint>();
     joint->connectedBody = parent->body;
     joint->anchor = Vector3::zero();
     Transform* t = go->GetTransform();
-    if (spec.joint == RagdollJoint::Cone) {
+    if (layout.joint == RagdollJoint::Cone) {
       joint->axis = Vector3::up();  // along the bone
-      joint->swingAxis = t->InverseTransformDirection(spec.swingAbout == 2 ? front : spec.swingAbout == 1 ? up : right);
-      joint->lowTwistLimit.limit = -spec.twist;
-      joint->highTwistLimit.limit = spec.twist;
-      joint->swing1Limit.limit = spec.swing1;
-      joint->swing2Limit.limit = spec.swing2;
+      joint->swingAxis = t->InverseTransformDirection(layout.swingAbout == 2   ? front
+                                                      : layout.swingAbout == 1 ? up
+                                                                               : right);
+      joint->lowTwistLimit.limit = -layout.twist;
+      joint->highTwistLimit.limit = layout.twist;
+      joint->swing1Limit.limit = layout.swing1;
+      joint->swing2Limit.limit = layout.swing2;
     } else {
       // The hinge bends the part away from the line of its parent: in the plane it is bent in
       // already, or, held straight, toward the front (elbows) or the back (knees). The limits count
@@ -254,20 +256,20 @@ bool Ragdoll::BuildPart(const RagdollPartSpec& spec, Transform& root, int bodyLa
       if (hinge.Magnitude() > std::sin(5.0f * Mathf::Deg2Rad)) {
         bent = Vector3::Angle(upper, along);
       } else {
-        hinge = Vector3::Cross(along, front * static_cast<float>(spec.bendToFront));
+        hinge = Vector3::Cross(along, front * static_cast<float>(layout.bendToFront));
         if (hinge.SqrMagnitude() < 1e-6f) hinge = right;
       }
       joint->axis = t->InverseTransformDirection(hinge.Normalized());
       joint->swingAxis = Vector3::up();
-      joint->lowTwistLimit.limit = -std::min(bent, spec.twist);
-      joint->highTwistLimit.limit = std::max(0.0f, spec.twist - bent);
-      joint->swing1Limit.limit = spec.swing2;
-      joint->swing2Limit.limit = spec.swing1;
+      joint->lowTwistLimit.limit = -std::min(bent, layout.twist);
+      joint->highTwistLimit.limit = std::max(0.0f, layout.twist - bent);
+      joint->swing1Limit.limit = layout.swing2;
+      joint->swing2Limit.limit = layout.swing1;
     }
   }
 
   Part part;
-  part.name = BoneName(spec.bone);
+  part.name = BoneName(layout.bone);
   part.bone = bone;
   part.body = body;
   part.boneToBody = Quaternion::Inverse(bone->GetRotation()) * bodyRotation;

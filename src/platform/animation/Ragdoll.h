@@ -144,7 +144,7 @@ class Ragdoll final : public Component {
     int framesSeen = 0;  // frames noted since the list was made (counts to 2)
   };
   void Build();
-  bool BuildPart(const struct RagdollPartSpec& spec, Transform& root, int bodyLayer);
+  bool BuildPart(const struct RagdollPartLayout& layout, Transform& root, int bodyLayer);
   void LetGo();
   void DropWeapon();
   bool IsPartCollider(const Collider* c) const;

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Prefabs, SoldierDressTest,
                          ::testing::Values(DressCase{"Enemy Rifleman", "Rifle", 0},
                                            DressCase{"Enemy Shotgunner", "Shotgun", 5},
                                            DressCase{"Enemy Patrol Soldier", "Rifle", 0},
-                                           DressCase{"Enemy Special Soldier", "Rifle", 0},
+                                           DressCase{"Enemy Commander", "Rifle", 0},
                                            DressCase{"Practice Target", "", 0}),
                          [](const auto& p) {
                            std::string n = p.param.prefab;
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(Prefabs, SoldierRagdollTest,
                          ::testing::Values(RagdollFallCase{"Enemy Rifleman", "Rifle"},
                                            RagdollFallCase{"Enemy Shotgunner", "Shotgun"},
                                            RagdollFallCase{"Enemy Patrol Soldier", "Rifle"},
-                                           RagdollFallCase{"Enemy Special Soldier", "Rifle"},
+                                           RagdollFallCase{"Enemy Commander", "Rifle"},
                                            RagdollFallCase{"Practice Target", "Post"}),
                          [](const auto& p) {
                            std::string n = p.param.prefab;
