@@ -33,7 +33,7 @@ namespace {
 // Escape pauses a level in play and resumes a paused one, as the HUD's pause button and the pause
 // panel's resume button do; it does nothing over the victory or defeat panels.
 void TogglePause(Game& game) {
-  GameManager* manager = Singleton::SearchEvery<GameManager>(game);
+  GameManager* manager = Singleton::FirstRegistered<GameManager>(game);
   if (!manager) return;
   GameObject* panel = manager->pausePanel.Get();
   if (panel && panel->ActiveSelf())

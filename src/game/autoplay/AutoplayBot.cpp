@@ -85,7 +85,7 @@ AutoplayBot::View AutoplayBot::Look() const {
   View v;
   v.now = game_.Time().time;
   LevelPlayer* player = Registry<LevelPlayer>(game_).First();
-  CrosshairDragController* crosshair = Singleton::SearchEvery<CrosshairDragController>(game_);
+  CrosshairDragController* crosshair = Singleton::FirstRegistered<CrosshairDragController>(game_);
   TrackpadChecker* trackpad = Registry<TrackpadChecker>(game_).First();
   Animator* body = player ? player->GetComponent<Animator>() : nullptr;
   if (!player || !crosshair || !trackpad || !body || !body->GetController()) return v;

@@ -87,7 +87,7 @@ void GameManager::RegisterMethods(MethodTableBuilder<GameManager>& m) {
   m.Add("RestoreTimeScale", &GameManager::RestoreTimeScale);
 }
 
-GameManager* GameManager::Instance() { return Singleton::SearchEvery<GameManager>(); }
+GameManager* GameManager::Instance() { return Singleton::FirstRegistered<GameManager>(Game::Current()); }
 
 // ---- small helpers ----
 

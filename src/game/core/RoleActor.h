@@ -9,9 +9,10 @@
 namespace bh {
 
 template <class Role>
+requires requires { typename Role::RegisteredRole; }
 Role* RoleActor(Game& game) {
   if constexpr (requires { Role::kLookedUpEveryAccess; })
-    return Singleton::SearchEvery<Role>(game);
+    return Singleton::FirstRegistered<Role>(game);
   else
     return Singleton::FindAndKeep<Role>(game);
 }

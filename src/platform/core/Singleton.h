@@ -19,22 +19,29 @@ struct SingletonSlot {
 
 namespace Singleton {
 
-/// The first active and enabled instance of T: the first of its registry, or of the registry
-/// of the role it plays that is one; a scene search for classes outside any registry.
+/// The first active and enabled instance of a class in a registry: the first of its own, or of
+/// the registry of the role it plays. Never searches the scene.
+template <class T>
+requires requires { typename T::RegisteredRole; }
+T* FirstRegistered(Game& game) {
+  using Role = typename T::RegisteredRole;
+  if constexpr (std::is_same_v<Role, T>) {
+    return Registry<T>(game).First();
+  } else {
+    for (Role* member : Registry<Role>(game))
+      if (T* t = dynamic_cast<T*>(member)) return t;
+    return nullptr;
+  }
+}
+
+/// The first active and enabled instance of T: from its registry (above); a scene search for
+/// classes outside any registry.
 template <class T>
 T* FirstShown(Game& game) {
-  if constexpr (requires { typename T::RegisteredRole; }) {
-    using Role = typename T::RegisteredRole;
-    if constexpr (std::is_same_v<Role, T>) {
-      return Registry<T>(game).First();
-    } else {
-      for (Role* member : Registry<Role>(game))
-        if (T* t = dynamic_cast<T*>(member)) return t;
-      return nullptr;
-    }
-  } else {
+  if constexpr (requires { typename T::RegisteredRole; })
+    return FirstRegistered<T>(game);
+  else
     return game.FindObjectOfType<T>(false);
-  }
 }
 
 /// The kept instance, looking for a shown one when there is none (a hidden object, such as a
