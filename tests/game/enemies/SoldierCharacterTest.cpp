@@ -6,7 +6,7 @@
 // dummy take their own poses.
 #include <cmath>
 
-#include "DamageTestSupport.h"
+#include "SoldierRangeFixture.h"
 #include "content/ContentRuntime.h"
 #include "game/GameComponents.h"
 #include "game/enemies/DamageDispatch.h"
@@ -20,45 +20,9 @@
 namespace bh::test {
 namespace {
 
-class SoldierCharacterTest : public ::testing::Test {
+class SoldierCharacterTest : public SoldierRangeFixture {
  protected:
-  Game game{PhysicsStepPerFrame()};
-  std::vector<GameplayEvent> events;
-  RecPlayer* player = nullptr;
-
-  void SetUp() override {
-    RuntimeOptions o;
-    o.contentRoot = std::string(BRASSHOLD_SOURCE_DIR) + "/content";
-    o.registerGameComponents = [](ComponentRegistry& r) {
-      RegisterGameComponents(r);
-      r.Register<RecPlayer>();
-    };
-    ContentError e;
-    ASSERT_TRUE(InstallContent(game, o, &e)) << e.ToString();
-    Events(game).Subscribe([this](const GameplayEvent& ev) { events.push_back(ev); });
-    Scene& scene = game.CreateScene("Range");
-    ASSERT_TRUE(Content(game)->loader->LoadSceneFile(
-        std::string(BRASSHOLD_SOURCE_DIR) + "/tests/fixtures/soldiers/Range.json", scene, &e))
-        << e.ToString();
-    Navigation(game)->BuildForLoadedScenes();
-    player = game.FindObjectOfType<RecPlayer>();
-    ASSERT_NE(player, nullptr);
-  }
-
-  SoldierCoverShootingAI* Soldier(const std::string& name) {
-    GameObject* go = game.Find(name);
-    return go ? go->GetComponent<SoldierCoverShootingAI>() : nullptr;
-  }
   static Transform* Bone(SoldierCoverShootingAI& s, HumanBodyBones bone) { return s.animator->GetBoneTransform(bone); }
-  template <class Pred>
-  bool StepUntil(Pred done, double seconds) {
-    const double end = game.Time().time + seconds;
-    while (!done()) {
-      if (game.Time().time > end) return false;
-      game.Frame();
-    }
-    return true;
-  }
   const GameplayEvent* Last(const std::string& name) const {
     for (auto it = events.rbegin(); it != events.rend(); ++it)
       if (it->name == name) return &*it;

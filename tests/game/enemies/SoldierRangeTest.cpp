@@ -2,7 +2,7 @@
 // run to their covers when their wave appears, lean out once the player opens the fight and fire
 // real projectiles at the shot frames of their shooting clips, which hurt the player; a headshot
 // kill runs the slow motion and time comes back; the special soldier changes cover at its step.
-#include "DamageTestSupport.h"
+#include "SoldierRangeFixture.h"
 #include "content/ContentRuntime.h"
 #include "game/GameComponents.h"
 #include "game/core/LevelManagerBrasshold.h"
@@ -16,48 +16,12 @@
 namespace bh::test {
 namespace {
 
-class SoldierRangeTest : public ::testing::Test {
+class SoldierRangeTest : public SoldierRangeFixture {
  protected:
-  Game game{PhysicsStepPerFrame()};
-  std::vector<GameplayEvent> events;
-  RecPlayer* player = nullptr;
-
-  void SetUp() override {
-    RuntimeOptions o;
-    o.contentRoot = std::string(BRASSHOLD_SOURCE_DIR) + "/content";
-    o.registerGameComponents = [](ComponentRegistry& r) {
-      RegisterGameComponents(r);
-      r.Register<RecPlayer>();
-    };
-    ContentError e;
-    ASSERT_TRUE(InstallContent(game, o, &e)) << e.ToString();
-    Events(game).Subscribe([this](const GameplayEvent& ev) { events.push_back(ev); });
-    Scene& scene = game.CreateScene("Range");
-    ASSERT_TRUE(Content(game)->loader->LoadSceneFile(
-        std::string(BRASSHOLD_SOURCE_DIR) + "/tests/fixtures/soldiers/Range.json", scene, &e))
-        << e.ToString();
-    Navigation(game)->BuildForLoadedScenes();
-    player = game.FindObjectOfType<RecPlayer>();
-    ASSERT_NE(player, nullptr);
-  }
-
-  SoldierCoverShootingAI* Soldier(const std::string& name) {
-    GameObject* go = game.Find(name);
-    return go ? go->GetComponent<SoldierCoverShootingAI>() : nullptr;
-  }
   int Count(const std::string& name, const std::string& kind = "") const {
     int n = 0;
     for (const auto& e : events) n += e.name == name && (kind.empty() || e.fields.value("kind", "") == kind);
     return n;
-  }
-  template <class Pred>
-  bool StepUntil(Pred done, double seconds) {
-    const double end = game.Time().time + seconds;
-    while (!done()) {
-      if (game.Time().time > end) return false;
-      game.Frame();
-    }
-    return true;
   }
 };
 
