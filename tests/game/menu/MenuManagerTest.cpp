@@ -14,6 +14,7 @@
 #include "game/menu/MenuState.h"
 #include "platform/EngineServices.h"
 #include "platform/core/Game.h"
+#include "support/RoleDoubles.h"
 
 namespace bh::test {
 namespace {
@@ -24,27 +25,6 @@ class CountingAds : public LevelAds {
   int interstitials = 0;
   void Show_InterstitialAd() override { ++interstitials; }
   void ShowBanner() override {}
-};
-
-// A rewarded ad that is watched to the end, or closed early.
-class ScriptedRewardedAds : public RewardedAds {
-  BH_COMPONENT(ScriptedRewardedAds, RewardedAds)
- public:
-  bool watched = true;
-  int shown = 0;
-  void ShowRewarded(std::function<void()> onReward) override {
-    ++shown;
-    if (watched) onReward();
-  }
-};
-
-class EventLog : public LevelAnalytics {
-  BH_COMPONENT(EventLog, LevelAnalytics)
- public:
-  std::vector<std::string> events;
-  void LevelStart(const std::string&, int) override {}
-  void LevelComplete(const std::string&, int) override {}
-  void AnalyticsCustomEvent(const std::string& name) override { events.push_back(name); }
 };
 
 // The parts of one level button, as the menu's level records name them.
@@ -454,9 +434,9 @@ TEST_P(FreeRewards, AWatchedAdPaysAndAnAdClosedEarlyPaysNothing) {
   const RewardCase& c = GetParam();
   DataController::SetCash(50);
   DataController::SetGold(7);
-  auto* ads = game.CreateGameObject("Ads")->AddComponent<ScriptedRewardedAds>();
-  ads->watched = c.watched;
-  auto* analytics = game.CreateGameObject("Analytics")->AddComponent<EventLog>();
+  auto* ads = game.CreateGameObject("Ads")->AddComponent<ScriptedAds>();
+  ads->completes = c.watched;
+  auto* analytics = game.CreateGameObject("Analytics")->AddComponent<RecordingAnalytics>();
   Build();
   menu->ShowFreeRewardPanel();
   c.press(*menu);
@@ -503,7 +483,7 @@ TEST_P(MoreGamesButtonTest, IsShownOnlyWithAnAddressToOpen) {
 INSTANTIATE_TEST_SUITE_P(Addresses, MoreGamesButtonTest, ::testing::Values("", "https://games.example/brasshold"));
 
 TEST_F(MenuManagerTest, TheFreeCashOfferClosesOnceItPaid) {
-  game.CreateGameObject("Ads")->AddComponent<ScriptedRewardedAds>();
+  game.CreateGameObject("Ads")->AddComponent<ScriptedAds>();
   Build();
   menu->ShowFreeRewardPanel();
   ASSERT_TRUE(freeRewardPanel->ActiveSelf());

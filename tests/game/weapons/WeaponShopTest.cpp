@@ -18,30 +18,10 @@
 #include "game/weapons/WeaponSelectionManager.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "support/RoleDoubles.h"
 
 namespace bh::test {
 namespace {
-
-class RecordingAnalytics : public LevelAnalytics {
-  BH_COMPONENT(RecordingAnalytics, LevelAnalytics)
- public:
-  std::vector<std::string> events;
-  void LevelStart(const std::string&, int) override {}
-  void LevelComplete(const std::string&, int) override {}
-  void AnalyticsCustomEvent(const std::string& name) override { events.push_back(name); }
-};
-
-// An ad manager whose ad is watched to the end when 'completes'.
-class ScriptedAds : public RewardedAds {
-  BH_COMPONENT(ScriptedAds, RewardedAds)
- public:
-  bool completes = true;
-  int shown = 0;
-  void ShowRewarded(std::function<void()> onReward) override {
-    ++shown;
-    if (completes) onReward();
-  }
-};
 
 // Catalogue indices of the shipped shop.
 constexpr int kRifle = 0, kCarbine = 1, kBattleRifle = 2, kPumpShotgun = 3, kCombatShotgun = 5, kSniper = 7;

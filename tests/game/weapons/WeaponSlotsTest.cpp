@@ -22,26 +22,13 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/RectTransform.h"
+#include "support/RoleDoubles.h"
 
 namespace bh::test {
 namespace {
 
 constexpr int kPumpShotgun = 3;
 
-class RecordingAnalytics : public LevelAnalytics {
-  BH_COMPONENT(RecordingAnalytics, LevelAnalytics)
- public:
-  std::vector<std::string> events;
-  void LevelStart(const std::string&, int) override {}
-  void LevelComplete(const std::string&, int) override {}
-  void AnalyticsCustomEvent(const std::string& name) override { events.push_back(name); }
-};
-
-class WatchedAds : public RewardedAds {
-  BH_COMPONENT(WatchedAds, RewardedAds)
- public:
-  void ShowRewarded(std::function<void()> onReward) override { onReward(); }
-};
 const std::string kSpine = "Gameplay:Player/Model/mixamorig:Hips/mixamorig:Spine/mixamorig:Spine1/mixamorig:Spine2/";
 const std::string kWeapons =
     kSpine + "mixamorig:RightShoulder/mixamorig:RightArm/mixamorig:RightForeArm/mixamorig:RightHand/Weapon Socket/";
@@ -261,7 +248,7 @@ TEST_F(WeaponSlotsTest, ALentSlotTwoWeaponOpensForAWatchedAdAndNothingHappensWit
   EXPECT_FALSE(DataController::UnlockSlot2());
   EXPECT_EQ(slots->currentSlot, 1);
 
-  session->GetGame().CreateGameObject("Ads")->AddComponent<WatchedAds>();
+  session->GetGame().CreateGameObject("Ads")->AddComponent<ScriptedAds>();
   session->FindComponent<Button>(kHud + "Slot 2 Button/Locked")->Press();
   session->StepSeconds(0.5);
   EXPECT_TRUE(DataController::UnlockSlot2());
@@ -277,7 +264,7 @@ TEST_F(WeaponSlotsTest, AnAdOnlyPickUpIsGivenForTheWatchedAdOrPassedBy) {
   ASSERT_NO_FATAL_FAILURE(StartAtTheFirstShelter());
   Game& game = session->GetGame();
   auto* analytics = game.CreateGameObject("Analytics")->AddComponent<RecordingAnalytics>();
-  game.CreateGameObject("Ads")->AddComponent<WatchedAds>();
+  game.CreateGameObject("Ads")->AddComponent<ScriptedAds>();
   EnemyPatch* wave = LevelManagerBrasshold::Instance()->CurrentPatch();
   ASSERT_NE(wave, nullptr);
   for (bool watch : {true, false}) {
