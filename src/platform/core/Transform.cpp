@@ -23,9 +23,11 @@ void Transform::UpdateWorld() const {
   Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
   if (parent_) {
     parent_->UpdateWorld();
-    localToWorld_ = parent_->localToWorld_ * local;
+    localToWorld_ = parent_->localToWorld_.MultiplyAffine(local);
+    // The product of two unit rotations is unit to within rounding, which Normalize leaves alone.
     worldRotation_ = Quaternion::Normalize(parent_->worldRotation_ * localRotation_);
-    worldPosition_ = parent_->localToWorld_.MultiplyPoint3x4(localPosition_);
+    // The parent's matrix applied to the local position is the translation column just computed.
+    worldPosition_ = {localToWorld_.m[3][0], localToWorld_.m[3][1], localToWorld_.m[3][2]};
   } else {
     localToWorld_ = local;
     worldRotation_ = localRotation_;

@@ -222,12 +222,6 @@ float Quaternion::Angle(Quaternion a, Quaternion b) {
   return d > 1.0f - 1e-6f ? 0.0f : std::acos(d) * 2.0f * Mathf::Rad2Deg;
 }
 
-Quaternion Quaternion::Normalize(Quaternion q) {
-  float m = std::sqrt(Dot(q, q));
-  if (m < Mathf::Epsilon) return identity();
-  return {q.x / m, q.y / m, q.z / m, q.w / m};
-}
-
 Quaternion Quaternion::SlerpUnclamped(Quaternion a, Quaternion b, float t) {
   float d = Dot(a, b);
   if (d < 0) {
@@ -353,6 +347,17 @@ Matrix4x4 Matrix4x4::operator*(const Matrix4x4& o) const {
       for (int k = 0; k < 4; ++k) s += m[k][r] * o.m[c][k];
       out.m[c][r] = s;
     }
+  return out;
+}
+
+Matrix4x4 Matrix4x4::MultiplyAffine(const Matrix4x4& o) const {
+  Matrix4x4 out;
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 3; ++r) out.m[c][r] = m[0][r] * o.m[c][0] + m[1][r] * o.m[c][1] + m[2][r] * o.m[c][2];
+    out.m[c][3] = 0;
+  }
+  for (int r = 0; r < 3; ++r) out.m[3][r] += m[3][r];
+  out.m[3][3] = 1;
   return out;
 }
 

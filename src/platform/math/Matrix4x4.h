@@ -20,6 +20,9 @@ struct Matrix4x4 {
   static Matrix4x4 View(Vector3 position, Quaternion rotation);
 
   Matrix4x4 operator*(const Matrix4x4& o) const;
+  /// The product of two affine matrices (bottom row 0 0 0 1, as TRS gives): the same as operator*
+  /// for them, without the work on the bottom row.
+  Matrix4x4 MultiplyAffine(const Matrix4x4& o) const;
   Vector4 operator*(Vector4 v) const;
   /// Transforms a point, with the perspective divide by w (skipped when w is 0).
   Vector3 MultiplyPoint(Vector3 p) const;

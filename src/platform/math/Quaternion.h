@@ -1,6 +1,8 @@
 #pragma once
 // Rotations as unit quaternions. Euler angles are in degrees, applied Z, then X, then Y
 // (roll, pitch, yaw) in the left-handed Y-up space.
+#include <cmath>
+
 #include "platform/math/Vector.h"
 
 namespace bh {
@@ -36,7 +38,19 @@ struct Quaternion {
   static Quaternion LerpUnclamped(Quaternion a, Quaternion b, float t);
   /// Turns 'from' toward 'to' by at most maxDegreesDelta; returns 'to' once within reach.
   static Quaternion RotateTowards(Quaternion from, Quaternion to, float maxDegreesDelta);
-  static Quaternion Normalize(Quaternion q);
+  /// The unit rotation along q; identity for a (near) zero q. A q whose squared length is within
+  /// kUnitTolerance of 1 is returned unchanged.
+  static Quaternion Normalize(Quaternion q) {
+    float d = Dot(q, q);
+    // Most rotations handed in are unit already (products and samples of unit ones): within a few
+    // float roundings of 1 they are kept as they are, which also keeps a rotation stored again bit
+    // for bit the same.
+    if (std::fabs(d - 1.0f) <= kUnitTolerance) return q;
+    if (d < Mathf::Epsilon) return identity();
+    float inv = 1.0f / std::sqrt(d);
+    return {q.x * inv, q.y * inv, q.z * inv, q.w * inv};
+  }
+  static constexpr float kUnitTolerance = 4e-7f;
 
   Quaternion Normalized() const { return Normalize(*this); }
   /// Euler angles in degrees, each in [0, 360), with x in [0, 90] or [270, 360); Euler() of them gives this

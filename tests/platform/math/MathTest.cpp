@@ -8,6 +8,7 @@
 #include <ostream>
 #include <random>
 #include <type_traits>
+#include <utility>
 
 #include "platform/math/Math.h"
 
@@ -411,6 +412,34 @@ TEST(QuaternionTest, RotateTowardsStepsByAtMostTheLimitAndLandsExactly) {
   EXPECT_TRUE(SameRotation(q, to));
 }
 
+TEST(QuaternionTest, NormalizeGivesAUnitRotationAndKeepsOneThatIsUnitAlready) {
+  const Quaternion unit = Quaternion::Euler(10, 20, 30);
+  struct Case {
+    const char* name;
+    Quaternion in;
+    Quaternion expected;
+  };
+  const Case cases[] = {
+      {"long", {unit.x * 3, unit.y * 3, unit.z * 3, unit.w * 3}, unit},
+      {"short", {unit.x * 1e-3f, unit.y * 1e-3f, unit.z * 1e-3f, unit.w * 1e-3f}, unit},
+      {"just off unit", {unit.x * 1.001f, unit.y * 1.001f, unit.z * 1.001f, unit.w * 1.001f}, unit},
+      {"zero", {0, 0, 0, 0}, Quaternion::identity()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Quaternion q = Quaternion::Normalize(c.in);
+    EXPECT_NEAR(Quaternion::Dot(q, q), 1.0f, 1e-6f);
+    EXPECT_TRUE(SameRotation(q, c.expected));
+  }
+  // A rotation that is unit to within rounding comes back bit for bit, so storing it again is no change.
+  const Quaternion product = unit * Quaternion::Euler(-40, 5, 70);
+  const Quaternion kept = Quaternion::Normalize(product);
+  EXPECT_EQ(kept.x, product.x);
+  EXPECT_EQ(kept.y, product.y);
+  EXPECT_EQ(kept.z, product.z);
+  EXPECT_EQ(kept.w, product.w);
+}
+
 TEST(QuaternionTest, EqualityIsApproximate) {
   Quaternion q = Quaternion::Euler(10, 20, 30);
   EXPECT_TRUE(q == q * Quaternion::Euler(0, 0.01f, 0));
@@ -764,6 +793,16 @@ TEST(MatrixTest, ProductAppliesTheRightFactorFirst) {
   Matrix4x4 t = a.Transposed();
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r) EXPECT_EQ(t.m[c][r], a.m[r][c]);
+}
+
+TEST(MatrixTest, AffineProductEqualsTheFullProductOfTrsMatrices) {
+  const Matrix4x4 a = Matrix4x4::TRS({1, 2, 3}, Quaternion::Euler(20, 90, -5), {1, 2, 0.5f});
+  const Matrix4x4 b = Matrix4x4::TRS({-5, 0.25f, 1}, Quaternion::Euler(45, 0, 10), {2, 3, 4});
+  for (const auto& [l, r] : {std::pair{a, b}, std::pair{b, a}, std::pair{a, Matrix4x4::identity()}}) {
+    const Matrix4x4 full = l * r, affine = l.MultiplyAffine(r);
+    for (int c = 0; c < 4; ++c)
+      for (int row = 0; row < 4; ++row) EXPECT_FLOAT_EQ(affine.m[c][row], full.m[c][row]) << c << "," << row;
+  }
 }
 
 TEST(MatrixTest, InverseUndoesTheTransform) {
