@@ -4,6 +4,7 @@
 // the solve runs after LateUpdate and leaves the result in the bones' rotations. Disabling the
 // component hands the bones back their pose without IK.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/animation/FreshOnCopy.h"
@@ -83,9 +84,19 @@ class AimIK final : public Component {
   int& SystemSlot() { return rt_->systemSlot; }
 
  private:
+  struct WorldPose {
+    Vector3 position;
+    Quaternion rotation;
+  };
   struct Runtime {
     IKPose pose;
     std::vector<Transform*> chain;
+    // Scratch of each solve, kept to spare the allocations.
+    std::vector<float> weights, rest;
+    std::vector<Quaternion> start;
+    std::vector<WorldPose> poses;
+    std::vector<char> below;
+    std::vector<std::pair<int, int>> order;
     int systemSlot = -1;
     bool warned = false;
   };

@@ -237,6 +237,37 @@ TEST(AimIKTest, FullWeightPointsTheAxisAtTheTargetSharingTheTurnAlongTheChain) {
   }
 }
 
+// The solver turns its own copy of the chain's world poses and writes them back at the end: that
+// must agree with the hierarchy whatever order the bones are listed in and however the body stands.
+TEST(AimIKTest, AimsWhateverTheOrderOfTheBonesAndThePoseOfTheBody) {
+  struct Case {
+    const char* name;
+    int order[3];
+    Vector3 bodyEuler;
+    float bodyScale;
+  };
+  const Case cases[] = {
+      {"parents first", {0, 1, 2}, {0, 0, 0}, 1.0f},
+      {"children first", {2, 1, 0}, {0, 0, 0}, 1.0f},
+      {"mixed, body turned", {1, 2, 0}, {10, 120, -5}, 1.0f},
+      {"parents first, body turned and scaled", {0, 1, 2}, {0, -70, 15}, 2.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto game = MakeAnimationGame();
+    Spine s = MakeSpine(*game);
+    s.body->GetTransform()->SetLocalEulerAngles(c.bodyEuler);
+    s.body->GetTransform()->SetLocalScale(Vector3::one() * c.bodyScale);
+    s.ik->solver.bones.clear();
+    for (int i : c.order) s.ik->solver.bones.push_back({Handle<Transform>(s.bones[i]), 1.0f});
+    s.target->SetPosition({3, 2, 5});
+    game->Frame();
+    EXPECT_LT(s.ik->AimError(), 0.5f);
+    for (Transform* b : s.bones)
+      EXPECT_NEAR(Quaternion::Dot(b->GetLocalRotation(), b->GetLocalRotation()), 1.0f, 1e-5f);
+  }
+}
+
 TEST(AimIKTest, ZeroWeightLeavesTheBonesAloneAndHalfWeightAimsPartWay) {
   auto game = MakeAnimationGame();
   Spine s = MakeSpine(*game);
