@@ -1,6 +1,7 @@
 #include "platform/core/Game.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 
@@ -53,6 +54,11 @@ Game::~Game() {
   const auto& live = threadGames_.live;
   if (previous && std::find(live.begin(), live.end(), previous) != live.end()) threadGames_.current = previous;
   LeaveThread();
+}
+
+size_t Game::NextTypeSlot() {
+  static std::atomic<size_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 Game& Game::Current() {

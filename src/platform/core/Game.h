@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -72,7 +73,10 @@ class Game {
   /// The state object of type T, default-constructed on first use, owned by this game.
   template <class T>
   T& State() {
-    auto& slot = state_[std::type_index(typeid(T))];
+    // Read from hot paths every frame: indexed by the type's slot rather than hashed.
+    const size_t id = TypeSlot<std::remove_cv_t<T>>();
+    if (id >= state_.size()) state_.resize(id + 1);
+    auto& slot = state_[id];
     if (!slot) slot = std::make_unique<StateHolder<T>>();
     return static_cast<StateHolder<T>*>(slot.get())->value;
   }
@@ -89,15 +93,17 @@ class Game {
   template <class T>
   T* AddSystem(std::unique_ptr<T> system) {
     T* raw = system.get();
-    systemsByType_[std::type_index(typeid(T))] = raw;
+    const size_t id = TypeSlot<std::remove_cv_t<T>>();
+    if (id >= systemsByType_.size()) systemsByType_.resize(id + 1, nullptr);
+    systemsByType_[id] = raw;
     systems_.push_back(std::move(system));
     SortSystems();
     return raw;
   }
   template <class T>
   T* FindSystem() const {
-    auto it = systemsByType_.find(std::type_index(typeid(T)));
-    return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
+    const size_t id = TypeSlot<std::remove_cv_t<T>>();
+    return id < systemsByType_.size() ? static_cast<T*>(systemsByType_[id]) : nullptr;
   }
 
   // ---- scenes ----
@@ -185,6 +191,14 @@ class Game {
   struct StateBase {
     virtual ~StateBase() = default;
   };
+  /// A small number of its own for each type that has a state or a system, the same in every
+  /// game of the process: the index of the type's slot in state_ and systemsByType_.
+  template <class T>
+  static size_t TypeSlot() {
+    static const size_t slot = NextTypeSlot();
+    return slot;
+  }
+  static size_t NextTypeSlot();
   template <class T>
   struct StateHolder final : StateBase {
     T value{};
@@ -242,8 +256,8 @@ class Game {
   std::vector<std::unique_ptr<GameSystem>> systems_;
   std::vector<GameSystem*> sortedSystems_;
   std::vector<std::vector<GameSystem*>> retiredSystemLists_;  // replaced while a hook loop may walk them
-  std::unordered_map<std::type_index, GameSystem*> systemsByType_;
-  std::unordered_map<std::type_index, std::unique_ptr<StateBase>> state_;
+  std::vector<GameSystem*> systemsByType_;
+  std::vector<std::unique_ptr<StateBase>> state_;
   std::vector<std::unique_ptr<RoleList>> roleLists_;  // by role id; kept in place while walked
   ThreadGames* thread_ = nullptr;                     // the thread this game was last made current on
   static thread_local ThreadGames threadGames_;
