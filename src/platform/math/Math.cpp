@@ -287,7 +287,14 @@ void Quaternion::ToAngleAxis(float& angle, Vector3& axis) const {
 // ---- Matrix4x4 ----
 
 Matrix4x4 Matrix4x4::TRS(Vector3 t, Quaternion r, Vector3 s) {
-  Vector3 cx = r * Vector3(s.x, 0, 0), cy = r * Vector3(0, s.y, 0), cz = r * Vector3(0, 0, s.z);
+  // The columns are the rotated axes, scaled: the unit quaternion's rotation matrix, written out.
+  const float x2 = r.x + r.x, y2 = r.y + r.y, z2 = r.z + r.z;
+  const float xx = r.x * x2, yy = r.y * y2, zz = r.z * z2;
+  const float xy = r.x * y2, xz = r.x * z2, yz = r.y * z2;
+  const float wx = r.w * x2, wy = r.w * y2, wz = r.w * z2;
+  const Vector3 cx = Vector3(1.0f - (yy + zz), xy + wz, xz - wy) * s.x;
+  const Vector3 cy = Vector3(xy - wz, 1.0f - (xx + zz), yz + wx) * s.y;
+  const Vector3 cz = Vector3(xz + wy, yz - wx, 1.0f - (xx + yy)) * s.z;
   Matrix4x4 out;
   out.m[0][0] = cx.x;
   out.m[0][1] = cx.y;
