@@ -56,6 +56,8 @@ void LimbIK::Solve() {
   const float posWeight = std::clamp(solver.IKPositionWeight, 0.0f, 1.0f);
   const float rotWeight = std::clamp(solver.IKRotationWeight, 0.0f, 1.0f);
 
+  Quaternion endRotation;
+  bool endTurned = false;
   if (posWeight > 0.0f) {
     const Vector3 a = b1->GetPosition(), b = b2->GetPosition(), c = b3->GetPosition();
     const float l1 = (b - a).Magnitude(), l2 = (c - b).Magnitude();
@@ -82,12 +84,22 @@ void LimbIK::Solve() {
       const float cosA = std::clamp((l1 * l1 + reach * reach - l2 * l2) / (2.0f * l1 * reach), -1.0f, 1.0f);
       const float sinA = std::sqrt(std::max(0.0f, 1.0f - cosA * cosA));
       const Vector3 elbow = a + dir * (l1 * cosA) + bend * (l1 * sinA);
-      b1->SetRotation(IKRotationBetween(b - a, elbow - a) * b1->GetRotation());
-      const Vector3 mid = b2->GetPosition(), end = b3->GetPosition();
-      b2->SetRotation(IKRotationBetween(end - mid, goal - mid) * b2->GetRotation());
+      // Turning the upper bone about the shoulder carries the elbow and the hand with it: their
+      // new poses follow from the turn, without reading them back through the hierarchy.
+      const Quaternion upper = IKRotationBetween(b - a, elbow - a);
+      const Vector3 mid = a + upper * (b - a), end = a + upper * (c - a);
+      const Quaternion lower = IKRotationBetween(end - mid, goal - mid);
+      const Quaternion r1 = b1->GetRotation(), r2 = b2->GetRotation(), r3 = b3->GetRotation();
+      b1->SetRotation(upper * r1);
+      b2->SetRotation(Quaternion::Normalize(lower * Quaternion::Normalize(upper * r2)));
+      endRotation = Quaternion::Normalize(lower * Quaternion::Normalize(upper * r3));
+      endTurned = true;
     }
   }
-  if (rotWeight > 0.0f) b3->SetRotation(Quaternion::Slerp(b3->GetRotation(), solver.IKRotation, rotWeight));
+  if (rotWeight > 0.0f) {
+    if (!endTurned) endRotation = b3->GetRotation();
+    b3->SetRotation(Quaternion::Slerp(endRotation, solver.IKRotation, rotWeight));
+  }
   if (solver.fixTransforms) rt.pose.Record(rt.chain);
 }
 
