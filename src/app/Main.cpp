@@ -334,6 +334,7 @@ int Play(const Options& options) {
   desktop.fullscreen = options.fullscreen;
   desktop.screenshotFile = options.screenshotFile;
   desktop.screenshotAfter = options.screenshotAfter;
+  desktop.screenshotOnEvent = options.screenshotOnEvent;
   desktop.quitAfter = options.quitAfter > 0 ? options.quitAfter : 0.0;
   desktop.frameStats = options.frameStats;
   desktop.verbose = options.verbose;

@@ -139,6 +139,32 @@ TEST(WindowStart, FromTheSplashTheWindowGoesOnToTheMenu) {
   fs::remove_all(dir);
 }
 
+// The screenshot waits for the frame of an event of the game, past its seconds: the window quits
+// in that frame, so nothing the game logs after the event is in the events file.
+TEST(WindowStart, AScreenshotOnAnEventIsTakenInTheFrameOfThatEvent) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  const fs::path dir = FreshDir("shot-on-event");
+  const fs::path shot = dir / "splash.png";
+  const fs::path events = dir / "events.jsonl";
+  ASSERT_EQ(RunWindowed(dir, "--window 640x360 --screenshot " + shot.string() +
+                                 " --screenshot-after 0.1 --screenshot-on splash_loading --events " + events.string()),
+            0)
+      << ReadAll(dir / "out.txt");
+  std::vector<std::string> order;
+  std::ifstream in(events);
+  for (std::string line; std::getline(in, line);) {
+    const nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
+    if (e.is_discarded()) continue;
+    const std::string name = e.value("event", "");
+    if (name == "scene_loaded") order.push_back(e.value("scene", ""));
+    if (name == "splash_released" || name == "splash_loading") order.push_back(name);
+  }
+  const std::vector<std::string> expected{"Splash", "splash_released", "splash_loading"};
+  EXPECT_EQ(order, expected) << "the picture is of the splash's loading frame, before the menu";
+  EXPECT_EQ(LoadPng(shot).width, 640) << ReadAll(dir / "out.txt");
+  fs::remove_all(dir);
+}
+
 TEST(WindowFallback, WithoutADisplayTheGameSaysSoInOneLineAndPlaysHeadless) {
   const fs::path dir = FreshDir("nodisplay");
   const fs::path events = dir / "events.jsonl";

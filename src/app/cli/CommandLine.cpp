@@ -87,6 +87,9 @@ void AddPlayOptions(CLI::App* a, PlayOptions& o) {
   a->add_option("--screenshot-after", o.screenshotAfter,
                 "Seconds of the game's clock before the screenshot (default 2)")
       ->check(AtLeastZero("seconds"));
+  a->add_option("--screenshot-on", o.screenshotOnEvent,
+                "Take the screenshot in the frame in which the game logs EVENT (e.g. player_damaged), the first "
+                "time after --screenshot-after seconds");
   a->add_option("--click", o.clicks,
                 "Click at X,Y@SECONDS or X,Y@EVENT (after the game first logs EVENT, e.g. scene_loaded); "
                 "X,Y@...+HOLD holds the button HOLD seconds (window pixels from the top-left, seconds of the "

@@ -27,6 +27,7 @@ struct PlayOptions {
   std::string windowSize;
   std::string screenshotFile;
   double screenshotAfter = 2.0;
+  std::string screenshotOnEvent;
   std::vector<std::string> clicks;
   bool frameStats = false;
   bool autoplay = false;

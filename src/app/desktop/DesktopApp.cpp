@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <numeric>
 
 #include "app/desktop/AudioOutput.h"
@@ -20,6 +21,7 @@
 #include "app/desktop/UiRenderer.h"
 #include "game/GameSession.h"
 #include "game/core/GameManager.h"
+#include "game/core/GameplayEvents.h"
 #include "platform/core/Singleton.h"
 #include "platform/display/Application.h"
 #include "platform/display/Screen.h"
@@ -172,6 +174,12 @@ void RunDesktop(DesktopWindow& window, GameSession& session, const DesktopOption
   double failedAt = -1.0;
   int errorFrames = 0;
   if (screenshotError) screenshotError->clear();
+  // Set by the game's events while a frame runs: whether this frame logged the screenshot's event.
+  auto screenshotEventThisFrame = std::make_shared<bool>(false);
+  if (!options.screenshotOnEvent.empty())
+    Events(game).Subscribe([seen = screenshotEventThisFrame, name = options.screenshotOnEvent](const GameplayEvent& e) {
+      if (e.name == name) *seen = true;
+    });
   while (running) {
     if (failedAt < 0) clicks.Update(clockSeconds, windowId);
 
@@ -215,6 +223,7 @@ void RunDesktop(DesktopWindow& window, GameSession& session, const DesktopOption
 
     bool takeScreenshot = false;
     if (failedAt < 0) {
+      *screenshotEventThisFrame = false;
       game.Frame();
       clockSeconds += std::min(game.Time().unscaledDeltaTime, game.Time().maximumDeltaTime);
       renderer.Render(game, drawableW, drawableH);
@@ -226,7 +235,8 @@ void RunDesktop(DesktopWindow& window, GameSession& session, const DesktopOption
         failedAt = std::chrono::duration<double>(SteadyClock::now() - start).count();
         audio.Close();
       }
-      takeScreenshot = failedAt < 0 && clockSeconds >= options.screenshotAfter;
+      takeScreenshot = failedAt < 0 && clockSeconds >= options.screenshotAfter &&
+                       (options.screenshotOnEvent.empty() || *screenshotEventThisFrame);
     } else {
       const double shown = std::chrono::duration<double>(SteadyClock::now() - start).count() - failedAt;
       DrawErrorScreen(ui, session.LoadFailure()->ToString(), kErrorScreenSeconds - shown, drawableW, drawableH);

@@ -23,6 +23,9 @@ struct DesktopOptions {
   /// PNG file to save after 'screenshotAfter' seconds, then quit; empty: none.
   std::string screenshotFile;
   double screenshotAfter = 2.0;
+  /// When set, the screenshot waits past 'screenshotAfter' for the frame in which the game logs
+  /// this event, so a moment of play (a hit, a death) is caught however fast the machine draws.
+  std::string screenshotOnEvent;
   /// Build index of the first scene: 0 the splash (which goes on to the menu); 2 starts from the
   /// save (gameplay with the saved selection).
   int startScene = 0;
