@@ -358,12 +358,18 @@ Matrix4x4 Matrix4x4::operator*(const Matrix4x4& o) const {
 }
 
 Matrix4x4 Matrix4x4::MultiplyAffine(const Matrix4x4& o) const {
+  // Column by column, four rows at once (the compilers' vector extension, as SSE lanes); the
+  // bottom row of an affine product is 0 0 0 1 and is written as such.
+  using Column = float __attribute__((vector_size(16)));
+  Column a[4], b[4];
+  std::memcpy(a, m, sizeof(a));
+  std::memcpy(b, o.m, sizeof(b));
+  Column c[4];
+  for (int i = 0; i < 4; ++i) c[i] = a[0] * b[i][0] + a[1] * b[i][1] + a[2] * b[i][2];
+  c[3] += a[3];
   Matrix4x4 out;
-  for (int c = 0; c < 4; ++c) {
-    for (int r = 0; r < 3; ++r) out.m[c][r] = m[0][r] * o.m[c][0] + m[1][r] * o.m[c][1] + m[2][r] * o.m[c][2];
-    out.m[c][3] = 0;
-  }
-  for (int r = 0; r < 3; ++r) out.m[3][r] += m[3][r];
+  std::memcpy(out.m, c, sizeof(c));
+  out.m[0][3] = out.m[1][3] = out.m[2][3] = 0;
   out.m[3][3] = 1;
   return out;
 }
