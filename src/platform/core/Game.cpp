@@ -662,6 +662,7 @@ void Game::DestroyImmediate(Component* component) {
   for (size_t i = 0; i < list.size(); ++i)
     if (list[i].get() == component) {
       list.erase(list.begin() + static_cast<long>(i));
+      go.ComponentsChanged();
       break;
     }
 }

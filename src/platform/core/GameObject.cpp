@@ -1,5 +1,7 @@
 #include "platform/core/GameObject.h"
 
+#include <atomic>
+
 #include "platform/core/Game.h"
 
 namespace bh {
@@ -11,6 +13,12 @@ GameObject::GameObject(Game& game, std::string name) : game_(game), name_(std::m
   t->gameObject_ = this;
   game_.Objects().Register(*t);
   components_.push_back(std::move(t));
+  ComponentsChanged();
+}
+
+void GameObject::ComponentsChanged() {
+  static std::atomic<uint64_t> next{1};
+  componentsRevision_ = next.fetch_add(1, std::memory_order_relaxed);
 }
 
 GameObject::~GameObject() {
@@ -40,6 +48,7 @@ Component* GameObject::AddComponentInstance(std::unique_ptr<Component> component
   raw->hookMask_ = hookMask;
   game_.Objects().Register(*raw);
   components_.push_back(std::move(component));
+  ComponentsChanged();
   game_.OnComponentAdded(*this, *raw);
   return raw;
 }

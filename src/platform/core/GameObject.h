@@ -119,6 +119,9 @@ class GameObject final : public Object {
     return nullptr;
   }
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+  /// Changes whenever a component is added to or removed from this object, to a value no other
+  /// object's list ever had: a cache of what the list holds stays valid while it holds.
+  uint64_t ComponentsRevision() const { return componentsRevision_; }
 
   /// Calls the named method on every component of this object that has it; components without
   /// it ignore the message. Returns whether any component received it.
@@ -151,6 +154,8 @@ class GameObject final : public Object {
   Scene* scene_ = nullptr;
   Transform* transform_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;  // [0] is the Transform
+  uint64_t componentsRevision_ = 0;
+  void ComponentsChanged();
 };
 
 template <class T>

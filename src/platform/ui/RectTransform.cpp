@@ -49,17 +49,12 @@ RectTransform* RectTransform::Of(const GameObject& object) {
 const UiParts& RectTransform::Parts() const {
   const GameObject* go = GetGameObject();
   if (!go) return parts_.parts;
+  if (parts_.valid && parts_.revision == go->ComponentsRevision()) return parts_.parts;
   const auto& components = go->Components();
-  bool same = parts_.valid && parts_.seen.size() == components.size();
-  for (size_t i = 0; same && i < components.size(); ++i)
-    same = parts_.seen[i].first == components[i].get() && parts_.seen[i].second == components[i]->GetInstanceID();
-  if (same) return parts_.parts;
 
   UiParts p;
-  parts_.seen.clear();
   for (const auto& owned : components) {
     Component* c = owned.get();
-    parts_.seen.emplace_back(c, c->GetInstanceID());
     if (auto* x = dynamic_cast<Graphic*>(c)) {
       p.graphics.push_back({x, dynamic_cast<const Image*>(x), dynamic_cast<const Text*>(x)});
     } else if (auto* s = dynamic_cast<Selectable*>(c)) {
@@ -85,6 +80,7 @@ const UiParts& RectTransform::Parts() const {
     }
   }
   parts_.parts = std::move(p);
+  parts_.revision = go->ComponentsRevision();
   parts_.valid = true;
   return parts_.parts;
 }

@@ -165,10 +165,11 @@ class RectTransform final : public Component {
   bool driven_ = false;
   Handle<Canvas> driver_;
 
-  // The parts found last, and the component list they were found in; a copy looks again.
+  // The parts found last, and the revision of the component list they were found in; a copy
+  // looks again.
   struct PartsCache {
     bool valid = false;
-    std::vector<std::pair<const Component*, uint64_t>> seen;
+    uint64_t revision = 0;
     UiParts parts;
     PartsCache() = default;
     PartsCache(const PartsCache&) {}

@@ -289,5 +289,29 @@ TEST(UIDrawListTest, TopmostHitIsTheLastItemOfTheBuiltListThatTakesThePress) {
   EXPECT_LT(hits, probes) << "the probes also cover the screen outside every element";
 }
 
+// An element's parts (graphics, groups, canvas) are remembered between walks: adding or removing
+// one must be seen by the next walk, also when another component takes the removed one's place.
+TEST(UIDrawListTest, PartsAddedOrRemovedBetweenWalksAreSeenByTheNext) {
+  UiWorld ui;
+  Canvas* c = ui.MakeCanvas("C");
+  Image* panel = ui.MakeImage("panel", c, {0, 0}, {100, 100});
+  GameObject& go = *panel->GetGameObject();
+  const Vector2 centre = ui.At({0, 0});
+  UIDrawItem hit;
+  ASSERT_TRUE(UIDrawList::Topmost(ui.game, centre, hit));
+
+  CanvasGroup* group = go.AddComponent<CanvasGroup>();
+  group->blocksRaycasts = false;
+  EXPECT_FALSE(UIDrawList::Topmost(ui.game, centre, hit)) << "the new group lets presses through";
+
+  ui.game.DestroyImmediate(group);
+  EXPECT_TRUE(UIDrawList::Topmost(ui.game, centre, hit)) << "the group is gone";
+
+  ui.game.DestroyImmediate(panel);
+  go.AddComponent<CanvasGroup>();
+  EXPECT_FALSE(UIDrawList::Topmost(ui.game, centre, hit)) << "no graphic is left, though the list is as long";
+  EXPECT_EQ(DrawnNames(ui.game), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace bh::test
