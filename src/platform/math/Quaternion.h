@@ -35,7 +35,6 @@ struct Quaternion {
   static Quaternion SlerpUnclamped(Quaternion a, Quaternion b, float t);
   /// Normalised linear interpolation along the shorter arc, t clamped to [0, 1].
   static Quaternion Lerp(Quaternion a, Quaternion b, float t);
-  static Quaternion LerpUnclamped(Quaternion a, Quaternion b, float t);
   /// Turns 'from' toward 'to' by at most maxDegreesDelta; returns 'to' once within reach.
   static Quaternion RotateTowards(Quaternion from, Quaternion to, float maxDegreesDelta);
   /// The unit rotation along q; identity for a (near) zero q. A q whose squared length is within
@@ -51,6 +50,10 @@ struct Quaternion {
     return {q.x * inv, q.y * inv, q.z * inv, q.w * inv};
   }
   static constexpr float kUnitTolerance = 4e-7f;
+  static Quaternion LerpUnclamped(Quaternion a, Quaternion b, float t) {
+    if (Dot(a, b) < 0) b = {-b.x, -b.y, -b.z, -b.w};
+    return Normalize({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t});
+  }
 
   Quaternion Normalized() const { return Normalize(*this); }
   /// Euler angles in degrees, each in [0, 360), with x in [0, 90] or [270, 360); Euler() of them gives this
