@@ -369,22 +369,11 @@ Matrix4x4 Matrix4x4::MultiplyAffine(const Matrix4x4& o) const {
   return out;
 }
 
-Vector4 Matrix4x4::operator*(Vector4 v) const {
-  return {m[0][0] * v.x + m[1][0] * v.y + m[2][0] * v.z + m[3][0] * v.w,
-          m[0][1] * v.x + m[1][1] * v.y + m[2][1] * v.z + m[3][1] * v.w,
-          m[0][2] * v.x + m[1][2] * v.y + m[2][2] * v.z + m[3][2] * v.w,
-          m[0][3] * v.x + m[1][3] * v.y + m[2][3] * v.z + m[3][3] * v.w};
-}
-
 Vector3 Matrix4x4::MultiplyPoint(Vector3 p) const {
   Vector4 r = *this * Vector4(p, 1.0f);
   if (r.w == 0.0f) return r.xyz();
   return r.xyz() / r.w;
 }
-
-Vector3 Matrix4x4::MultiplyPoint3x4(Vector3 p) const { return (*this * Vector4(p, 1.0f)).xyz(); }
-
-Vector3 Matrix4x4::MultiplyVector(Vector3 v) const { return (*this * Vector4(v, 0.0f)).xyz(); }
 
 Matrix4x4 Matrix4x4::Transposed() const {
   Matrix4x4 out;
