@@ -1,7 +1,8 @@
 // Each environment's fights as they stand in its scene: from each wave's shelter, leaning out, the
 // soldier can shoot every enemy of that wave at its cover (each cover of the special soldier, the
 // turret, the practice dummies, the standing enemies), and each soldier's cover is a real object
-// that hides it from that shelter while it stays in. Both sides' lean-outs are read from their clips: where the
+// that hides it from that shelter while it stays in; the standing enemies, who never fire, are fewer
+// than the soldiers who do. Both sides' lean-outs are read from their clips: where the
 // look-out and shooting clips put the hips, and what rides on them.
 #include <gtest/gtest.h>
 
@@ -117,7 +118,7 @@ TEST_P(FightSightTest, EveryEnemyOfAWaveCanBeShotFromItsShelterAndEverySoldierHa
   ASSERT_EQ(player->AiTarget->GetParent()->GetName(), "mixamorig:Hips") << "the enemies aim at a point on the hips";
   const Vector3 playerAim = player->AiTarget->GetLocalPosition();
   const int coverLayer = LayerMask::NameToLayer("Cover");
-  int soldiers = 0;
+  int soldiers = 0, standing = 0;
 
   for (size_t w = 0; w < level->Patches.size(); ++w) {
     const EnemyPatch& patch = level->Patches[w];
@@ -137,6 +138,7 @@ TEST_P(FightSightTest, EveryEnemyOfAWaveCanBeShotFromItsShelterAndEverySoldierHa
       }
       if (child->GetComponent<EnemyIdleDeathAI>()) {
         // A standing enemy is shot where it stands, at its chest.
+        ++standing;
         GameObject* wall = Blocker(eye, child->TransformPoint(Vector3{0, 1.3f, 0}));
         EXPECT_EQ(wall, nullptr) << who << " is hidden from its shelter by " << wall->GetName();
         continue;
@@ -179,6 +181,8 @@ TEST_P(FightSightTest, EveryEnemyOfAWaveCanBeShotFromItsShelterAndEverySoldierHa
     }
   }
   EXPECT_GT(soldiers, 0);
+  // A level is a fight: the enemies that never fire back are the fewer.
+  EXPECT_LT(standing, soldiers);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, FightSightTest,
