@@ -220,6 +220,17 @@ class FilteringDispatcher final : public btCollisionDispatcher {
   PhysicsWorldImpl* impl_;
 };
 
+/// Bullet's dynamics world without the per-step work it does for bodies that sleep.
+class SteppingWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  /// Damps and predicts the motion of awake bodies only: a sleeping body has no velocity, and
+  /// most bodies of a level (the settled ragdolls of the dead, dropped guns) sleep.
+  void predictUnconstraintMotion(btScalar timeStep) override;
+};
+
 struct PairFilter final : btOverlapFilterCallback {
   PhysicsWorldImpl* impl = nullptr;
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
@@ -236,7 +247,7 @@ struct PhysicsWorldImpl {
   FilteringDispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world;
+  SteppingWorld world;
   PairFilter pairFilter;
   btEmptyShape emptyShape;
 

@@ -18,6 +18,16 @@ constexpr float kContactOffset = 0.01f;
 
 // ================================================================ stepping
 
+void SteppingWorld::predictUnconstraintMotion(btScalar timeStep) {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+    // Velocities are integrated by the solver; here only damping and the predicted pose.
+    body->applyDamping(timeStep);
+    body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+  }
+}
+
 void PhysicsWorldImpl::Step(float dt) {
   if (!(dt > 0.0f)) return;
   SyncPoses();
