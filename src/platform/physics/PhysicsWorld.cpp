@@ -66,6 +66,18 @@ bool PhysicsWorldImpl::ObjectsMayPair(const btCollisionObject* a, const btCollis
   if (!ba && !bb) return false;
   if (ba && ba == bb) return false;
   if (a->getCollisionShape() == &emptyShape || b->getCollisionShape() == &emptyShape) return false;
+  // A kinematic body touches neither the scenery nor another kinematic body. Both sides keep
+  // what they are until they are inserted again (a body that turns kinematic or back is), so the
+  // broadphase need not keep these pairs at all.
+  const bool kinematicA = a->getUserIndex() == kOwnerBody && ba->kinematic;
+  const bool kinematicB = b->getUserIndex() == kOwnerBody && bb->kinematic;
+  if (kinematicA || kinematicB) {
+    auto staticOrKinematic = [](const btCollisionObject* o, const BodyProxy* body, bool kinematic) {
+      if (o->getUserIndex() == kOwnerBody) return kinematic;
+      return !static_cast<const ColliderProxy*>(o->getUserPointer())->isTrigger && !body;
+    };
+    if (staticOrKinematic(a, ba, kinematicA) && staticOrKinematic(b, bb, kinematicB)) return false;
+  }
   return true;
 }
 
@@ -111,7 +123,14 @@ bool PhysicsWorldImpl::AnyChildMayTouch(const btCollisionObject* obj, const Test
 bool PhysicsWorldImpl::PairAllowed(const ColliderProxy& a, const ColliderProxy& b) const {
   if (a.body && a.body == b.body) return false;
   if (!layers.Collide(a.layer, b.layer)) return false;
-  if (!ignoredPairs.empty() && ignoredPairs.count(PairKey(a.id, b.id))) return false;
+  if (!a.ignored.empty() && !b.ignored.empty()) {
+    // Each side lists the colliders it ignores; the shorter list is searched (the player's
+    // colliders gather an entry for every collider of each fallen enemy).
+    const bool aShorter = a.ignored.size() <= b.ignored.size();
+    const std::vector<uint32_t>& list = aShorter ? a.ignored : b.ignored;
+    const uint32_t other = aShorter ? b.id : a.id;
+    if (std::find(list.begin(), list.end(), other) != list.end()) return false;
+  }
   if (a.isTrigger || b.isTrigger) return a.body || b.body;
   return a.IsDynamic() || b.IsDynamic();
 }
