@@ -29,8 +29,25 @@ bool ColliderProxy::IsDynamic() const { return body && !body->kinematic; }
 
 // ================================================================ filters
 
+void FilteringDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                       const btDispatcherInfo& info) {
+  auto& self = static_cast<FilteringDispatcher&>(dispatcher);
+  self.pair_ = &pair;
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  self.pair_ = nullptr;
+}
+
 bool FilteringDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
-  return btCollisionDispatcher::needsCollision(a, b) && impl_->ObjectsMayTouch(a, b);
+  if (!btCollisionDispatcher::needsCollision(a, b)) return false;
+  // Whether the two may touch changes only with the filters, so each pair keeps its answer in
+  // the pair's spare word (zero when the broadphase makes the pair): revision * 2 + answer.
+  btBroadphasePair* pair = pair_;
+  if (!pair) return impl_->ObjectsMayTouch(a, b);
+  const int stamp = pair->m_internalTmpValue;
+  if ((stamp >> 1) == impl_->filterRevision) return (stamp & 1) != 0;
+  const bool may = impl_->ObjectsMayTouch(a, b);
+  pair->m_internalTmpValue = (impl_->filterRevision << 1) | (may ? 1 : 0);
+  return may;
 }
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
