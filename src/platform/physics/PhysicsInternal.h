@@ -230,6 +230,9 @@ class FilteringDispatcher final : public btCollisionDispatcher {
 class SteppingWorld final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  /// Refreshes the boxes of awake dynamic bodies only. Kinematic bodies, triggers and static
+  /// colliders move only when the world places them, which updates their boxes there and then.
+  void updateAabbs() override;
 
  protected:
   /// Damps and predicts the motion of awake bodies only: a sleeping body has no velocity, and

@@ -18,6 +18,13 @@ constexpr float kContactOffset = 0.01f;
 
 // ================================================================ stepping
 
+void SteppingWorld::updateAabbs() {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->isActive() && !body->isStaticOrKinematicObject()) updateSingleAabb(body);
+  }
+}
+
 void SteppingWorld::predictUnconstraintMotion(btScalar timeStep) {
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
     btRigidBody* body = m_nonStaticRigidBodies[i];
