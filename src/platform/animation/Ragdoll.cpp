@@ -75,6 +75,9 @@ constexpr float kDrag = 0.1f, kAngularDrag = 2.0f;
 constexpr float kPatientSeconds = 3.0f;
 // How often within a settling window the bodies' poses are noted.
 constexpr int kSnapshotsPerWindow = 5;
+// A settled ragdoll woken with a body faster than this (m/s, rad/s) was pushed; slower, it was
+// only woken along with bodies it lies against.
+constexpr float kPushedSpeed = 0.5f, kPushedAngularSpeed = 3.0f;
 
 std::string BoneName(const char* part) { return std::string(kPrefix) + part; }
 
@@ -517,9 +520,18 @@ void Ragdoll::FixedUpdate() {
     if (Rigidbody* b = p.body.Get()) bodies.push_back(b);
   if (Rigidbody* gun = rt.weaponBody.Get()) bodies.push_back(gun);
   if (rt.settled) {
-    // Something woke a body (a push, an explosion): it settles anew.
     if (std::all_of(bodies.begin(), bodies.end(), [](Rigidbody* b) { return b->IsSleeping() || b->isKinematic; }))
       return;
+    // Bodies lying against others that still move (another ragdoll settling on this one) are
+    // woken with them every step: touching bodies sleep only all together. Unless something
+    // pushed it, the ragdoll goes back to sleep where it is rather than settle anew, which
+    // would wake its neighbours in turn and keep them all awake for good.
+    if (!Pushed(bodies)) {
+      for (Rigidbody* b : bodies) b->Sleep();
+      BonesFollowBodies();
+      return;
+    }
+    // Something pushed it (a body falling on it, an explosion): it settles anew.
     rt.settled = false;
     rt.snapshots.clear();
   }
@@ -566,6 +578,13 @@ void Ragdoll::FixedUpdate() {
   for (Rigidbody* b : bodies) b->Sleep();
   BonesFollowBodies();
   rt.settled = true;
+}
+
+bool Ragdoll::Pushed(const std::vector<Rigidbody*>& bodies) const {
+  return std::any_of(bodies.begin(), bodies.end(), [](const Rigidbody* b) {
+    return !b->isKinematic &&
+           (b->GetVelocity().Magnitude() > kPushedSpeed || b->GetAngularVelocity().Magnitude() > kPushedAngularSpeed);
+  });
 }
 
 }  // namespace bh

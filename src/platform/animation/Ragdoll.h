@@ -113,6 +113,7 @@ class Ragdoll final : public Component {
       std::vector<Pose> poses;
     };
     std::vector<Snapshot> snapshots;
+    std::vector<Pose> restPoses;     // where the bodies came to rest, in the order of 'bodies'
     std::vector<Rigidbody*> bodies;  // this step's bodies (kept to spare an allocation per step)
     float activeSeconds = 0.0f;      // since the ragdoll was let go
     int systemSlot = -1;
@@ -153,6 +154,8 @@ class Ragdoll final : public Component {
   void BuildTrackedNodes();
   void WorkOutTrackedPoses();
   void BonesFollowBodies();
+  /// Whether a body moves fast enough to have been pushed rather than woken with its neighbours.
+  bool Pushed(const std::vector<Rigidbody*>& bodies) const;
   Part* Find(const std::string& name);
   FreshOnCopy<Runtime> rt_;
 };

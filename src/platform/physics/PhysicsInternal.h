@@ -213,11 +213,31 @@ struct ContactReport {
 class FilteringDispatcher final : public btCollisionDispatcher {
  public:
   FilteringDispatcher(btCollisionConfiguration* config, PhysicsWorldImpl* impl)
-      : btCollisionDispatcher(config), impl_(impl) {}
+      : btCollisionDispatcher(config), impl_(impl) {
+    setNearCallback(&NearCallback);
+  }
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
 
  private:
+  /// Bullet's pair processing, noting the pair whose objects needsCollision is asked about.
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+
   PhysicsWorldImpl* impl_;
+  btBroadphasePair* pair_ = nullptr;
+};
+
+/// Bullet's dynamics world without the per-step work it does for bodies that sleep.
+class SteppingWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  /// Refreshes the boxes of awake dynamic bodies only. Kinematic bodies, triggers and static
+  /// colliders move only when the world places them, which updates their boxes there and then.
+  void updateAabbs() override;
+
+ protected:
+  /// Damps and predicts the motion of awake bodies only: a sleeping body has no velocity, and
+  /// most bodies of a level (the settled ragdolls of the dead, dropped guns) sleep.
+  void predictUnconstraintMotion(btScalar timeStep) override;
 };
 
 struct PairFilter final : btOverlapFilterCallback {
@@ -236,7 +256,7 @@ struct PhysicsWorldImpl {
   FilteringDispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world;
+  SteppingWorld world;
   PairFilter pairFilter;
   btEmptyShape emptyShape;
 
@@ -253,6 +273,11 @@ struct PhysicsWorldImpl {
   bool objectLayersSeenValid = false;
   std::vector<uint8_t> quiet;  // by collider id, from the last hierarchy check
   std::unordered_set<uint64_t> ignoredPairs;
+  /// Moves on whenever anything that decides whether two objects may touch changes (colliders
+  /// attached or detached, bodies rebuilt or re-inserted, layers, ignored pairs): a broadphase
+  /// pair keeps its decision, stamped with this, until then.
+  int filterRevision = 1;
+  void FiltersChanged() { filterRevision = filterRevision >= (1 << 29) ? 1 : filterRevision + 1; }
   float lastDt = 0.02f;
 
   std::vector<TouchRecord> touches;

@@ -18,6 +18,23 @@ constexpr float kContactOffset = 0.01f;
 
 // ================================================================ stepping
 
+void SteppingWorld::updateAabbs() {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->isActive() && !body->isStaticOrKinematicObject()) updateSingleAabb(body);
+  }
+}
+
+void SteppingWorld::predictUnconstraintMotion(btScalar timeStep) {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+    // Velocities are integrated by the solver; here only damping and the predicted pose.
+    body->applyDamping(timeStep);
+    body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+  }
+}
+
 void PhysicsWorldImpl::Step(float dt) {
   if (!(dt > 0.0f)) return;
   SyncPoses();
@@ -152,27 +169,43 @@ void PhysicsWorldImpl::GatherTouches() {
     if (n == 0) continue;
     const btCollisionObject* o0 = m->getBody0();
     const btCollisionObject* o1 = m->getBody1();
+    // A pair at rest whose sides both sleep is not reported while they sleep: its points are
+    // not needed, only that it still touches.
+    const bool asleep = !o0->isActive() && !o1->isActive();
+    // The points of a manifold nearly always belong to one collider pair: it is looked up once.
+    int lastIndex0 = -2, lastIndex1 = -2;
+    ColliderProxy *ca = nullptr, *cb = nullptr;
+    bool allowed = false, trigger = false, found = false;
+    size_t record = 0;
     for (int j = 0; j < n; ++j) {
       const btManifoldPoint& pt = m->getContactPoint(j);
-      ColliderProxy* ca = ProxyOf(o0, pt.m_index0);
-      ColliderProxy* cb = ProxyOf(o1, pt.m_index1);
-      if (!ca || !cb || ca == cb) continue;
-      const bool trigger = ca->isTrigger || cb->isTrigger;
-      if (pt.getDistance() > (trigger ? 0.0f : kContactOffset)) continue;
-      if (!PairAllowed(*ca, *cb)) continue;  // a filter changed since the manifold was made
-      const uint64_t key = PairKey(ca->id, cb->id);
-      auto it = touchIndex.find(key);
-      if (it == touchIndex.end()) {
-        TouchRecord rec;
-        rec.a = ca->id < cb->id ? ca : cb;
-        rec.b = ca->id < cb->id ? cb : ca;
-        rec.trigger = trigger;
-        it = touchIndex.emplace(key, touches.size()).first;
-        touches.push_back(std::move(rec));
+      if (pt.m_index0 != lastIndex0 || pt.m_index1 != lastIndex1) {
+        lastIndex0 = pt.m_index0;
+        lastIndex1 = pt.m_index1;
+        ca = ProxyOf(o0, pt.m_index0);
+        cb = ProxyOf(o1, pt.m_index1);
+        allowed = ca && cb && ca != cb && PairAllowed(*ca, *cb);  // a filter may have changed since
+        trigger = allowed && (ca->isTrigger || cb->isTrigger);
+        found = false;
       }
-      TouchRecord& rec = touches[it->second];
+      if (!allowed || pt.getDistance() > (trigger ? 0.0f : kContactOffset)) continue;
+      if (!found) {
+        const uint64_t key = PairKey(ca->id, cb->id);
+        auto it = touchIndex.find(key);
+        if (it == touchIndex.end()) {
+          TouchRecord rec;
+          rec.a = ca->id < cb->id ? ca : cb;
+          rec.b = ca->id < cb->id ? cb : ca;
+          rec.trigger = trigger;
+          it = touchIndex.emplace(key, touches.size()).first;
+          touches.push_back(std::move(rec));
+        }
+        record = it->second;
+        found = true;
+      }
+      TouchRecord& rec = touches[record];
       rec.stamp = stepStamp;
-      if (trigger) continue;
+      if (trigger || (asleep && !rec.fresh)) continue;
       TouchRecord::Point point;
       if (rec.a == ca) {
         point.onA = pt.getPositionWorldOnA();

@@ -83,6 +83,7 @@ void PhysicsWorldImpl::RemoveCollider(ColliderProxy* p) {
 }
 
 void PhysicsWorldImpl::Detach(ColliderProxy* p) {
+  FiltersChanged();
   if (p->object) {
     if (p->object->getBroadphaseHandle()) world.removeCollisionObject(p->object.get());
     p->object.reset();
@@ -121,6 +122,7 @@ BodyProxy* PhysicsWorldImpl::AddBody(Rigidbody& rb) {
 }
 
 void PhysicsWorldImpl::RemoveBody(BodyProxy* b) {
+  FiltersChanged();
   DropJointsOf(b);
   if (b->inWorld) world.removeRigidBody(b->body.get());
   b->inWorld = false;
@@ -164,6 +166,7 @@ ShapePose PhysicsWorldImpl::DescriptionPose(const ColliderProxy& p) const {
 void PhysicsWorldImpl::Flush() {
   if (!structureDirty) return;
   structureDirty = false;
+  FiltersChanged();
   for (int round = 0; round < 8 && !pendingResolve.empty(); ++round) {
     std::vector<ColliderProxy*> list;
     list.swap(pendingResolve);
@@ -315,6 +318,7 @@ bool PhysicsWorldImpl::BuildShape(ColliderProxy* p) {
 }
 
 void PhysicsWorldImpl::InsertObject(ColliderProxy* p) {
+  FiltersChanged();
   auto obj = std::make_unique<btCollisionObject>();
   obj->setCollisionShape(p->shape.get());
   obj->setUserPointer(p);
@@ -339,6 +343,7 @@ void PhysicsWorldImpl::InsertObject(ColliderProxy* p) {
 }
 
 void PhysicsWorldImpl::RebuildBody(BodyProxy* b) {
+  FiltersChanged();
   Rigidbody& rb = *b->rb;
   b->needsRebuild = false;
   const Transform* t = rb.GetTransform();
@@ -410,6 +415,7 @@ void PhysicsWorldImpl::RebuildBody(BodyProxy* b) {
 }
 
 void PhysicsWorldImpl::InsertBody(BodyProxy* b) {
+  FiltersChanged();
   Rigidbody& rb = *b->rb;
   btRigidBody& body = *b->body;
   b->kinematic = rb.isKinematic;
@@ -509,11 +515,13 @@ void PhysicsWorldImpl::ApplySettings(BodyProxy* b, bool force) {
 }
 
 void PhysicsWorldImpl::CleanPairs(btCollisionObject* obj) {
+  FiltersChanged();
   if (obj && obj->getBroadphaseHandle())
     world.getPairCache()->cleanProxyFromPairs(obj->getBroadphaseHandle(), &dispatcher);
 }
 
 void PhysicsWorldImpl::CleanAllPairs() {
+  FiltersChanged();
   btBroadphasePairArray& pairs = world.getPairCache()->getOverlappingPairArray();
   for (int i = 0; i < pairs.size(); ++i) world.getPairCache()->cleanOverlappingPair(pairs[i], &dispatcher);
 }

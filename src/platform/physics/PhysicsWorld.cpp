@@ -29,8 +29,25 @@ bool ColliderProxy::IsDynamic() const { return body && !body->kinematic; }
 
 // ================================================================ filters
 
+void FilteringDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                       const btDispatcherInfo& info) {
+  auto& self = static_cast<FilteringDispatcher&>(dispatcher);
+  self.pair_ = &pair;
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  self.pair_ = nullptr;
+}
+
 bool FilteringDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
-  return btCollisionDispatcher::needsCollision(a, b) && impl_->ObjectsMayTouch(a, b);
+  if (!btCollisionDispatcher::needsCollision(a, b)) return false;
+  // Whether the two may touch changes only with the filters, so each pair keeps its answer in
+  // the pair's spare word (zero when the broadphase makes the pair): revision * 2 + answer.
+  btBroadphasePair* pair = pair_;
+  if (!pair) return impl_->ObjectsMayTouch(a, b);
+  const int stamp = pair->m_internalTmpValue;
+  if ((stamp >> 1) == impl_->filterRevision) return (stamp & 1) != 0;
+  const bool may = impl_->ObjectsMayTouch(a, b);
+  pair->m_internalTmpValue = (impl_->filterRevision << 1) | (may ? 1 : 0);
+  return may;
 }
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
@@ -66,6 +83,18 @@ bool PhysicsWorldImpl::ObjectsMayPair(const btCollisionObject* a, const btCollis
   if (!ba && !bb) return false;
   if (ba && ba == bb) return false;
   if (a->getCollisionShape() == &emptyShape || b->getCollisionShape() == &emptyShape) return false;
+  // A kinematic body touches neither the scenery nor another kinematic body. Both sides keep
+  // what they are until they are inserted again (a body that turns kinematic or back is), so the
+  // broadphase need not keep these pairs at all.
+  const bool kinematicA = a->getUserIndex() == kOwnerBody && ba->kinematic;
+  const bool kinematicB = b->getUserIndex() == kOwnerBody && bb->kinematic;
+  if (kinematicA || kinematicB) {
+    auto staticOrKinematic = [](const btCollisionObject* o, const BodyProxy* body, bool kinematic) {
+      if (o->getUserIndex() == kOwnerBody) return kinematic;
+      return !static_cast<const ColliderProxy*>(o->getUserPointer())->isTrigger && !body;
+    };
+    if (staticOrKinematic(a, ba, kinematicA) && staticOrKinematic(b, bb, kinematicB)) return false;
+  }
   return true;
 }
 
@@ -111,7 +140,14 @@ bool PhysicsWorldImpl::AnyChildMayTouch(const btCollisionObject* obj, const Test
 bool PhysicsWorldImpl::PairAllowed(const ColliderProxy& a, const ColliderProxy& b) const {
   if (a.body && a.body == b.body) return false;
   if (!layers.Collide(a.layer, b.layer)) return false;
-  if (!ignoredPairs.empty() && ignoredPairs.count(PairKey(a.id, b.id))) return false;
+  if (!a.ignored.empty() && !b.ignored.empty()) {
+    // Each side lists the colliders it ignores; the shorter list is searched (the player's
+    // colliders gather an entry for every collider of each fallen enemy).
+    const bool aShorter = a.ignored.size() <= b.ignored.size();
+    const std::vector<uint32_t>& list = aShorter ? a.ignored : b.ignored;
+    const uint32_t other = aShorter ? b.id : a.id;
+    if (std::find(list.begin(), list.end(), other) != list.end()) return false;
+  }
   if (a.isTrigger || b.isTrigger) return a.body || b.body;
   return a.IsDynamic() || b.IsDynamic();
 }

@@ -154,7 +154,7 @@ TEST_F(MenuRoadTest, TheSoldiersOfTheChosenEnvironmentStartWithItsEnemyHealth) {
   // The Forest's first level has a rifleman in its third wave.
   ASSERT_TRUE(StepUntil([&] { return Count("group_shown") == 3; }, 200));
   session->StepFrames(1);  // a soldier shown on a frame starts on the next
-  auto* rifleman = session->FindComponent<SoldierCoverShootingAI>("Forest:Forest Level 1/Wave 3/Rifleman");
+  auto* rifleman = session->FindComponent<SoldierCoverShootingAI>("Forest:Forest Level 1/Wave 3/Rifleman 1");
   ASSERT_NE(rifleman, nullptr);
   EXPECT_FLOAT_EQ(rifleman->maxHealth, 175.0f);
 }

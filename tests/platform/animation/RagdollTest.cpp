@@ -211,6 +211,43 @@ TEST(RagdollTest, FallsSettlesAndSleepsWithEveryJointWithinItsLimits) {
   }
 }
 
+// A soldier drops onto one who already lies still. Touching bodies sleep only all together, so
+// each ragdoll is woken while the other still settles: they must come to rest together and stay
+// so, not take turns waking each other.
+TEST(RagdollTest, TwoRagdollsLyingOnEachOtherComeToRestTogether) {
+  auto game = MakeRagdollGame();
+  Soldier below = MakeSoldier(*game, {0, 0, 0}, "Below");
+  game->Frame();
+  below.ragdoll->Activate(Vector3{0, 0, 150}, below.skeleton.Bone("Spine2")->GetPosition());
+  ASSERT_GE(SettleWithin(*game, *below.ragdoll, 8.0f), 0.0f);
+
+  const Vector3 chest = below.ragdoll->BodyOf("mixamorig:Spine1")->GetPosition();
+  Soldier above = MakeSoldier(*game, {chest.x, 0, chest.z}, "Above");
+  game->Frame();
+  above.ragdoll->Activate();
+  game->Step(10);
+  ASSERT_FALSE(above.ragdoll->IsSettled());
+  bool together = false;
+  for (int i = 0; i < 500 && !together; ++i) {
+    game->Frame();
+    together = below.ragdoll->IsSettled() && above.ragdoll->IsSettled();
+  }
+  ASSERT_TRUE(together) << "never both at rest within 10 s";
+  EXPECT_LT(above.ragdoll->BodyOf("mixamorig:Hips")->GetPosition().y, 0.8f) << "lies on the floor or on the other";
+
+  const Vector3 head = below.skeleton.Bone("Head")->GetPosition();
+  for (int i = 0; i < 150; ++i) {
+    game->Frame();
+    ASSERT_TRUE(below.ragdoll->IsSettled() && above.ragdoll->IsSettled()) << "woken again after " << i << " frames";
+  }
+  for (const char* bone : kPartBones) {
+    const std::string name = std::string("mixamorig:") + bone;
+    EXPECT_TRUE(below.ragdoll->BodyOf(name)->IsSleeping()) << name;
+    EXPECT_TRUE(above.ragdoll->BodyOf(name)->IsSleeping()) << name;
+  }
+  EXPECT_LT(Vector3::Distance(below.skeleton.Bone("Head")->GetPosition(), head), 0.05f);
+}
+
 // Runs the root of the character forward at a steady speed, as locomotion does.
 class Runner : public Component {
   BH_COMPONENT(Runner, Component)

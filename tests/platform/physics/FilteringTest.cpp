@@ -100,6 +100,40 @@ TEST_F(FilteringTest, IgnoredPairIsForgottenWhenAColliderIsDeactivated) {
   EXPECT_GT(b->GetTransform()->GetPosition().x, 2.5f) << "b was pushed";
 }
 
+struct OverlapCase {
+  const char* name;
+  bool ignoredFirst;  // ignored from the start and restored while sinking, or the other way round
+};
+
+class OverlappingPairTest : public FilteringTest, public ::testing::WithParamInterface<OverlapCase> {};
+
+// The pair's answer changes while the two already overlap: a crate resting on the ground is let
+// through it, and a crate sinking through the ground it ignores is caught by it again.
+TEST_P(OverlappingPairTest, IgnoringOrRestoringThePairTakesEffectAtTheNextStep) {
+  const bool ignoredFirst = GetParam().ignoredFirst;
+  BoxCollider* ground = Ground();
+  BoxCollider* crate = Box("crate", {0, 0.5f, 0}, {1, 1, 1});
+  Body(crate);
+  if (ignoredFirst) world.IgnoreCollision(crate, ground);
+  game.Step(ignoredFirst ? 5 : 20);
+  const float y = crate->GetTransform()->GetPosition().y;
+  if (ignoredFirst)
+    EXPECT_LT(y, 0.49f) << "sinks into the ground";
+  else
+    EXPECT_NEAR(y, 0.5f, 0.02f) << "rests on the ground";
+  world.IgnoreCollision(crate, ground, !ignoredFirst);
+  game.Step(40);
+  if (ignoredFirst)
+    EXPECT_NEAR(crate->GetTransform()->GetPosition().y, 0.5f, 0.05f) << "pushed back onto the ground";
+  else
+    EXPECT_LT(crate->GetTransform()->GetPosition().y, -0.5f) << "falls through";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, OverlappingPairTest,
+                         ::testing::Values(OverlapCase{"IgnoredWhileResting", false},
+                                           OverlapCase{"RestoredWhileSinking", true}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
 struct MixedLayersCase {
   const char* name;
   bool kinematicPlatform;  // the floor is a kinematic body rather than a static collider

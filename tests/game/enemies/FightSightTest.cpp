@@ -1,7 +1,8 @@
-// The Desert's fights as they stand in the scene: from each wave's shelter, leaning out, the
+// Each environment's fights as they stand in its scene: from each wave's shelter, leaning out, the
 // soldier can shoot every enemy of that wave at its cover (each cover of the special soldier, the
-// turret, the practice dummies), and each soldier's cover is a real object that hides it from
-// that shelter while it stays in. Both sides' lean-outs are read from their clips: where the
+// turret, the practice dummies, the standing enemies), and each soldier's cover is a real object
+// that hides it from that shelter while it stays in; the standing enemies, who never fire, are fewer
+// than the soldiers who do. Both sides' lean-outs are read from their clips: where the
 // look-out and shooting clips put the hips, and what rides on them.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "game/core/GameplayEvents.h"
 #include "game/core/LevelManagerBrasshold.h"
 #include "game/core/RoleActor.h"
+#include "game/enemies/EnemyIdleDeathAI.h"
 #include "game/enemies/SoldierCoverShootingAI.h"
 #include "game/enemies/WeaponAI.h"
 #include "game/player/roles/LevelPlayer.h"
@@ -24,7 +26,11 @@
 namespace bh::test {
 namespace {
 
+// A level as the save reaches it: the environment's mission and the progress made in it. The
+// Forest is played once the Desert is finished.
 struct LevelRun {
+  const char* environment;
+  const char* mission;
   const char* level;
   bool tutorial;
   int progress;
@@ -66,7 +72,7 @@ struct Post {
   ShelterDirection dir;
 };
 
-class DesertSightTest : public ::testing::TestWithParam<LevelRun> {
+class FightSightTest : public ::testing::TestWithParam<LevelRun> {
  protected:
   std::unique_ptr<GameSession> session;
   int blockers = 0;
@@ -77,15 +83,20 @@ class DesertSightTest : public ::testing::TestWithParam<LevelRun> {
     ContentError e;
     session = GameSession::Create(std::move(o), &e);
     ASSERT_NE(session, nullptr) << e.ToString();
-    DataController::SetTutorialMission(GetParam().tutorial);
-    DataController::SetEnvironmentProgress("Desert Mission 1", "Desert", GetParam().progress);
-    bool started = false;
+    const LevelRun& run = GetParam();
+    DataController::SetTutorialMission(run.tutorial);
+    if (std::string_view(run.environment) != "Desert")
+      DataController::SetEnvironmentProgress("Desert Mission 1", "Desert", 3);
+    DataController::SetSelectedMode(run.mission);
+    DataController::SetSelectedEnvironment(run.environment);
+    DataController::SetEnvironmentProgress(run.mission, run.environment, run.progress);
+    std::string started;
     Events(session->GetGame()).Subscribe([&](const GameplayEvent& ev) {
-      started = started || ev.name == "level_started";
+      if (ev.name == "level_started" && started.empty()) started = ev.fields.value("level", "");
     });
     session->StartFromSave();
-    for (int i = 0; i < 100 && !started; ++i) session->StepSeconds(0.1);
-    ASSERT_TRUE(started);
+    for (int i = 0; i < 100 && started.empty(); ++i) session->StepSeconds(0.1);
+    ASSERT_EQ(started, run.level);
     blockers = LayerMask::GetMask("Default", "Ground", "Cover");
   }
 
@@ -99,7 +110,7 @@ class DesertSightTest : public ::testing::TestWithParam<LevelRun> {
   }
 };
 
-TEST_P(DesertSightTest, EveryEnemyOfAWaveCanBeShotFromItsShelterAndEverySoldierHasRealCover) {
+TEST_P(FightSightTest, EveryEnemyOfAWaveCanBeShotFromItsShelterAndEverySoldierHasRealCover) {
   Game& game = session->GetGame();
   LevelManagerBrasshold* level = LevelManagerBrasshold::Instance();
   LevelPlayer* player = RoleActor<LevelPlayer>(game);
@@ -107,7 +118,7 @@ TEST_P(DesertSightTest, EveryEnemyOfAWaveCanBeShotFromItsShelterAndEverySoldierH
   ASSERT_EQ(player->AiTarget->GetParent()->GetName(), "mixamorig:Hips") << "the enemies aim at a point on the hips";
   const Vector3 playerAim = player->AiTarget->GetLocalPosition();
   const int coverLayer = LayerMask::NameToLayer("Cover");
-  int soldiers = 0;
+  int soldiers = 0, standing = 0;
 
   for (size_t w = 0; w < level->Patches.size(); ++w) {
     const EnemyPatch& patch = level->Patches[w];
@@ -125,8 +136,15 @@ TEST_P(DesertSightTest, EveryEnemyOfAWaveCanBeShotFromItsShelterAndEverySoldierH
         EXPECT_EQ(wall, nullptr) << who << " is hidden from its shelter by " << wall->GetName();
         continue;
       }
+      if (child->GetComponent<EnemyIdleDeathAI>()) {
+        // A standing enemy is shot where it stands, at its chest.
+        ++standing;
+        GameObject* wall = Blocker(eye, child->TransformPoint(Vector3{0, 1.3f, 0}));
+        EXPECT_EQ(wall, nullptr) << who << " is hidden from its shelter by " << wall->GetName();
+        continue;
+      }
       auto* soldier = child->GetComponent<SoldierCoverShootingAI>();
-      ASSERT_NE(soldier, nullptr) << who << " is neither a soldier nor a turret";
+      ASSERT_NE(soldier, nullptr) << who << " is neither a soldier, a standing enemy nor a turret";
       if (soldier->IsShootingTarget()) {
         GameObject* wall = Blocker(eye, child->TransformPoint(Vector3{0, 1.2f, 0}));
         EXPECT_EQ(wall, nullptr) << who << " is hidden from its shelter by " << wall->GetName();
@@ -163,13 +181,21 @@ TEST_P(DesertSightTest, EveryEnemyOfAWaveCanBeShotFromItsShelterAndEverySoldierH
     }
   }
   EXPECT_GT(soldiers, 0);
+  // A level is a fight: the enemies that never fire back are the fewer.
+  EXPECT_LT(standing, soldiers);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desert, DesertSightTest,
-                         ::testing::Values(LevelRun{"Tutorial Level", true, 0}, LevelRun{"Level 1", false, 0},
-                                           LevelRun{"Level 2", false, 1}, LevelRun{"Level 3", false, 2}),
+INSTANTIATE_TEST_SUITE_P(Levels, FightSightTest,
+                         ::testing::Values(LevelRun{"Desert", "Desert Mission 1", "Tutorial Level", true, 0},
+                                           LevelRun{"Desert", "Desert Mission 1", "Level 1", false, 0},
+                                           LevelRun{"Desert", "Desert Mission 1", "Level 2", false, 1},
+                                           LevelRun{"Desert", "Desert Mission 1", "Level 3", false, 2},
+                                           LevelRun{"Forest", "Forest Mission 2", "Forest Level 1", false, 0},
+                                           LevelRun{"Forest", "Forest Mission 2", "Forest Level 2", false, 1},
+                                           LevelRun{"Forest", "Forest Mission 2", "Forest Level 3", false, 2}),
                          [](const ::testing::TestParamInfo<LevelRun>& p) {
                            std::string n = p.param.level;
+                           if (!n.starts_with(p.param.environment)) n = p.param.environment + n;
                            std::erase(n, ' ');
                            return n;
                          });
