@@ -136,6 +136,11 @@ struct BodyProxy {
   std::unique_ptr<btCompoundShape> compound;
   std::vector<ColliderProxy*> solids;
   std::vector<ColliderProxy*> triggers;
+  /// The attached triggers are not where the body now is (it was placed, or a trigger moved on it).
+  bool triggersStale = true;
+  /// The Transform's pose revision when the body was last found where its Transform is: while it
+  /// holds, a step need not read the pose to know the body was not moved by code.
+  uint32_t seenRevision = 0;
   bool needsRebuild = true;
   bool inWorld = false;
   bool built = false;
@@ -233,6 +238,9 @@ class SteppingWorld final : public btDiscreteDynamicsWorld {
   /// Refreshes the boxes of awake dynamic bodies only. Kinematic bodies, triggers and static
   /// colliders move only when the world places them, which updates their boxes there and then.
   void updateAabbs() override;
+  /// Derives the velocities of kinematic bodies moved since the last step; one that stayed put
+  /// with no velocity would derive the same nothing again.
+  void saveKinematicState(btScalar timeStep) override;
 
  protected:
   /// Damps and predicts the motion of awake bodies only: a sleeping body has no velocity, and

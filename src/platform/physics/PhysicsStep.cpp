@@ -25,6 +25,19 @@ void SteppingWorld::updateAabbs() {
   }
 }
 
+void SteppingWorld::saveKinematicState(btScalar timeStep) {
+  if (timeStep == btScalar(0)) return;
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (!body->isKinematicObject() || body->getActivationState() == ISLAND_SLEEPING) continue;
+    const bool still = body->getWorldTransform() == body->getInterpolationWorldTransform() &&
+                       body->getLinearVelocity().isZero() && body->getAngularVelocity().isZero() &&
+                       body->getInterpolationLinearVelocity().isZero() &&
+                       body->getInterpolationAngularVelocity().isZero();
+    if (!still) body->saveKinematicState(timeStep);
+  }
+}
+
 void SteppingWorld::predictUnconstraintMotion(btScalar timeStep) {
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
     btRigidBody* body = m_nonStaticRigidBodies[i];

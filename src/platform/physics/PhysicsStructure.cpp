@@ -812,9 +812,10 @@ void PhysicsWorldImpl::SyncPoses() {
       // poses would only see rounding, and a needless rebuild wakes the body.)
       const btTransform rel = ToBt(bt->GetPosition(), bt->GetRotation()).inverse() * ToBt(pos, rot) * p->shapeOffset;
       if (!NearlySame(rel, p->localToBody)) {
-        if (p->object)
+        if (p->object) {
           p->localToBody = rel;  // a trigger just follows at its new place
-        else
+          p->body->triggersStale = true;
+        } else
           rebuild = p->body->needsRebuild = true;
       }
     }
@@ -827,12 +828,23 @@ void PhysicsWorldImpl::SyncPoses() {
     if (!b->built || !b->inWorld) continue;
     ApplySettings(b.get());
     SyncBodyPose(b.get());
-    PlaceAttachedTriggers(b.get());
+    if (b->triggersStale) PlaceAttachedTriggers(b.get());
   }
 }
 
+namespace {
+// The revision is noted with the world pose brought up to date: a Transform whose pose is stale
+// notes later changes in its revision only once it has been read through.
+void NoteSeenRevision(BodyProxy& b, const Transform& t) {
+  (void)t.LocalToWorldMatrix();
+  b.seenRevision = t.PoseRevision();
+}
+}  // namespace
+
 void PhysicsWorldImpl::SyncBodyPose(BodyProxy* b) {
   const Transform* t = b->rb->GetTransform();
+  if (!b->hasMovePosition && !b->hasMoveRotation && b->syncedPose.valid && t->PoseRevision() == b->seenRevision)
+    return;  // neither it nor an ancestor was touched since the body was last found in place
   const Vector3 pos = t->GetPosition();
   const Quaternion rot = t->GetRotation();
   btRigidBody& body = *b->body;
@@ -850,9 +862,13 @@ void PhysicsWorldImpl::SyncBodyPose(BodyProxy* b) {
     }
     world.updateSingleAabb(&body);
     b->syncedPose.valid = false;  // written back after the step
+    b->triggersStale = true;
     return;
   }
-  if (b->syncedPose.Same(pos, rot)) return;
+  if (b->syncedPose.Same(pos, rot)) {
+    NoteSeenRevision(*b, *t);
+    return;
+  }
   // Moved by code (or by a moving parent): the body is placed there; a dynamic body keeps its velocity.
   const btTransform w = ToBt(pos, rot) * b->principal;
   body.setCenterOfMassTransform(w);
@@ -864,9 +880,12 @@ void PhysicsWorldImpl::SyncBodyPose(BodyProxy* b) {
   }
   world.updateSingleAabb(&body);
   b->syncedPose.Set(pos, rot);
+  NoteSeenRevision(*b, *t);
+  b->triggersStale = true;
 }
 
 void PhysicsWorldImpl::PlaceAttachedTriggers(BodyProxy* b) {
+  b->triggersStale = false;
   if (b->triggers.empty() || !b->built) return;
   const btTransform objectPose = b->ObjectPose();
   for (ColliderProxy* p : b->triggers) {
@@ -895,6 +914,7 @@ void PhysicsWorldImpl::WriteBackPoses() {
   for (BodyProxy* b : moved) {
     const Transform* t = b->rb->GetTransform();
     b->syncedPose.Set(t->GetPosition(), t->GetRotation());
+    NoteSeenRevision(*b, *t);
     PlaceAttachedTriggers(b);
   }
 }
