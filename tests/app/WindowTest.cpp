@@ -108,6 +108,20 @@ TEST(WindowScreenshot, TheDesertLevelShowsSkyAboveGroundWithShadedObjects) {
   fs::remove_all(dir);
 }
 
+// The scenes loaded and the splash's steps, in the order an events file logs them.
+std::vector<std::string> SplashRoad(const fs::path& events) {
+  std::vector<std::string> order;
+  std::ifstream in(events);
+  for (std::string line; std::getline(in, line);) {
+    const nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
+    if (e.is_discarded()) continue;
+    const std::string name = e.value("event", "");
+    if (name == "scene_loaded") order.push_back(e.value("scene", ""));
+    if (name == "splash_released" || name == "splash_loading") order.push_back(name);
+  }
+  return order;
+}
+
 TEST(WindowStart, FromTheSplashTheWindowGoesOnToTheMenu) {
   if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
   const fs::path dir = FreshDir("splash");
@@ -119,15 +133,7 @@ TEST(WindowStart, FromTheSplashTheWindowGoesOnToTheMenu) {
                                  events.string()),
             0)
       << ReadAll(dir / "out.txt");
-  std::vector<std::string> order;
-  std::ifstream in(events);
-  for (std::string line; std::getline(in, line);) {
-    const nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
-    if (e.is_discarded()) continue;
-    const std::string name = e.value("event", "");
-    if (name == "scene_loaded") order.push_back(e.value("scene", ""));
-    if (name == "splash_released" || name == "splash_loading") order.push_back(name);
-  }
+  const std::vector<std::string> order = SplashRoad(events);
   const std::vector<std::string> expected{"Splash", "splash_released", "splash_loading", "Menu"};
   EXPECT_EQ(order, expected) << "the window starts at the splash, which goes on to the menu";
   const Image image = LoadPng(shot);
@@ -150,15 +156,7 @@ TEST(WindowStart, AScreenshotOnAnEventIsTakenInTheFrameOfThatEvent) {
                                  " --screenshot-after 0.1 --screenshot-on splash_loading --events " + events.string()),
             0)
       << ReadAll(dir / "out.txt");
-  std::vector<std::string> order;
-  std::ifstream in(events);
-  for (std::string line; std::getline(in, line);) {
-    const nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
-    if (e.is_discarded()) continue;
-    const std::string name = e.value("event", "");
-    if (name == "scene_loaded") order.push_back(e.value("scene", ""));
-    if (name == "splash_released" || name == "splash_loading") order.push_back(name);
-  }
+  const std::vector<std::string> order = SplashRoad(events);
   const std::vector<std::string> expected{"Splash", "splash_released", "splash_loading"};
   EXPECT_EQ(order, expected) << "the picture is of the splash's loading frame, before the menu";
   EXPECT_EQ(LoadPng(shot).width, 640) << ReadAll(dir / "out.txt");
