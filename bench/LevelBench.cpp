@@ -27,6 +27,17 @@ std::unique_ptr<GameSession> NewSession() {
   return GameSession::Create(std::move(o), &e);
 }
 
+// A session that has loaded the menu scene and waited (up to 10 s of game time) for the menu to
+// show; 'shown' is set whenever the menu shows, then and later.
+std::unique_ptr<GameSession> NewSessionAtTheMenu(bool& shown) {
+  auto session = NewSession();
+  Game& game = session->GetGame();
+  Events(game).Subscribe([&shown](const GameplayEvent& e) { shown = shown || e.name == "menu_shown"; });
+  session->LoadScene(1);
+  while (!shown && game.Time().time < 10) game.Frame();
+  return session;
+}
+
 void BM_BotPlaysDesertLevel1(benchmark::State& state) {
   double simulated = 0, wall = 0;
   for (auto _ : state) {
@@ -134,12 +145,9 @@ BENCHMARK(BM_FrameWithIdleEnemies)->Args({0, 0})->Args({1000, 0})->Args({1000, 1
 // The menu scene is rebuilt on every return from a level: from the scene change to the menu shown
 // (scene file, panels, missions and level buttons from the saved progress), on this thread.
 void BM_MenuLoadAfterTheFirst(benchmark::State& state) {
-  auto session = NewSession();
-  Game& game = session->GetGame();
   bool shown = false;
-  Events(game).Subscribe([&](const GameplayEvent& e) { shown = shown || e.name == "menu_shown"; });
-  session->LoadScene(1);
-  while (!shown && game.Time().time < 10) game.Frame();
+  auto session = NewSessionAtTheMenu(shown);
+  Game& game = session->GetGame();
   if (!shown) state.SkipWithError("the first load did not show the menu");
   for (auto _ : state) {
     shown = false;
@@ -153,12 +161,9 @@ BENCHMARK(BM_MenuLoadAfterTheFirst)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 // One frame of the missions panel: the current level's marker pulses, nothing else changes.
 void BM_MenuMissionsFrame(benchmark::State& state) {
-  auto session = NewSession();
-  Game& game = session->GetGame();
   bool shown = false;
-  Events(game).Subscribe([&](const GameplayEvent& e) { shown = shown || e.name == "menu_shown"; });
-  session->LoadScene(1);
-  while (!shown && game.Time().time < 10) game.Frame();
+  auto session = NewSessionAtTheMenu(shown);
+  Game& game = session->GetGame();
   if (!shown) state.SkipWithError("the menu did not show");
   if (GameObject* menu = session->Find("Menu:Menu")) menu->SendMessage("SwitchPanel", 2);
   for (auto _ : state) game.Frame();

@@ -20,18 +20,38 @@
 namespace bh {
 namespace {
 
-void BM_FrameWithFightingSoldiers(benchmark::State& state) {
+// The Desert's first level two seconds in, from a save past the tutorial, with a point high
+// above the field for soldiers to fire at: their bullets fly off into the sky.
+struct DesertField {
+  std::unique_ptr<GameSession> session;
+  GameObject* sky = nullptr;
+};
+
+DesertField StartDesertField() {
   SessionOptions o;
   o.consoleLog = false;
   ContentError e;
-  auto session = GameSession::Create(std::move(o), &e);
+  DesertField field;
+  field.session = GameSession::Create(std::move(o), &e);
+  if (!field.session) return field;
   DataController::SetTutorialMission(false);
+  field.session->StartFromSave();
+  field.session->StepSeconds(2.0);
+  field.sky = field.session->GetGame().CreateGameObject("Sky Target");
+  field.sky->GetTransform()->SetPosition({0, 60, 80});
+  return field;
+}
+
+void BM_FrameWithFightingSoldiers(benchmark::State& state) {
+  DesertField field = StartDesertField();
+  if (!field.session) {
+    state.SkipWithError("the game does not start");
+    return;
+  }
+  GameSession* session = field.session.get();
   Game& game = session->GetGame();
-  session->StartFromSave();
-  session->StepSeconds(2.0);
   SceneLoader& loader = *Content(game)->loader;
-  GameObject* sky = game.CreateGameObject("Sky Target");
-  sky->GetTransform()->SetPosition({0, 60, 80});
+  GameObject* sky = field.sky;
   const int count = static_cast<int>(state.range(0));
   for (int i = 0; i < count; ++i) {
     const Vector3 at{-20.0f + (i % 20) * 2.0f, 0.0f, 20.0f + (i / 20) * 2.0f};
@@ -58,17 +78,15 @@ BENCHMARK(BM_FrameWithFightingSoldiers)->Arg(0)->Arg(40)->Unit(benchmark::kMicro
 // The counters say how many projectiles were in flight and soldiers on the move, on average, the
 // most projectiles at once, and how many soldiers were at cover when the round ended.
 void BM_StressFrameOfASquadFight(benchmark::State& state) {
-  SessionOptions o;
-  o.consoleLog = false;
-  ContentError e;
-  auto session = GameSession::Create(std::move(o), &e);
-  DataController::SetTutorialMission(false);
+  DesertField field = StartDesertField();
+  if (!field.session) {
+    state.SkipWithError("the game does not start");
+    return;
+  }
+  GameSession* session = field.session.get();
   Game& game = session->GetGame();
-  session->StartFromSave();
-  session->StepSeconds(2.0);
   SceneLoader& loader = *Content(game)->loader;
-  GameObject* sky = game.CreateGameObject("Sky Target");
-  sky->GetTransform()->SetPosition({0, 60, 80});
+  GameObject* sky = field.sky;
   const int count = static_cast<int>(state.range(0));
   constexpr int kPerRow = 20;
   constexpr int kRoundFrames = 480;

@@ -9,6 +9,7 @@
 #include "game/core/GameplayEvents.h"
 #include "game/player/PlayerControllerBrasshold.h"
 #include "platform/core/Registry.h"
+#include "support/QuietSession.h"
 
 namespace bh::test {
 namespace {
@@ -18,11 +19,8 @@ PlayerControllerBrasshold* Soldier(Game& game) {
 }
 
 TEST(RunTallyTest, ALostPlayAndAWonRetryOfTheSameLevel) {
-  SessionOptions o;
-  o.consoleLog = false;
-  ContentError e;
-  auto session = GameSession::Create(std::move(o), &e);
-  ASSERT_NE(session, nullptr) << e.ToString();
+  auto session = StartQuietSession();
+  ASSERT_NE(session, nullptr);
   Game& game = session->GetGame();
   DataController::SetTutorialMission(false);
   DataController::SetEnvironmentProgress("Desert Mission 1", "Desert", 0);

@@ -19,6 +19,7 @@
 #include "game/menu/MenuState.h"
 #include "platform/display/Screen.h"
 #include "support/MutatedContent.h"
+#include "support/QuietSession.h"
 
 namespace bh::test {
 namespace {
@@ -30,11 +31,8 @@ class GameSessionTest : public ::testing::Test {
   std::vector<std::string> warnings;
 
   void SetUp() override {
-    SessionOptions o;
-    o.consoleLog = false;
-    ContentError e;
-    session = GameSession::Create(std::move(o), &e);
-    ASSERT_NE(session, nullptr) << e.ToString();
+    session = StartQuietSession();
+    ASSERT_NE(session, nullptr);
     Events(session->GetGame()).Subscribe([this](const GameplayEvent& ev) { events.push_back(ev); });
     session->GetGame().GetLog().Subscribe([this](const LogEntry& l) {
       // The clips are synthesised by the front end, which these sessions do without.
@@ -133,11 +131,9 @@ TEST_P(BrokenSceneTest, TheGameStopsAtTheFailedLoadWithTheError) {
   const BrokenScene& b = GetParam();
   MutatedContent content(Shipped(), std::string("session-") + b.name, b.file, b.from, b.to);
   SessionOptions o;
-  o.consoleLog = false;
   o.contentRoot = content.Root();
-  ContentError e;
-  auto session = GameSession::Create(std::move(o), &e);
-  ASSERT_NE(session, nullptr) << e.ToString();
+  auto session = StartQuietSession(std::move(o));
+  ASSERT_NE(session, nullptr);
   EXPECT_EQ(session->LoadFailure(), nullptr);
   session->StartFromSave();
   session->StepSeconds(60);

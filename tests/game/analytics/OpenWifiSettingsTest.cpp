@@ -12,6 +12,7 @@
 #include "platform/network/Reachability.h"
 #include "platform/remote/RemoteConfig.h"
 #include "platform/save/MemoryPreferenceStore.h"
+#include "support/QuietSession.h"
 
 namespace bh::test {
 namespace {
@@ -30,11 +31,9 @@ class OpenWifiSettingsTest : public ::testing::Test {
 
   void Start(bool enforced, double fetchSeconds, std::unique_ptr<PreferenceStore> prefs = nullptr) {
     SessionOptions o;
-    o.consoleLog = false;
     o.prefs = std::move(prefs);
-    ContentError e;
-    session = GameSession::Create(std::move(o), &e);
-    ASSERT_NE(session, nullptr) << e.ToString();
+    session = StartQuietSession(std::move(o));
+    ASSERT_NE(session, nullptr);
     Game& g = game();
     Events(g).Subscribe([this, &g](const GameplayEvent& ev) { seen.push_back({ev.name, g.Time().unscaledTime}); });
     g.GetLog().Subscribe([this](const LogEntry& l) {

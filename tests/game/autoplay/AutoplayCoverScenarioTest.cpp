@@ -15,6 +15,7 @@
 #include "platform/animation/Animator.h"
 #include "platform/core/Game.h"
 #include "platform/core/Registry.h"
+#include "support/QuietSession.h"
 
 namespace bh::test {
 namespace {
@@ -60,11 +61,8 @@ struct Outcome {
 };
 
 Outcome PlayLevelOne(bool reckless) {
-  SessionOptions o;
-  o.consoleLog = false;
-  ContentError e;
-  std::unique_ptr<GameSession> session = GameSession::Create(std::move(o), &e);
-  EXPECT_NE(session, nullptr) << e.ToString();
+  std::unique_ptr<GameSession> session = StartQuietSession();
+  EXPECT_NE(session, nullptr);
   if (!session) return {};
   Game& game = session->GetGame();
   DataController::SetTutorialMission(false);

@@ -11,6 +11,7 @@
 #include "game/enemies/WeaponAI.h"
 #include "game/player/PlayerControllerBrasshold.h"
 #include "game/player/roles/LevelPlayer.h"
+#include "support/QuietSession.h"
 
 namespace bh::test {
 namespace {
@@ -30,11 +31,8 @@ class AutoplayScenarioTest : public ::testing::TestWithParam<LevelRun> {
   int turrets = 0;
 
   void SetUp() override {
-    SessionOptions o;
-    o.consoleLog = false;
-    ContentError e;
-    session = GameSession::Create(std::move(o), &e);
-    ASSERT_NE(session, nullptr) << e.ToString();
+    session = StartQuietSession();
+    ASSERT_NE(session, nullptr);
     Events(session->GetGame()).Subscribe([this](const GameplayEvent& ev) { events.push_back(ev); });
   }
 

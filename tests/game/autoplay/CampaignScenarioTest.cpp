@@ -13,6 +13,7 @@
 #include "game/core/GameplayEvents.h"
 #include "game/player/PlayerControllerBrasshold.h"
 #include "platform/save/SqlitePreferenceStore.h"
+#include "support/QuietSession.h"
 #include "support/TracedProcess.h"
 
 namespace bh::test {
@@ -57,11 +58,9 @@ TEST(CampaignScenarioTest, FreshSaveBotWinsTheTutorialAndTwoLevelsAndTheSaveAcco
     auto opened = SqlitePreferenceStore::Open(path);
     ASSERT_NE(opened.store, nullptr) << opened.error;
     SessionOptions o;
-    o.consoleLog = false;
     o.prefs = std::move(opened.store);
-    ContentError e;
-    auto session = GameSession::Create(std::move(o), &e);
-    ASSERT_NE(session, nullptr) << e.ToString();
+    auto session = StartQuietSession(std::move(o));
+    ASSERT_NE(session, nullptr);
     std::vector<std::string> levels;
     Events(session->GetGame()).Subscribe([&](const GameplayEvent& ev) {
       if (ev.name == "victory_panel") panels.push_back(ev);
@@ -98,11 +97,8 @@ TEST(CampaignScenarioTest, FreshSaveBotWinsTheTutorialAndTwoLevelsAndTheSaveAcco
 }
 
 TEST(CampaignScenarioTest, SoldierKilledByDamageEndsInTheDefeatPanelAndTheBotRestartsTheLevel) {
-  SessionOptions o;
-  o.consoleLog = false;
-  ContentError e;
-  auto session = GameSession::Create(std::move(o), &e);
-  ASSERT_NE(session, nullptr) << e.ToString();
+  auto session = StartQuietSession();
+  ASSERT_NE(session, nullptr);
   Game& game = session->GetGame();
   std::vector<GameplayEvent> events;
   Events(game).Subscribe([&](const GameplayEvent& ev) { events.push_back(ev); });
@@ -148,11 +144,8 @@ TEST(CampaignScenarioTest, SoldierKilledByDamageEndsInTheDefeatPanelAndTheBotRes
 }
 
 TEST(CampaignScenarioTest, SoldierKilledRightAfterTheLastKillStillWinsTheLevel) {
-  SessionOptions o;
-  o.consoleLog = false;
-  ContentError e;
-  auto session = GameSession::Create(std::move(o), &e);
-  ASSERT_NE(session, nullptr) << e.ToString();
+  auto session = StartQuietSession();
+  ASSERT_NE(session, nullptr);
   Game& game = session->GetGame();
   int waves = -1, cleared = 0, victories = 0, defeats = 0;
   Events(game).Subscribe([&](const GameplayEvent& ev) {

@@ -17,6 +17,7 @@
 #include "game/player/roles/LevelPlayer.h"
 #include "platform/core/Game.h"
 #include "platform/physics/Rigidbody.h"
+#include "support/QuietSession.h"
 
 namespace bh::test {
 namespace {
@@ -48,11 +49,9 @@ class DesertFight {
  public:
   explicit DesertFight(int progress, uint32_t seed = 1) {
     SessionOptions o;
-    o.consoleLog = false;
     o.seed = seed;
-    ContentError e;
-    session_ = GameSession::Create(std::move(o), &e);
-    EXPECT_NE(session_, nullptr) << e.ToString();
+    session_ = StartQuietSession(std::move(o));
+    EXPECT_NE(session_, nullptr);
     if (!session_) return;
     DataController::SetTutorialMission(false);
     DataController::SetEnvironmentProgress("Desert Mission 1", "Desert", progress);

@@ -14,6 +14,7 @@
 #include "platform/animation/Animator.h"
 #include "platform/core/Game.h"
 #include "platform/core/Transform.h"
+#include "support/QuietSession.h"
 
 namespace bh::test {
 namespace {
@@ -25,11 +26,8 @@ class PlayerHandsScenarioTest : public ::testing::Test {
   int shots = 0, reloads = 0;
 
   void SetUp() override {
-    SessionOptions o;
-    o.consoleLog = false;
-    ContentError e;
-    session = GameSession::Create(std::move(o), &e);
-    ASSERT_NE(session, nullptr) << e.ToString();
+    session = StartQuietSession();
+    ASSERT_NE(session, nullptr);
     game = &session->GetGame();
     DataController::SetTutorialMission(false);
     DataController::SetEnvironmentProgress("Desert Mission 1", "Desert", 0);

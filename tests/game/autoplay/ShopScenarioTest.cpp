@@ -9,16 +9,14 @@
 #include "game/autoplay/AutoplayBot.h"
 #include "game/core/DataController.h"
 #include "game/core/GameplayEvents.h"
+#include "support/QuietSession.h"
 
 namespace bh::test {
 namespace {
 
 TEST(ShopScenarioTest, FreshSaveBotWinsBuysAShotgunEquipsItInSlotTwoAndFiresItInTheNextLevel) {
-  SessionOptions o;
-  o.consoleLog = false;
-  ContentError e;
-  auto session = GameSession::Create(std::move(o), &e);
-  ASSERT_NE(session, nullptr) << e.ToString();
+  auto session = StartQuietSession();
+  ASSERT_NE(session, nullptr);
   Game& game = session->GetGame();
   std::vector<GameplayEvent> events;
   int shotgunShots = 0;

@@ -15,6 +15,7 @@
 #include "game/player/roles/LevelPlayer.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Singleton.h"
+#include "support/QuietSession.h"
 
 namespace bh::test {
 namespace {
@@ -36,11 +37,8 @@ class SlotChoiceScenarioTest : public ::testing::TestWithParam<SlotCase> {};
 
 TEST_P(SlotChoiceScenarioTest, TheBotTakesTheSlotWeaponThatSuitsTheTargetsDistance) {
   const SlotCase& c = GetParam();
-  SessionOptions o;
-  o.consoleLog = false;
-  ContentError e;
-  auto session = GameSession::Create(std::move(o), &e);
-  ASSERT_NE(session, nullptr) << e.ToString();
+  auto session = StartQuietSession();
+  ASSERT_NE(session, nullptr);
   Game& game = session->GetGame();
   DataController::SetTutorialMission(false);
   DataController::SetTutorial(false);

@@ -15,6 +15,7 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "support/QuietSession.h"
 
 namespace bh::test {
 namespace {
@@ -37,11 +38,8 @@ class LoadingBarsTest : public ::testing::Test {
   std::vector<GameplayEvent> events;
 
   void SetUp() override {
-    SessionOptions o;
-    o.consoleLog = false;
-    ContentError e;
-    session = GameSession::Create(std::move(o), &e);
-    ASSERT_NE(session, nullptr) << e.ToString();
+    session = StartQuietSession();
+    ASSERT_NE(session, nullptr);
     Events(session->GetGame()).Subscribe([this](const GameplayEvent& ev) { events.push_back(ev); });
   }
   Game& game() { return session->GetGame(); }

@@ -10,16 +10,14 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/UIDrawList.h"
+#include "support/QuietSession.h"
 
 namespace bh::test {
 namespace {
 
 TEST(EnemyHealthBarContentTest, ShowsOverTheHeadFromTheFirstHitWithTheHealthLeft) {
-  SessionOptions o;
-  o.consoleLog = false;
-  ContentError e;
-  std::unique_ptr<GameSession> session = GameSession::Create(std::move(o), &e);
-  ASSERT_NE(session, nullptr) << e.ToString();
+  std::unique_ptr<GameSession> session = StartQuietSession();
+  ASSERT_NE(session, nullptr);
   DataController::SetTutorialMission(false);
   DataController::SetEnvironmentProgress("Desert Mission 1", "Desert", 0);
   bool shown = false;

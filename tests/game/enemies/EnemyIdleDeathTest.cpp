@@ -71,6 +71,19 @@ class IdleEnemyWorld : public DamageWorld {
     return enemy;
   }
   GameObject* Bar(EnemyIdleDeathAI* e) { return e->healthFillBar->GetTransform()->GetParent()->GetGameObject(); }
+  /// A bullet of 60 damage on every layer, flying from 'from' along +z at 'speed' m/s without gravity.
+  ECExplodingProjectile* FireBullet(Vector3 from, float speed) {
+    GameObject* bullet = Object("Bullet", from);
+    bullet->AddComponent<SphereCollider>()->radius = 0.05f;
+    auto* body = bullet->AddComponent<Rigidbody>();
+    body->useGravity = false;
+    body->collisionDetectionMode = CollisionDetectionMode::ContinuousDynamic;
+    auto* projectile = bullet->AddComponent<ECExplodingProjectile>();
+    projectile->layer = kAllLayers;
+    projectile->damage = 60.0f;
+    body->AddForce({0, 0, speed}, ForceMode::VelocityChange);
+    return projectile;
+  }
 };
 
 TEST_F(IdleEnemyWorld, DamageFillsTheBarAndTheDeathHappensOnce) {
@@ -159,18 +172,10 @@ TEST_F(IdleEnemyWorld, DeadBodyIsNoLongerAnEnemyHitBox) {
   GameObject* hardEffect = Template("HardImpact");
   game.Frame();
   auto shoot = [&] {
-    GameObject* bullet = Object("Bullet", {0, 1, 0});
-    bullet->AddComponent<SphereCollider>()->radius = 0.05f;
-    auto* body = bullet->AddComponent<Rigidbody>();
-    body->useGravity = false;
-    body->collisionDetectionMode = CollisionDetectionMode::ContinuousDynamic;
-    auto* projectile = bullet->AddComponent<ECExplodingProjectile>();
-    projectile->layer = kAllLayers;
-    projectile->damage = 60.0f;
+    ECExplodingProjectile* projectile = FireBullet({0, 1, 0}, 20);
     projectile->impactBody = bodyEffect;
     projectile->impactNormal = hardEffect;
-    body->AddForce({0, 0, 20}, ForceMode::VelocityChange);
-    ASSERT_TRUE(StepUntilGone(bullet, 60));
+    ASSERT_TRUE(StepUntilGone(projectile->GetGameObject(), 60));
   };
 
   shoot();
@@ -204,18 +209,7 @@ TEST_F(IdleEnemyWorld, AGunnerWithASkeletonFallsAsARagdollPushedByTheKillingShot
   ragdoll->weapon = skeleton.rifle;
   game.Frame();
   ASSERT_FALSE(ragdoll->Parts().empty());
-  for (int shot = 0; shot < 2; ++shot) {
-    GameObject* bullet = Object("Bullet", {0, 1.3f, 0});
-    bullet->AddComponent<SphereCollider>()->radius = 0.05f;
-    auto* body = bullet->AddComponent<Rigidbody>();
-    body->useGravity = false;
-    body->collisionDetectionMode = CollisionDetectionMode::ContinuousDynamic;
-    auto* projectile = bullet->AddComponent<ECExplodingProjectile>();
-    projectile->layer = kAllLayers;
-    projectile->damage = 60.0f;
-    body->AddForce({0, 0, 30}, ForceMode::VelocityChange);
-    ASSERT_TRUE(StepUntilGone(bullet, 60));
-  }
+  for (int shot = 0; shot < 2; ++shot) ASSERT_TRUE(StepUntilGone(FireBullet({0, 1.3f, 0}, 30)->GetGameObject(), 60));
   ASSERT_TRUE(enemy->isDead);
   EXPECT_TRUE(ragdoll->IsActive());
   EXPECT_FALSE(enemy->animator->IsEnabled());

@@ -22,6 +22,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/LayerMask.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "support/QuietSession.h"
 
 namespace bh::test {
 namespace {
@@ -78,11 +79,8 @@ class FightSightTest : public ::testing::TestWithParam<LevelRun> {
   int blockers = 0;
 
   void SetUp() override {
-    SessionOptions o;
-    o.consoleLog = false;
-    ContentError e;
-    session = GameSession::Create(std::move(o), &e);
-    ASSERT_NE(session, nullptr) << e.ToString();
+    session = StartQuietSession();
+    ASSERT_NE(session, nullptr);
     const LevelRun& run = GetParam();
     DataController::SetTutorialMission(run.tutorial);
     if (std::string_view(run.environment) != "Desert")

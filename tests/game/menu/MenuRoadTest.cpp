@@ -17,6 +17,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "support/QuietSession.h"
 
 namespace bh::test {
 namespace {
@@ -30,11 +31,8 @@ class MenuRoadTest : public ::testing::Test {
   std::vector<GameplayEvent> events;
 
   void SetUp() override {
-    SessionOptions o;
-    o.consoleLog = false;
-    ContentError e;
-    session = GameSession::Create(std::move(o), &e);
-    ASSERT_NE(session, nullptr) << e.ToString();
+    session = StartQuietSession();
+    ASSERT_NE(session, nullptr);
     Events(game()).Subscribe([this](const GameplayEvent& ev) { events.push_back(ev); });
     DataController::SetTutorial(false);
     DataController::SetTutorialMission(false);

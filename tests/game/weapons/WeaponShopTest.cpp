@@ -18,6 +18,7 @@
 #include "game/weapons/WeaponSelectionManager.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "support/QuietSession.h"
 #include "support/RoleDoubles.h"
 
 namespace bh::test {
@@ -33,11 +34,8 @@ class WeaponShopTest : public ::testing::Test {
   RecordingAnalytics* analytics = nullptr;
 
   void SetUp() override {
-    SessionOptions o;
-    o.consoleLog = false;
-    ContentError e;
-    session = GameSession::Create(std::move(o), &e);
-    ASSERT_NE(session, nullptr) << e.ToString();
+    session = StartQuietSession();
+    ASSERT_NE(session, nullptr);
   }
 
   // Opens the shop from the menu's home panel; 'before' runs on the menu first.

@@ -22,6 +22,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/RectTransform.h"
+#include "support/QuietSession.h"
 #include "support/RoleDoubles.h"
 
 namespace bh::test {
@@ -43,11 +44,8 @@ class WeaponSlotsTest : public ::testing::Test {
   PlayerControllerBrasshold* soldier = nullptr;
 
   void SetUp() override {
-    SessionOptions o;
-    o.consoleLog = false;
-    ContentError e;
-    session = GameSession::Create(std::move(o), &e);
-    ASSERT_NE(session, nullptr) << e.ToString();
+    session = StartQuietSession();
+    ASSERT_NE(session, nullptr);
     Events(session->GetGame()).Subscribe([this](const GameplayEvent& ev) { events.push_back(ev); });
     DataController::SetTutorialMission(false);
     DataController::SetTutorial(false);
