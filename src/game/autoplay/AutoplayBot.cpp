@@ -110,14 +110,19 @@ AutoplayBot::View AutoplayBot::Look() const {
 Button* AutoplayBot::PanelButton() const {
   Button* best = nullptr;
   size_t bestRank = std::size(kPanelButtons);
+  // Runs every frame over the HUD's buttons, none of which goes on with the game during a fight:
+  // the label decides first, and only a button labelled to go on has its canvas groups asked
+  // whether they let it be pressed.
   for (Button* b : Registry<Button>(game_)) {
-    Text* label = b->IsInteractable() ? b->GetComponentInChildren<Text>() : nullptr;
+    if (!b->interactable) continue;
+    const Text* label = b->GetComponentInChildren<Text>();
     if (!label) continue;
-    for (size_t rank = 0; rank < bestRank; ++rank)
-      if (label->text == kPanelButtons[rank]) {
-        best = b;
-        bestRank = rank;
-      }
+    size_t rank = 0;
+    while (rank < bestRank && label->text != kPanelButtons[rank]) ++rank;
+    if (rank < bestRank && b->IsInteractable()) {
+      best = b;
+      bestRank = rank;
+    }
   }
   return best;
 }
