@@ -97,7 +97,7 @@ Canvas::Inputs Canvas::CurrentInputs() const {
 void Canvas::EnsureCurrent() {
   if (!GetGameObject()) return;
   // A world-space canvas keeps the rectangle and place its content gave it.
-  if (!IsActiveAndEnabled() || !IsRootCanvas() || renderMode == RenderMode::WorldSpace) {
+  if (renderMode == RenderMode::WorldSpace || !IsActiveAndEnabled() || !IsRootCanvas()) {
     StopDriving();
     return;
   }

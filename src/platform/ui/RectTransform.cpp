@@ -39,10 +39,13 @@ void RectTransform::Awake() { SyncWithParent(ParentRect()); }
 // ---------------------------------------------------------------- parts
 
 RectTransform* RectTransform::Of(const GameObject& object) {
-  // An exact type test by the class's type record: far cheaper than a dynamic_cast.
-  const TypeInfo* mine = &TypeOf<RectTransform>();
+  // An exact type test by the class's type record: far cheaper than a dynamic_cast. The UI walks
+  // ask this of every element several times a frame, so the object's own Transform (first in
+  // its list, and never a RectTransform) is passed over without asking for its type.
+  static const TypeInfo* const mine = &TypeOf<RectTransform>();
+  const Component* transform = object.GetTransform();
   for (const auto& c : object.Components())
-    if (&c->GetTypeInfo() == mine) return static_cast<RectTransform*>(c.get());
+    if (c.get() != transform && &c->GetTypeInfo() == mine) return static_cast<RectTransform*>(c.get());
   return nullptr;
 }
 

@@ -252,19 +252,18 @@ std::vector<int> HierarchyPath(Game& game, const Transform& t) {
 }
 
 // The world-space canvases the camera sees, farthest first, each turned to the camera when it asks.
-std::vector<Canvas*> WorldCanvases(const std::vector<Canvas*>& canvases, const Camera& camera) {
+void WorldCanvases(const std::vector<Canvas*>& canvases, const Camera& camera, std::vector<Canvas*>& out) {
+  out.clear();
   const Transform& eye = *camera.GetTransform();
   std::vector<std::pair<float, Canvas*>> byDistance;
   for (Canvas* c : canvases) {
-    if (!c->IsActiveAndEnabled() || !c->IsWorldSpace()) continue;
+    if (c->renderMode != RenderMode::WorldSpace || !c->IsActiveAndEnabled() || !c->IsRootCanvas()) continue;
     if (c->faceCamera) c->GetTransform()->SetRotation(eye.GetRotation());
     const float along = Vector3::Dot(c->GetTransform()->GetPosition() - eye.GetPosition(), eye.Forward());
     byDistance.emplace_back(along, c);
   }
   std::stable_sort(byDistance.begin(), byDistance.end(), [](auto& a, auto& b) { return a.first > b.first; });
-  std::vector<Canvas*> out;
   for (auto& [d, c] : byDistance) out.push_back(c);
-  return out;
 }
 
 // Walks the game's canvases in drawing order; layers are left sorted bottom first. False when
@@ -272,20 +271,31 @@ std::vector<Canvas*> WorldCanvases(const std::vector<Canvas*>& canvases, const C
 bool Walk(Game& game, Walker& w) {
   EventSystem* es = game.FindSystem<EventSystem>();
   if (!es) return false;
-  std::vector<std::pair<std::vector<int>, Canvas*>> roots;
-  for (Canvas* c : es->Canvases())
-    if (c->IsActiveAndEnabled() && c->IsRootCanvas() && c->renderMode != RenderMode::WorldSpace)
-      roots.emplace_back(HierarchyPath(game, *c->GetTransform()), c);
-  std::sort(roots.begin(), roots.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  // Most frames have one or two screen canvases: their place in the hierarchy is only worked out
+  // when there is an order to settle.
+  const std::vector<Canvas*> canvases = es->Canvases();
+  std::vector<Canvas*> roots;
+  for (Canvas* c : canvases)
+    if (c->renderMode != RenderMode::WorldSpace && c->IsActiveAndEnabled() && c->IsRootCanvas()) roots.push_back(c);
+  if (roots.size() > 1) {
+    std::vector<std::pair<std::vector<int>, Canvas*>> byPath;
+    byPath.reserve(roots.size());
+    for (Canvas* c : roots) byPath.emplace_back(HierarchyPath(game, *c->GetTransform()), c);
+    std::sort(byPath.begin(), byPath.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < roots.size(); ++i) roots[i] = byPath[i].second;
+  }
+  w.layers.reserve(roots.size() + 4);
 
   // World canvases share the lowest layer, under every screen canvas whatever its sorting order.
   if (const Camera* camera = Camera::Main(game)) {
+    std::vector<Canvas*> world;
+    WorldCanvases(canvases, *camera, world);
     w.camera = camera;
-    for (Canvas* canvas : WorldCanvases(es->Canvases(), *camera)) w.WalkRoot(*canvas);
+    for (Canvas* canvas : world) w.WalkRoot(*canvas);
     w.camera = nullptr;
   }
   const size_t worldLayers = w.layers.size();
-  for (auto& [path, canvas] : roots) w.WalkRoot(*canvas);
+  for (Canvas* canvas : roots) w.WalkRoot(*canvas);
   std::stable_sort(w.layers.begin() + static_cast<std::ptrdiff_t>(worldLayers), w.layers.end(),
                    [](const Layer& a, const Layer& b) { return a.sortingOrder < b.sortingOrder; });
   return true;
