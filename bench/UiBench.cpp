@@ -1,4 +1,5 @@
-// UI model costs: building the draw list, hit testing a press, a frame with a finger down, layout.
+// UI model costs: building the draw list, hit testing a press (with and without what the last hit
+// test kept), a frame with a finger down, layout.
 #include <benchmark/benchmark.h>
 
 #include "platform/core/Game.h"
@@ -66,12 +67,22 @@ void BM_DrawListBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawListBuild)->Arg(1)->Arg(10)->Arg(20);
 
+// The event system's hit test while the menu stays as it is: it reads what its last walk of the
+// canvases kept.
 void BM_RaycastPress(benchmark::State& state) {
   Menu m(static_cast<int>(state.range(0)), 20, false);
   EventSystem& es = EventSystem::Of(m.game);
   for (auto _ : state) benchmark::DoNotOptimize(es.Raycast({960, 540}));
 }
 BENCHMARK(BM_RaycastPress)->Arg(1)->Arg(10)->Arg(20);
+
+// A hit test that walks the canvases, as the first one after any change that can move a hit does.
+void BM_RaycastPressWalking(benchmark::State& state) {
+  Menu m(static_cast<int>(state.range(0)), 20, false);
+  UIDrawItem hit;
+  for (auto _ : state) benchmark::DoNotOptimize(UIDrawList::Topmost(m.game, {960, 540}, hit));
+}
+BENCHMARK(BM_RaycastPressWalking)->Arg(1)->Arg(10)->Arg(20);
 
 void BM_FrameWithFingerDown(benchmark::State& state) {
   Menu m(10, 20, false);

@@ -147,11 +147,12 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPoint) const {
 
 RaycastResult EventSystem::Raycast(Vector2 screenPoint) const {
   // Every held finger is tested each frame: walk the canvases for the topmost hit only, without
-  // building the draw list.
+  // building the draw list, and not even that while the screen canvases hold what the last test
+  // found.
   RaycastResult r;
   r.screenPosition = screenPoint;
   UIDrawItem item;
-  if (!UIDrawList::Topmost(game_, screenPoint, item)) return r;
+  if (!UIDrawList::Topmost(game_, screenPoint, item, &probeCache_)) return r;
   r.gameObject.Reset(item.graphic->GetGameObject());
   r.graphic.Reset(item.graphic);
   r.depth = item.depth;

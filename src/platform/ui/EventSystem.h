@@ -71,6 +71,9 @@ class EventSystem final : public GameSystem {
   /// The topmost raycast target under a screen point (invalid when none).
   RaycastResult Raycast(Vector2 screenPoint) const;
 
+  /// What Raycast keeps between hit tests (for tests and benchmarks to see it at work).
+  const UIProbeCache& ProbeCache() const { return probeCache_; }
+
   /// The canvases enabled in the game (root and nested).
   std::vector<Canvas*> Canvases() const;
 
@@ -110,6 +113,7 @@ class EventSystem final : public GameSystem {
   mutable Vector2 hoverPosition_;
   mutable RaycastResult hover_;
   mutable std::vector<UIDrawItem> scratch_;  // reused by hit tests, which run several times a frame
+  mutable UIProbeCache probeCache_;          // what the last hit test learnt of the screen canvases
 };
 
 }  // namespace bh

@@ -135,6 +135,14 @@ void RectTransform::SyncWithParent(const Rect& parentRect) const {
     Adopt(parentRect);
 }
 
+bool RectTransform::InStep() const {
+  if (!synced_) return false;
+  const Transform* t = GetTransform();
+  if (driven_ || !t) return true;
+  const Vector3 lp = t->GetLocalPosition();
+  return lp.x == written_.x && lp.y == written_.y && writtenParent_ == t->GetParent();
+}
+
 void RectTransform::Adopt(const Rect& parentRect) const {
   if (!synced_ || driven_) return;
   Transform* t = GetTransform();

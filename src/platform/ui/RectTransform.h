@@ -136,6 +136,9 @@ class RectTransform final : public Component {
   void SyncWithParent(const Rect& parentRect) const;
   /// The parent's rectangle in the parent's local space (zero-sized when there is none).
   Rect ParentRect() const;
+  /// True when SyncWithParent would change nothing: the layout was written and the Transform
+  /// still holds it, under the parent it was written for.
+  bool InStep() const;
 
  private:
   friend class Canvas;

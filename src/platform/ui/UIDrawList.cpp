@@ -1,6 +1,8 @@
 #include "platform/ui/UIDrawList.h"
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 
 #include "platform/camera/Camera.h"
 #include "platform/core/Game.h"
@@ -33,6 +35,12 @@ struct Inherited {
   Rect parentRect;
 };
 
+// An item that takes presses, with its place in its layer.
+struct Target {
+  int index = 0;
+  UIDrawItem item;
+};
+
 struct Layer {
   int sortingOrder = 0;
   std::vector<UIDrawItem> items;
@@ -41,7 +49,153 @@ struct Layer {
   int count = 0;
   int hitIndex = -1;
   UIDrawItem hit;
+  // When a probe's findings are kept: every item of the layer that takes presses.
+  std::vector<Target> targets;
 };
+
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+
+// The switches and fields a probing walk reads from one element, besides its place in the
+// hierarchy and its pose: which of its graphics are drawn and take presses, what its canvas,
+// raycaster, groups and masks decide, and its rectangle. Given to 'put' as plain words, so two
+// readings compare exactly.
+template <class Put>
+void ProbeInputs(const GameObject& go, const RectTransform* rt, Put& put) {
+  auto groups = [&](const std::vector<CanvasGroup*>& list) {
+    for (const CanvasGroup* g : list)
+      put(uint32_t{g->IsEnabled()} | uint32_t{g->ignoreParentGroups} << 1 | uint32_t{g->blocksRaycasts} << 2 |
+          uint32_t{g->interactable} << 3);
+  };
+  if (!rt) {
+    groups(go.GetComponents<CanvasGroup>());
+    return;
+  }
+  const UiParts& parts = rt->Parts();
+  if (const Canvas* c = parts.canvas) {
+    put(uint32_t{c->IsEnabled()} | uint32_t{c->overrideSorting} << 1);
+    put(static_cast<uint32_t>(c->sortingOrder));
+  }
+  if (const GraphicRaycaster* gr = parts.raycaster)
+    put(uint32_t{gr->IsEnabled()} | uint32_t{gr->ignoreReversedGraphics} << 1);
+  groups(parts.groups);
+  for (Vector2 v : {rt->GetAnchorMin(), rt->GetAnchorMax(), rt->GetPivot(), rt->GetSizeDelta()}) {
+    put(std::bit_cast<uint32_t>(v.x));
+    put(std::bit_cast<uint32_t>(v.y));
+  }
+  put(uint32_t{rt->InStep()} | uint32_t{parts.mask && parts.mask->IsEnabled()} << 1 |
+      uint32_t{parts.rectMask && parts.rectMask->IsEnabled()} << 2);
+  for (const UiParts::GraphicPart& g : parts.graphics)
+    put(uint32_t{g.graphic->IsActiveAndEnabled()} | uint32_t{g.graphic->raycastTarget} << 1);
+}
+
+// Keeps the words of a reading.
+struct InputWriter {
+  std::vector<uint32_t>& out;
+  void operator()(uint32_t word) { out.push_back(word); }
+};
+
+// Compares a reading with one kept before.
+struct InputChecker {
+  const uint32_t* at;
+  const uint32_t* end;
+  bool same = true;
+  void operator()(uint32_t word) {
+    if (at == end || *at != word) same = false;
+    if (at != end) ++at;
+  }
+  bool Same() const { return same && at == end; }
+};
+
+// Controls name the graphic they tint; keep that link current even when set by a field.
+void LinkTints(const UiParts& parts) {
+  for (Selectable* s : parts.selectables)
+    if (Graphic* g = s->targetGraphic.Get(); g && s->IsActiveAndEnabled() && g->GetTintSource() != s)
+      g->SetTintSource(s);
+}
+
+}  // namespace
+
+struct UIProbeCache::State {
+  // One element the screen canvases' walk reached, in the order it reached them.
+  struct Node {
+    const Transform* transform = nullptr;
+    const RectTransform* rect = nullptr;  // null: not a UI element
+    uint64_t componentsRevision = 0;
+    uint32_t poseRevision = 0;
+    uint32_t parent = kNone;    // the parent's node; none for a root canvas
+    uint32_t sibling = 0;       // place among the parent's children (for a root: which root)
+    uint32_t children = kNone;  // how many children were walked; none when they were not
+    uint32_t inputsBegin = 0, inputsEnd = 0;
+    bool active = false;
+    bool posed = false;  // its pose decides a hit (a graphic that may take presses) or a clip
+    bool tints = false;  // the walk kept its controls' tint links
+  };
+  struct Root {
+    const Canvas* canvas = nullptr;
+    int sortingOrder = 0;
+    Rect parentRect;
+  };
+  struct KeptLayer {
+    int sortingOrder = 0;
+    int count = 0;
+    std::vector<Target> targets;
+  };
+  bool valid = false;
+  std::vector<Root> roots;
+  std::vector<Node> nodes;
+  std::vector<uint32_t> inputs;
+  std::vector<KeptLayer> layers;
+  int reused = 0;
+  int walked = 0;
+
+  void Clear() {
+    valid = false;
+    roots.clear();
+    nodes.clear();
+    inputs.clear();
+    layers.clear();
+  }
+
+  // Whether everything the last walk read from the screen canvases 'live' still holds; keeps the
+  // tint links the walk would have kept on the way.
+  bool StillHolds(const std::vector<Canvas*>& live) {
+    if (!valid || live.size() != roots.size()) return false;
+    for (size_t i = 0; i < live.size(); ++i) {
+      if (live[i] != roots[i].canvas) return false;
+      Canvas& c = *live[i];
+      c.EnsureCurrent();
+      const RectTransform* rt = RectTransform::Of(*c.GetGameObject());
+      if (c.sortingOrder != roots[i].sortingOrder || !(roots[i].parentRect == (rt ? rt->ParentRect() : Rect{})))
+        return false;
+    }
+    for (const Node& n : nodes) {
+      // Parents come before their children, so the live parent is already known to be the one
+      // walked, with as many children.
+      const Transform* t =
+          n.parent == kNone ? live[n.sibling]->GetTransform() : nodes[n.parent].transform->Children()[n.sibling];
+      if (t != n.transform) return false;
+      // A revision no other object's component list ever had: also tells a new object that took
+      // a destroyed one's place.
+      const GameObject& go = *t->GetGameObject();
+      if (go.ComponentsRevision() != n.componentsRevision || go.ActiveInHierarchy() != n.active) return false;
+      if (!n.active) continue;
+      if (n.children != kNone && t->Children().size() != n.children) return false;
+      if (n.posed && t->PoseRevision() != n.poseRevision) return false;
+      InputChecker check{inputs.data() + n.inputsBegin, inputs.data() + n.inputsEnd};
+      ProbeInputs(go, n.rect, check);
+      if (!check.Same()) return false;
+      if (n.tints) LinkTints(n.rect->Parts());
+    }
+    return true;
+  }
+};
+
+UIProbeCache::UIProbeCache() : state_(std::make_unique<State>()) {}
+UIProbeCache::~UIProbeCache() = default;
+int UIProbeCache::Reused() const { return state_->reused; }
+int UIProbeCache::Walked() const { return state_->walked; }
+
+namespace {
 
 class Walker {
  public:
@@ -52,6 +206,8 @@ class Walker {
   /// kept, and only what a hit test reads is worked out. The walk itself (and what it brings up
   /// to date on the way) is the same as for drawing.
   const Vector2* probe = nullptr;
+  /// Set while a probe's walk of the screen canvases is kept for the probes after it.
+  UIProbeCache::State* record = nullptr;
 
   void WalkRoot(Canvas& canvas) {
     canvas.EnsureCurrent();
@@ -59,7 +215,12 @@ class Walker {
     if (camera) in.raycaster = false;
     in.layer = NewLayer(canvas.sortingOrder);
     if (RectTransform* rt = RectTransform::Of(*canvas.GetGameObject())) in.parentRect = rt->ParentRect();
-    Visit(*canvas.GetTransform(), in, true);
+    uint32_t root = 0;
+    if (record) {
+      root = static_cast<uint32_t>(record->roots.size());
+      record->roots.push_back({&canvas, canvas.sortingOrder, in.parentRect});
+    }
+    Visit(*canvas.GetTransform(), in, true, kNone, root);
   }
 
  private:
@@ -68,23 +229,62 @@ class Walker {
     return layers.size() - 1;
   }
 
-  void Visit(Transform& t, Inherited in, bool isRoot) {
+  // The kept node of an element reached by a recorded walk (kNone when the walk is not recorded).
+  uint32_t Reached(const Transform& t, const GameObject& go, uint32_t parent, uint32_t sibling) {
+    if (!record) return kNone;
+    UIProbeCache::State::Node n;
+    n.transform = &t;
+    n.componentsRevision = go.ComponentsRevision();
+    n.active = go.ActiveInHierarchy();
+    n.parent = parent;
+    n.sibling = sibling;
+    n.inputsBegin = n.inputsEnd = static_cast<uint32_t>(record->inputs.size());
+    record->nodes.push_back(n);
+    return static_cast<uint32_t>(record->nodes.size() - 1);
+  }
+
+  // Keeps what the walk read from a reached element, once it has been brought up to date.
+  void Read(uint32_t node, const Transform& t, const GameObject& go, const RectTransform* rt, bool posed, bool tints) {
+    if (node == kNone) return;
+    UIProbeCache::State::Node& n = record->nodes[node];
+    n.rect = rt;
+    n.posed = posed;
+    n.tints = tints;
+    n.poseRevision = t.PoseRevision();
+    n.inputsBegin = static_cast<uint32_t>(record->inputs.size());
+    InputWriter write{record->inputs};
+    ProbeInputs(go, rt, write);
+    n.inputsEnd = static_cast<uint32_t>(record->inputs.size());
+  }
+
+  void VisitChildren(Transform& t, const Inherited& in, uint32_t node) {
+    if (node != kNone) record->nodes[node].children = static_cast<uint32_t>(t.Children().size());
+    uint32_t sibling = 0;
+    for (Transform* child : t.Children()) Visit(*child, in, false, node, sibling++);
+  }
+
+  void Visit(Transform& t, Inherited in, bool isRoot, uint32_t parent, uint32_t sibling) {
     GameObject& go = *t.GetGameObject();
+    const uint32_t node = Reached(t, go, parent, sibling);
     if (!go.ActiveInHierarchy()) return;
     RectTransform* rt = RectTransform::Of(go);
     if (!rt) {
       // Not a UI element (a plain grouping object): only its groups count; its children lay
       // themselves out against no parent rectangle.
       ApplyGroups(go.GetComponents<CanvasGroup>(), in);
+      Read(node, t, go, nullptr, false, false);
       in.parentRect = Rect{};
-      for (Transform* child : t.Children()) Visit(*child, in, false);
+      VisitChildren(t, in, node);
       return;
     }
     const UiParts& parts = rt->Parts();
 
     if (Canvas* canvas = parts.canvas) {
       if (!isRoot) {
-        if (!canvas->IsEnabled()) return;  // a disabled canvas hides its tree
+        if (!canvas->IsEnabled()) {  // a disabled canvas hides its tree
+          Read(node, t, go, rt, false, false);
+          return;
+        }
         if (canvas->overrideSorting) {
           // A layer of its own: pointer filters above it no longer apply, as they would not to a root.
           in.layer = NewLayer(canvas->sortingOrder);
@@ -100,22 +300,25 @@ class Walker {
 
     rt->SyncWithParent(in.parentRect);
     const Rect myRect = rt->RectIn(in.parentRect);
-    // Controls name the graphic they tint; keep that link current even when set by a field.
-    for (Selectable* s : parts.selectables)
-      if (Graphic* g = s->targetGraphic.Get(); g && s->IsActiveAndEnabled() && g->GetTintSource() != s)
-        g->SetTintSource(s);
+    LinkTints(parts);
 
     const bool masking = parts.mask && parts.mask->IsEnabled();
+    bool posed = false;
     for (const UiParts::GraphicPart& g : parts.graphics)
-      if (g.graphic->IsActiveAndEnabled()) AddItem(g, *rt, t, myRect, in, !(masking && !parts.mask->showMaskGraphic));
+      if (g.graphic->IsActiveAndEnabled()) {
+        posed = posed || (g.graphic->raycastTarget && in.blocksRaycasts && in.raycaster);
+        AddItem(g, *rt, t, myRect, in, !(masking && !parts.mask->showMaskGraphic));
+      }
 
     if (masking || (parts.rectMask && parts.rectMask->IsEnabled())) {
       const Rect screen = ScreenBounds(t, myRect);
       in.clip = in.clipped ? Rect::Intersect(in.clip, screen) : screen;
       in.clipped = true;
+      posed = true;
     }
+    Read(node, t, go, rt, posed, true);
     in.parentRect = myRect;
-    for (Transform* child : t.Children()) Visit(*child, in, false);
+    VisitChildren(t, in, node);
   }
 
   static void ApplyGroups(const std::vector<CanvasGroup*>& groups, Inherited& in) {
@@ -226,6 +429,7 @@ class Walker {
     item.sortingOrder = layer.sortingOrder;
     item.raycastable = true;
     item.interactable = in.interactable;
+    if (record) layer.targets.push_back({layer.count, item});
     if (UIDrawList::Hits(item, *probe)) {
       layer.hitIndex = layer.count;
       layer.hit = item;
@@ -267,8 +471,10 @@ void WorldCanvases(const std::vector<Canvas*>& canvases, const Camera& camera, s
 }
 
 // Walks the game's canvases in drawing order; layers are left sorted bottom first. False when
-// the game has no UI.
-bool Walk(Game& game, Walker& w) {
+// the game has no UI. With 'kept', a probe's walk of the screen canvases is kept there, or left
+// out when what was kept still holds ('reused' tells which): the walker then holds only the
+// world canvases' layers, and the kept layers follow them.
+bool Walk(Game& game, Walker& w, UIProbeCache::State* kept = nullptr, bool* reused = nullptr) {
   EventSystem* es = game.FindSystem<EventSystem>();
   if (!es) return false;
   // Most frames have one or two screen canvases: their place in the hierarchy is only worked out
@@ -295,9 +501,27 @@ bool Walk(Game& game, Walker& w) {
     w.camera = nullptr;
   }
   const size_t worldLayers = w.layers.size();
+  if (kept) {
+    *reused = kept->StillHolds(roots);
+    if (*reused) {
+      ++kept->reused;
+      return true;
+    }
+    ++kept->walked;
+    kept->Clear();
+    w.record = kept;
+  }
   for (Canvas* canvas : roots) w.WalkRoot(*canvas);
+  w.record = nullptr;
   std::stable_sort(w.layers.begin() + static_cast<std::ptrdiff_t>(worldLayers), w.layers.end(),
                    [](const Layer& a, const Layer& b) { return a.sortingOrder < b.sortingOrder; });
+  if (kept) {
+    for (size_t i = worldLayers; i < w.layers.size(); ++i) {
+      Layer& layer = w.layers[i];
+      kept->layers.push_back({layer.sortingOrder, layer.count, std::move(layer.targets)});
+    }
+    kept->valid = true;
+  }
   return true;
 }
 
@@ -317,10 +541,11 @@ void UIDrawList::Build(Game& game, std::vector<UIDrawItem>& out) {
     }
 }
 
-bool UIDrawList::Topmost(Game& game, Vector2 screenPoint, UIDrawItem& hit) {
+bool UIDrawList::Topmost(Game& game, Vector2 screenPoint, UIDrawItem& hit, UIProbeCache* cache) {
   Walker w;
   w.probe = &screenPoint;
-  if (!Walk(game, w)) return false;
+  bool reused = false;
+  if (!Walk(game, w, cache ? cache->state_.get() : nullptr, &reused)) return false;
   int below = 0;
   const UIDrawItem* top = nullptr;
   int topDepth = -1;
@@ -331,6 +556,17 @@ bool UIDrawList::Topmost(Game& game, Vector2 screenPoint, UIDrawItem& hit) {
     }
     below += layer.count;
   }
+  if (reused)
+    for (const UIProbeCache::State::KeptLayer& layer : cache->state_->layers) {
+      // The topmost of the layer's items that take this press.
+      for (auto t = layer.targets.rbegin(); t != layer.targets.rend(); ++t)
+        if (Hits(t->item, screenPoint)) {
+          top = &t->item;
+          topDepth = below + t->index;
+          break;
+        }
+      below += layer.count;
+    }
   if (!top) return false;
   hit = *top;
   hit.depth = topDepth;

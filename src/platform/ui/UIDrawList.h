@@ -12,6 +12,7 @@
 // camera's near plane is left out, and none of them takes pointer events.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/math/Color.h"
@@ -59,14 +60,40 @@ struct UIDrawItem {
   bool worldSpace = false;
 };
 
+/// What a probe for the topmost hit learnt of the screen canvases: the items that take presses,
+/// how many items each layer holds, and everything the walk read to find them (the elements and
+/// their order, which are active, their components, switches and rectangles, and the poses of
+/// those whose graphics may take a press or clip). While all of that holds, a probe given the
+/// same cache tests the point against the kept items instead of walking the screen canvases
+/// again; world canvases, which follow the camera, are walked every time. The event system keeps
+/// one, as it hit-tests every held finger each frame while the HUD under it mostly stays put.
+class UIProbeCache {
+ public:
+  UIProbeCache();
+  ~UIProbeCache();
+  UIProbeCache(const UIProbeCache&) = delete;
+  UIProbeCache& operator=(const UIProbeCache&) = delete;
+  /// Probes answered from what was kept, and probes that walked the screen canvases.
+  int Reused() const;
+  int Walked() const;
+
+  /// What was kept (the UI walk's own record).
+  struct State;
+
+ private:
+  friend class UIDrawList;
+  std::unique_ptr<State> state_;
+};
+
 class UIDrawList {
  public:
   /// Fills 'out' with the game's UI for this moment, bottom first.
   static void Build(Game& game, std::vector<UIDrawItem>& out);
   /// The item a press at 'screenPoint' lands on (the last of the built list that Hits), as Build
   /// would give it, without keeping the rest of the list (only its hit-test fields are set;
-  /// colour, text and image are not). False when nothing takes the press.
-  static bool Topmost(Game& game, Vector2 screenPoint, UIDrawItem& hit);
+  /// colour, text and image are not). False when nothing takes the press. With a cache, what the
+  /// last probe learnt is used again while it still holds.
+  static bool Topmost(Game& game, Vector2 screenPoint, UIDrawItem& hit, UIProbeCache* cache = nullptr);
   /// Whether an item of a built list takes a press at 'screenPoint'.
   static bool Hits(const UIDrawItem& item, Vector2 screenPoint);
 };

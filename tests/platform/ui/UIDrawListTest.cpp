@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "UiWorld.h"
+#include "platform/ui/GraphicRaycaster.h"
 #include "platform/ui/Mask.h"
 #include "platform/ui/RectMask2D.h"
 #include "platform/ui/Text.h"
@@ -311,6 +312,173 @@ TEST(UIDrawListTest, PartsAddedOrRemovedBetweenWalksAreSeenByTheNext) {
   go.AddComponent<CanvasGroup>();
   EXPECT_FALSE(UIDrawList::Topmost(ui.game, centre, hit)) << "no graphic is left, though the list is as long";
   EXPECT_EQ(DrawnNames(ui.game), std::vector<std::string>{});
+}
+
+// The elements of a two-canvas HUD whose hit at the centre a kept probe must follow.
+struct ProbeScene {
+  UiWorld ui;
+  Canvas* low = nullptr;
+  Canvas* high = nullptr;
+  GraphicRaycaster* raycaster = nullptr;
+  Image* spare = nullptr;  // under everything, inactive
+  Image* under = nullptr;  // on the centre, drawn under the hit; a nested canvas that does not sort
+  RectTransform* holder = nullptr;
+  CanvasGroup* group = nullptr;
+  Image* top = nullptr;           // the hit at the centre
+  Image* aside = nullptr;         // takes presses, away from the centre
+  Image* cover = nullptr;         // over the centre, takes no presses
+  Image* grown = nullptr;         // takes presses, next to the centre
+  RectTransform* view = nullptr;  // clips 'clipped', which lies on the centre, away from it
+  Image* clipped = nullptr;
+
+  ProbeScene() {
+    low = ui.MakeCanvas("Low", 0);
+    high = ui.MakeCanvas("High", 3);
+    raycaster = high->GetGameObject()->AddComponent<GraphicRaycaster>();
+    ui.MakeImage("backdrop", low, {0, 0}, {600, 400});
+    spare = ui.MakeImage("spare", low, {0, 0}, {40, 40});
+    spare->GetGameObject()->SetActive(false);
+    under = ui.MakeImage("under", high, {0, 0}, {120, 120});
+    under->GetGameObject()->AddComponent<Canvas>();
+    holder = ui.MakeRect("holder", high, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 300}});
+    group = holder->GetGameObject()->AddComponent<CanvasGroup>();
+    top = ui.MakeImage("top", holder, {0, 0}, {100, 100});
+    aside = ui.MakeImage("aside", high, {200, 0}, {60, 60});
+    cover = ui.MakeImage("cover", high, {0, 0}, {100, 100});
+    cover->raycastTarget = false;
+    grown = ui.MakeImage("grown", high, {0, 80}, {20, 20});
+    view = ui.MakeRect("view", high, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {150, -150}, {60, 60}});
+    view->GetGameObject()->AddComponent<RectMask2D>();
+    clipped = ui.MakeImage("clipped", view, {-150, 150}, {40, 40});
+  }
+};
+
+struct ProbeChange {
+  std::string what;
+  std::function<void(ProbeScene&)> change;
+};
+
+// What a probe should find: the last item of the built list that takes the press.
+const UIDrawItem* Expected(const std::vector<UIDrawItem>& items, Vector2 p) {
+  const UIDrawItem* expected = nullptr;
+  for (const UIDrawItem& i : items)
+    if (UIDrawList::Hits(i, p)) expected = &i;
+  return expected;
+}
+
+// A probe given a cache answers from what it kept while the screen canvases hold it. Every kind
+// of change that moves the hit at the centre (or its place in the drawing order) must be seen by
+// the next probe, as the built list sees it.
+TEST(UIDrawListTest, AKeptProbeSeesEveryChangeThatDecidesTheHit) {
+  const std::vector<ProbeChange> cases = {
+      {"an element moved over it by its layout",
+       [](ProbeScene& s) {
+         s.aside->GetComponent<RectTransform>()->SetAnchoredPosition({0, 0});
+       }},
+      {"an element moved over it by its Transform",
+       [](ProbeScene& s) { s.aside->GetTransform()->SetPosition(Vector3(640, 360, 0)); }},
+      {"the hit's parent moved away",
+       [](ProbeScene& s) {
+         s.holder->SetAnchoredPosition({-400, 0});
+       }},
+      {"an element grew over it",
+       [](ProbeScene& s) {
+         s.grown->GetComponent<RectTransform>()->SetSizeDelta({200, 200});
+       }},
+      {"the hit deactivated", [](ProbeScene& s) { s.top->GetGameObject()->SetActive(false); }},
+      {"the hit's graphic disabled", [](ProbeScene& s) { s.top->SetEnabled(false); }},
+      {"the hit stopped taking presses", [](ProbeScene& s) { s.top->raycastTarget = false; }},
+      {"an element over it started taking presses", [](ProbeScene& s) { s.cover->raycastTarget = true; }},
+      {"a group above the hit lets presses through", [](ProbeScene& s) { s.group->blocksRaycasts = false; }},
+      {"the canvas's raycaster disabled", [](ProbeScene& s) { s.raycaster->SetEnabled(false); }},
+      {"an element under the hit moved to the end", [](ProbeScene& s) { s.under->GetTransform()->SetAsLastSibling(); }},
+      {"the hit moved to the lower canvas",
+       [](ProbeScene& s) { s.top->GetTransform()->SetParent(s.low->GetTransform(), false); }},
+      {"a new element over it",
+       [](ProbeScene& s) {
+         s.ui.MakeImage("new", s.high, {0, 0}, {50, 50});
+       }},
+      {"the hit destroyed", [](ProbeScene& s) { s.ui.game.DestroyImmediate(s.top->GetGameObject()); }},
+      {"the lower canvas sorted above", [](ProbeScene& s) { s.low->sortingOrder = 10; }},
+      {"an element under the hit appeared", [](ProbeScene& s) { s.spare->GetGameObject()->SetActive(true); }},
+      {"the hit turned away", [](ProbeScene& s) { s.top->GetTransform()->SetLocalEulerAngles(Vector3(0, 180, 0)); }},
+      {"the mask grew over it",
+       [](ProbeScene& s) {
+         s.view->SetSizeDelta({400, 400});
+       }},
+      {"a group added to the hit",
+       [](ProbeScene& s) { s.top->GetGameObject()->AddComponent<CanvasGroup>()->blocksRaycasts = false; }},
+      {"a nested canvas under it sorts on its own",
+       [](ProbeScene& s) {
+         Canvas* own = s.under->GetComponent<Canvas>();
+         own->overrideSorting = true;
+         own->sortingOrder = 5;
+       }},
+      {"the screen resized", [](ProbeScene& s) { s.ui.game.State<bh::Screen>().width = 900; }},
+  };
+  for (const ProbeChange& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProbeScene s;
+    UIProbeCache cache;
+    const Vector2 centre = s.ui.At({0, 0});
+    UIDrawItem before;
+    ASSERT_TRUE(UIDrawList::Topmost(s.ui.game, centre, before, &cache));
+    ASSERT_EQ(before.graphic, s.top);
+    UIDrawItem again;
+    ASSERT_TRUE(UIDrawList::Topmost(s.ui.game, centre, again, &cache));
+    ASSERT_EQ(cache.Reused(), 1) << "nothing changed: the second probe reads what the first kept";
+    ASSERT_EQ(again.graphic, s.top);
+    ASSERT_EQ(again.depth, before.depth);
+
+    c.change(s);
+    std::vector<UIDrawItem> items;
+    UIDrawList::Build(s.ui.game, items);
+    for (Vector2 offset : {Vector2(0, 0), Vector2(-40, 30), Vector2(200, 0), Vector2(0, 80), Vector2(120, -100),
+                           Vector2(-250, -150), Vector2(400, 300)}) {
+      const Vector2 p = s.ui.At(offset);
+      const UIDrawItem* expected = Expected(items, p);
+      UIDrawItem got;
+      ASSERT_EQ(UIDrawList::Topmost(s.ui.game, p, got, &cache), expected != nullptr)
+          << "at " << offset.x << "," << offset.y;
+      if (!expected) continue;
+      EXPECT_EQ(got.graphic, expected->graphic)
+          << expected->graphic->GetName() << " at " << offset.x << "," << offset.y;
+      EXPECT_EQ(got.depth, expected->depth) << expected->graphic->GetName() << " at " << offset.x << "," << offset.y;
+      EXPECT_EQ(got.sortingOrder, expected->sortingOrder)
+          << expected->graphic->GetName() << " at " << offset.x << "," << offset.y;
+    }
+    const UIDrawItem* now = Expected(items, centre);
+    EXPECT_TRUE(!now || now->graphic != before.graphic || now->depth != before.depth)
+        << "the change moves the hit at the centre";
+  }
+}
+
+// What takes no presses and clips nothing may move without a walk: a HUD's crosshair moves every
+// frame while the finger holds the trackpad under it.
+TEST(UIDrawListTest, AKeptProbeOutlivesMovesOfWhatTakesNoPresses) {
+  ProbeScene s;
+  UIProbeCache cache;
+  const Vector2 centre = s.ui.At({0, 0});
+  UIDrawItem hit;
+  ASSERT_TRUE(UIDrawList::Topmost(s.ui.game, centre, hit, &cache));
+  RectTransform* cover = s.cover->GetComponent<RectTransform>();
+  for (int i = 1; i <= 5; ++i) {
+    cover->SetAnchoredPosition({10.0f * i, -5.0f * i});
+    ASSERT_TRUE(UIDrawList::Topmost(s.ui.game, centre, hit, &cache));
+    EXPECT_EQ(hit.graphic, s.top);
+  }
+  EXPECT_EQ(cache.Reused(), 5);
+  EXPECT_EQ(cache.Walked(), 1);
+
+  // The event system keeps one for the fingers it follows.
+  EventSystem& es = s.ui.Events();
+  s.ui.GetInput().InjectTouchBegin(0, centre);
+  for (int frame = 0; frame < 4; ++frame) {
+    cover->SetAnchoredPosition({-3.0f * frame, 0});
+    s.ui.game.Frame();
+    EXPECT_EQ(es.PointerOverObject(0), s.top->GetGameObject());
+  }
+  EXPECT_GE(es.ProbeCache().Reused(), 3);
 }
 
 }  // namespace
