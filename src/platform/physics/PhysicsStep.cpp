@@ -118,8 +118,9 @@ void PhysicsWorldImpl::UpdateResting() {
     BodyProxy* b = owned.get();
     if (!b->built || !b->inWorld || b->kinematic) continue;
     const bool asleep = b->body->getActivationState() == ISLAND_SLEEPING;
-    if (asleep != b->resting) SetResting(*b, asleep);
+    if (asleep != b->resting || (asleep && restingStale)) SetResting(*b, asleep);
   }
+  restingStale = false;
 }
 
 namespace {
