@@ -165,6 +165,10 @@ struct BodyProxy {
   btVector3 stepStartVelocity{0, 0, 0};
   btVector3 stepStartOrigin{0, 0, 0};
   bool activeAtStepStart = false;
+  /// Asleep and without broadphase pairs against what cannot wake it (the scenery and other
+  /// resting bodies). Those pairs make no contact while both sides rest, yet every step walks
+  /// them (a level's settled ragdolls hold hundreds); the body gets them back when it wakes.
+  bool resting = false;
   // Continuous detection: sweep a sphere of 'sweepRadius' along any step longer than 'sweepThreshold'.
   float sweepThreshold = 0.0f;
   float sweepRadius = 0.0f;
@@ -344,6 +348,9 @@ struct PhysicsWorldImpl {
   bool PairAllowed(const ColliderProxy& a, const ColliderProxy& b) const;
   bool ObjectsMayPair(const btCollisionObject* a, const btCollisionObject* b) const;
   bool ObjectsMayTouch(const btCollisionObject* a, const btCollisionObject* b) const;
+  /// A resting body against a kinematic one that may not touch it (a dead character's ragdoll
+  /// and his own hit boxes): the broadphase need not keep that pair while the body rests.
+  bool RestingPairNeverTouches(const btCollisionObject* a, const btCollisionObject* b) const;
   /// Whether 'test' holds for any collider among a body object's child shapes (true for any
   /// other object, whose single collider is tested by the caller).
   template <typename Test>
@@ -359,6 +366,11 @@ struct PhysicsWorldImpl {
   void Step(float dt);
   /// Stops continuous bodies at the first surface their step's motion crossed.
   void SweepFastBodies();
+  /// Bodies fallen asleep leave their pairs with resting objects; woken ones get them back.
+  void UpdateResting();
+  /// Set when filters were loosened (layers, a pair no longer ignored): resting bodies pair anew.
+  bool restingStale = false;
+  void SetResting(BodyProxy& b, bool resting);
   void GatherTouches();
   void DeliverReports();
 

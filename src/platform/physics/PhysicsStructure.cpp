@@ -431,6 +431,7 @@ void PhysicsWorldImpl::InsertBody(BodyProxy* b) {
     body.setMassProps(b->mass, b->unitInertia * b->mass);
   }
   body.updateInertiaTensor();
+  b->resting = false;  // pairs with everything it may touch, found as it is inserted
   world.addRigidBody(&body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   b->inWorld = true;
   body.forceActivationState(b->kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
@@ -522,6 +523,7 @@ void PhysicsWorldImpl::CleanPairs(btCollisionObject* obj) {
 
 void PhysicsWorldImpl::CleanAllPairs() {
   FiltersChanged();
+  restingStale = true;
   btBroadphasePairArray& pairs = world.getPairCache()->getOverlappingPairArray();
   for (int i = 0; i < pairs.size(); ++i) world.getPairCache()->cleanOverlappingPair(pairs[i], &dispatcher);
 }
@@ -771,6 +773,7 @@ void PhysicsWorldImpl::SyncPoses() {
     }
     if (objectLayersChanged && c.GetGameObject()->GetLayer() != p->layer) {
       p->layer = c.GetGameObject()->GetLayer();
+      restingStale = true;
       CleanPairs(p->object ? p->object.get() : (p->body && p->body->inWorld ? p->body->body.get() : nullptr));
     }
     if (FieldsChanged(*p)) {
