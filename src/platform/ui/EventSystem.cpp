@@ -118,6 +118,7 @@ std::vector<Component*> EventSystem::LayoutControllers() const {
 
 std::vector<Canvas*> EventSystem::Canvases() const {
   std::vector<Canvas*> out;
+  out.reserve(canvases_.size());
   for (const Handle<Canvas>& h : canvases_)
     if (Canvas* c = h.Get()) out.push_back(c);
   return out;

@@ -60,7 +60,7 @@ constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 // raycaster, groups and masks decide, and its rectangle. Given to 'put' as plain words, so two
 // readings compare exactly.
 template <class Put>
-void ProbeInputs(const GameObject& go, const RectTransform* rt, Put& put) {
+void ProbeInputs(const GameObject& go, const RectTransform* rt, const UiParts* uiParts, Put& put) {
   auto groups = [&](const std::vector<CanvasGroup*>& list) {
     for (const CanvasGroup* g : list)
       put(uint32_t{g->IsEnabled()} | uint32_t{g->ignoreParentGroups} << 1 | uint32_t{g->blocksRaycasts} << 2 |
@@ -70,7 +70,7 @@ void ProbeInputs(const GameObject& go, const RectTransform* rt, Put& put) {
     groups(go.GetComponents<CanvasGroup>());
     return;
   }
-  const UiParts& parts = rt->Parts();
+  const UiParts& parts = *uiParts;
   if (const Canvas* c = parts.canvas) {
     put(uint32_t{c->IsEnabled()} | uint32_t{c->overrideSorting} << 1);
     put(static_cast<uint32_t>(c->sortingOrder));
@@ -120,6 +120,7 @@ struct UIProbeCache::State {
   struct Node {
     const Transform* transform = nullptr;
     const RectTransform* rect = nullptr;  // null: not a UI element
+    const UiParts* parts = nullptr;       // its parts, found while its component list stays the same
     uint64_t componentsRevision = 0;
     uint32_t poseRevision = 0;
     uint32_t parent = kNone;    // the parent's node; none for a root canvas
@@ -182,9 +183,9 @@ struct UIProbeCache::State {
       if (n.children != kNone && t->Children().size() != n.children) return false;
       if (n.posed && t->PoseRevision() != n.poseRevision) return false;
       InputChecker check{inputs.data() + n.inputsBegin, inputs.data() + n.inputsEnd};
-      ProbeInputs(go, n.rect, check);
+      ProbeInputs(go, n.rect, n.parts, check);
       if (!check.Same()) return false;
-      if (n.tints) LinkTints(n.rect->Parts());
+      if (n.tints) LinkTints(*n.parts);
     }
     return true;
   }
@@ -248,12 +249,13 @@ class Walker {
     if (node == kNone) return;
     UIProbeCache::State::Node& n = record->nodes[node];
     n.rect = rt;
+    n.parts = rt ? &rt->Parts() : nullptr;
     n.posed = posed;
     n.tints = tints;
     n.poseRevision = t.PoseRevision();
     n.inputsBegin = static_cast<uint32_t>(record->inputs.size());
     InputWriter write{record->inputs};
-    ProbeInputs(go, rt, write);
+    ProbeInputs(go, rt, n.parts, write);
     n.inputsEnd = static_cast<uint32_t>(record->inputs.size());
   }
 
@@ -439,7 +441,7 @@ class Walker {
 };
 
 // Where an object sits among all loaded scenes, for ordering root canvases with equal sorting orders.
-std::vector<int> HierarchyPath(Game& game, const Transform& t) {
+std::vector<int> HierarchyPath(const std::vector<Scene*>& scenes, const Transform& t) {
   std::vector<int> path;
   const Transform* top = &t;
   for (const Transform* p = &t; p; p = p->GetParent()) {
@@ -447,7 +449,6 @@ std::vector<int> HierarchyPath(Game& game, const Transform& t) {
     top = p;
   }
   int sceneIndex = 0;
-  const std::vector<Scene*> scenes = game.LoadedScenes();
   for (size_t i = 0; i < scenes.size(); ++i)
     if (scenes[i] == top->GetGameObject()->GetScene()) sceneIndex = static_cast<int>(i);
   path.push_back(sceneIndex);
@@ -486,7 +487,8 @@ bool Walk(Game& game, Walker& w, UIProbeCache::State* kept = nullptr, bool* reus
   if (roots.size() > 1) {
     std::vector<std::pair<std::vector<int>, Canvas*>> byPath;
     byPath.reserve(roots.size());
-    for (Canvas* c : roots) byPath.emplace_back(HierarchyPath(game, *c->GetTransform()), c);
+    const std::vector<Scene*> scenes = game.LoadedScenes();
+    for (Canvas* c : roots) byPath.emplace_back(HierarchyPath(scenes, *c->GetTransform()), c);
     std::sort(byPath.begin(), byPath.end(), [](auto& a, auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < roots.size(); ++i) roots[i] = byPath[i].second;
   }
