@@ -222,6 +222,10 @@ class FilteringDispatcher final : public btCollisionDispatcher {
     setNearCallback(&NearCallback);
   }
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
+  /// Bullet's narrow phase over every broadphase pair, passing over those already known never
+  /// to touch without reading their objects.
+  void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
+                                 btDispatcher* dispatcher) override;
 
  private:
   /// Bullet's pair processing, noting the pair whose objects needsCollision is asked about.

@@ -37,6 +37,25 @@ void FilteringDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispat
   self.pair_ = nullptr;
 }
 
+void FilteringDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
+                                                    btDispatcher* dispatcher) {
+  if (info.m_deterministicOverlappingPairs || getNearCallback() != &NearCallback) {
+    btCollisionDispatcher::dispatchAllCollisionPairs(cache, info, dispatcher);
+    return;
+  }
+  // Most pairs are scenery against bodies on layers that pass through it, or parts of one
+  // character: their stamp answers without touching the two objects, which are seldom in cache.
+  btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+  const int refused = impl_->filterRevision << 1;
+  for (int i = 0; i < pairs.size(); ++i) {
+    btBroadphasePair& pair = pairs[i];
+    if (pair.m_internalTmpValue == refused) continue;
+    pair_ = &pair;
+    defaultNearCallback(pair, *this, info);
+  }
+  pair_ = nullptr;
+}
+
 bool FilteringDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
   if (!btCollisionDispatcher::needsCollision(a, b)) return false;
   // Whether the two may touch changes only with the filters, so each pair keeps its answer in
