@@ -203,6 +203,53 @@ struct TouchRecord {
   std::vector<Point> points;
 };
 
+/// Where each touching pair's record is, by pair key: open addressing in one array, so that the
+/// per-step look-ups stay in cache and rebuilding it after pairs end allocates nothing.
+class TouchIndex {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  uint32_t Find(uint64_t key) const {
+    if (slots_.empty()) return kNone;
+    for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& s = slots_[i];
+      if (s.index == kNone || s.key == key) return s.index;
+    }
+  }
+  /// Adds a key not yet present.
+  void Insert(uint64_t key, uint32_t index) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    Place(key, index);
+    ++count_;
+  }
+  void Clear() {
+    for (Slot& s : slots_) s.index = kNone;
+    count_ = 0;
+  }
+
+ private:
+  struct Slot {
+    uint64_t key = 0;
+    uint32_t index = kNone;
+  };
+  size_t Home(uint64_t key) const {
+    // Fibonacci hashing: the pair keys' low bits alone would crowd a few slots.
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & (slots_.size() - 1);
+  }
+  void Place(uint64_t key, uint32_t index) {
+    size_t i = Home(key);
+    while (slots_[i].index != kNone) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = Slot{key, index};
+  }
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    for (const Slot& s : old)
+      if (s.index != kNone) Place(s.key, s.index);
+  }
+  std::vector<Slot> slots_;  // size a power of two, at most half full
+  size_t count_ = 0;
+};
+
 /// One report to the components on one side of a touching pair, gathered before any is delivered.
 struct ContactReport {
   enum class Phase { Enter, Stay, Exit };
@@ -293,7 +340,9 @@ struct PhysicsWorldImpl {
   float lastDt = 0.02f;
 
   std::vector<TouchRecord> touches;
-  std::unordered_map<uint64_t, size_t> touchIndex;
+  TouchIndex touchIndex;
+  /// Drops the records whose 'a' was cleared, keeping the others' order, and indexes the rest.
+  void CompactTouches();
   uint32_t stepStamp = 0;
   // Reused from step to step so that steady contact does not allocate.
   std::vector<ContactReport> reports;

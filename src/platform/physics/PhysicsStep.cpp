@@ -204,16 +204,17 @@ void PhysicsWorldImpl::GatherTouches() {
       if (!allowed || pt.getDistance() > (trigger ? 0.0f : kContactOffset)) continue;
       if (!found) {
         const uint64_t key = PairKey(ca->id, cb->id);
-        auto it = touchIndex.find(key);
-        if (it == touchIndex.end()) {
+        uint32_t index = touchIndex.Find(key);
+        if (index == TouchIndex::kNone) {
           TouchRecord rec;
           rec.a = ca->id < cb->id ? ca : cb;
           rec.b = ca->id < cb->id ? cb : ca;
           rec.trigger = trigger;
-          it = touchIndex.emplace(key, touches.size()).first;
+          index = static_cast<uint32_t>(touches.size());
+          touchIndex.Insert(key, index);
           touches.push_back(std::move(rec));
         }
-        record = it->second;
+        record = index;
         found = true;
       }
       TouchRecord& rec = touches[record];
@@ -334,12 +335,7 @@ void PhysicsWorldImpl::DeliverReports() {
       erased = true;
     }
   }
-  if (erased) {
-    touches.erase(std::remove_if(touches.begin(), touches.end(), [](const TouchRecord& t) { return !t.a; }),
-                  touches.end());
-    touchIndex.clear();
-    for (size_t i = 0; i < touches.size(); ++i) touchIndex[PairKey(touches[i].a->id, touches[i].b->id)] = i;
-  }
+  if (erased) CompactTouches();
 
   // Callbacks may disable, deactivate or destroy anything; every target is looked up again.
   const bool outer = !delivering;

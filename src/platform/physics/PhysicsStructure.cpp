@@ -533,11 +533,15 @@ void PhysicsWorldImpl::ForgetTouches(ColliderProxy* p) {
       t.a = t.b = nullptr;
       any = true;
     }
-  if (!any) return;
+  if (any) CompactTouches();
+}
+
+void PhysicsWorldImpl::CompactTouches() {
   touches.erase(std::remove_if(touches.begin(), touches.end(), [](const TouchRecord& t) { return !t.a; }),
                 touches.end());
-  touchIndex.clear();
-  for (size_t i = 0; i < touches.size(); ++i) touchIndex[PairKey(touches[i].a->id, touches[i].b->id)] = i;
+  touchIndex.Clear();
+  for (size_t i = 0; i < touches.size(); ++i)
+    touchIndex.Insert(PairKey(touches[i].a->id, touches[i].b->id), static_cast<uint32_t>(i));
 }
 
 // ================================================================ joints
