@@ -73,34 +73,37 @@ struct PoseStamp {
 /// (solid colliders of a body) or as an object of its own (static colliders, and triggers, which
 /// follow their body when they have one). While 'resolved' is false it is in neither.
 struct ColliderProxy {
-  PhysicsWorldImpl* world = nullptr;
+  // What every step reads of every collider comes first, so that it shares a cache line or two.
   Collider* collider = nullptr;
-  Handle<Collider> handle;
-  uint32_t id = 0;
+  Transform* transform = nullptr;  // the collider's own, fixed for its life
   BodyProxy* body = nullptr;
+  /// The Transform's pose revision when seenMatrix and chain were last found current: while it
+  /// holds, neither the pose nor the ancestors can have changed and a step skips both checks.
+  uint32_t seenRevision = 0;
+  bool seenRevisionValid = false;
   bool resolved = false;
-
-  // Shape as built.
-  ColliderShape desc;
+  bool isTrigger = false;
   enum class Type { Box, Sphere, Capsule, Mesh, Other };
   Type type = Type::Other;
+  int layer = 0;
   // Authored fields and Transform matrix the shape was built from or last checked against; when
   // neither changed a step skips the collider.
   Vector3 fieldCenter, fieldSize;
   float fieldRadius = 0.0f, fieldHeight = 0.0f;
   int fieldDirection = 0;
+  std::unique_ptr<btCollisionShape> shape;
+
+  PhysicsWorldImpl* world = nullptr;
+  Handle<Collider> handle;
+  uint32_t id = 0;
+  // Shape as built.
+  ColliderShape desc;
   Matrix4x4 seenMatrix;
-  /// The Transform's pose revision when seenMatrix and chain were last found current: while it
-  /// holds, neither the pose nor the ancestors can have changed and a step skips both checks.
-  uint32_t seenRevision = 0;
-  bool seenRevisionValid = false;
-  Transform* transform = nullptr;  // the collider's own, fixed for its life
   // Mesh fields the shape was built from (meshes are not compared vertex by vertex every step).
   int meshRevision = -1;
   Vector3 builtScale;
   size_t builtVertexCount = 0, builtTriangleCount = 0;
   bool builtConvexFlag = false;
-  std::unique_ptr<btCollisionShape> shape;
   std::vector<btScalar> meshVertices;
   std::vector<int> meshIndices;
   std::unique_ptr<btTriangleIndexVertexArray> meshArray;
@@ -116,8 +119,6 @@ struct ColliderProxy {
   std::unique_ptr<btCollisionObject> object;
   PoseStamp appliedPose;  // static colliders: the Transform pose last applied
 
-  int layer = 0;
-  bool isTrigger = false;
   /// Ancestors of the collider's Transform up to its body's Transform (or the root): a change
   /// means it was moved in the hierarchy and must be attached again.
   std::vector<Transform*> chain;
@@ -131,6 +132,7 @@ struct ColliderProxy {
 struct BodyProxy {
   PhysicsWorldImpl* world = nullptr;
   Rigidbody* rb = nullptr;
+  Transform* transform = nullptr;  // the body object's, fixed for its life
   Handle<Rigidbody> handle;
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCompoundShape> compound;
@@ -194,6 +196,8 @@ struct TouchRecord {
   bool trigger = false;
   bool fresh = true;   // not yet reported
   uint32_t stamp = 0;  // last step it was seen touching
+  /// The filter revision at which the pair was last found allowed to touch.
+  int allowedRevision = 0;
   // Contacts of the current step, seen from 'a'.
   struct Point {
     btVector3 onA, onB, normalOnA;  // normal pointing from b toward a

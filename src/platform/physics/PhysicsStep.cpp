@@ -188,8 +188,8 @@ void PhysicsWorldImpl::GatherTouches() {
     // The points of a manifold nearly always belong to one collider pair: it is looked up once.
     int lastIndex0 = -2, lastIndex1 = -2;
     ColliderProxy *ca = nullptr, *cb = nullptr;
-    bool allowed = false, trigger = false, found = false;
-    size_t record = 0;
+    bool allowed = false, trigger = false;
+    uint32_t record = TouchIndex::kNone;
     for (int j = 0; j < n; ++j) {
       const btManifoldPoint& pt = m->getContactPoint(j);
       if (pt.m_index0 != lastIndex0 || pt.m_index1 != lastIndex1) {
@@ -197,25 +197,28 @@ void PhysicsWorldImpl::GatherTouches() {
         lastIndex1 = pt.m_index1;
         ca = ProxyOf(o0, pt.m_index0);
         cb = ProxyOf(o1, pt.m_index1);
-        allowed = ca && cb && ca != cb && PairAllowed(*ca, *cb);  // a filter may have changed since
+        record = TouchIndex::kNone;
+        allowed = ca && cb && ca != cb;
+        if (allowed) {
+          record = touchIndex.Find(PairKey(ca->id, cb->id));
+          // A filter may have changed since the pair began; a pair that still touches keeps its
+          // answer until one does.
+          if (record == TouchIndex::kNone || touches[record].allowedRevision != filterRevision)
+            allowed = PairAllowed(*ca, *cb);
+          if (allowed && record != TouchIndex::kNone) touches[record].allowedRevision = filterRevision;
+        }
         trigger = allowed && (ca->isTrigger || cb->isTrigger);
-        found = false;
       }
       if (!allowed || pt.getDistance() > (trigger ? 0.0f : kContactOffset)) continue;
-      if (!found) {
-        const uint64_t key = PairKey(ca->id, cb->id);
-        uint32_t index = touchIndex.Find(key);
-        if (index == TouchIndex::kNone) {
-          TouchRecord rec;
-          rec.a = ca->id < cb->id ? ca : cb;
-          rec.b = ca->id < cb->id ? cb : ca;
-          rec.trigger = trigger;
-          index = static_cast<uint32_t>(touches.size());
-          touchIndex.Insert(key, index);
-          touches.push_back(std::move(rec));
-        }
-        record = index;
-        found = true;
+      if (record == TouchIndex::kNone) {
+        TouchRecord rec;
+        rec.a = ca->id < cb->id ? ca : cb;
+        rec.b = ca->id < cb->id ? cb : ca;
+        rec.trigger = trigger;
+        rec.allowedRevision = filterRevision;
+        record = static_cast<uint32_t>(touches.size());
+        touchIndex.Insert(PairKey(ca->id, cb->id), record);
+        touches.push_back(std::move(rec));
       }
       TouchRecord& rec = touches[record];
       rec.stamp = stepStamp;

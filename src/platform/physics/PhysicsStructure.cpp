@@ -111,6 +111,7 @@ BodyProxy* PhysicsWorldImpl::AddBody(Rigidbody& rb) {
   BodyProxy* b = owned.get();
   b->world = this;
   b->rb = &rb;
+  b->transform = rb.GetTransform();
   b->handle.Reset(&rb);
   bodies.push_back(std::move(owned));
   rb.SetProxy(b);
@@ -846,7 +847,7 @@ void NoteSeenRevision(BodyProxy& b, const Transform& t) {
 }  // namespace
 
 void PhysicsWorldImpl::SyncBodyPose(BodyProxy* b) {
-  const Transform* t = b->rb->GetTransform();
+  const Transform* t = b->transform;
   if (!b->hasMovePosition && !b->hasMoveRotation && b->syncedPose.valid && t->PoseRevision() == b->seenRevision)
     return;  // neither it nor an ancestor was touched since the body was last found in place
   const Vector3 pos = t->GetPosition();
