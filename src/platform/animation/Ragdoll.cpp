@@ -72,7 +72,7 @@ constexpr RagdollPartLayout kParts[] = {
 
 constexpr float kDrag = 0.1f, kAngularDrag = 2.0f;
 // Game seconds after the fall begins from which a ragdoll that still creeps is stopped anyway.
-constexpr float kPatientSeconds = 3.0f;
+constexpr float kPatientSeconds = 1.5f;
 // How often within a settling window the bodies' poses are noted.
 constexpr int kSnapshotsPerWindow = 5;
 // A settled ragdoll woken with a body faster than this (m/s, rad/s) was pushed; slower, it was

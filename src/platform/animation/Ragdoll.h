@@ -41,7 +41,7 @@ class Ragdoll final : public Component {
   /// on their joint limits come to rest too [Limits: >= 0].
   float settleSpeed = 0.12f;
   float settleAngularSpeed = 0.6f;
-  float settleSeconds = 1.0f;
+  float settleSeconds = 0.5f;
 
   static void DescribeFields(FieldBuilder<Ragdoll>& f) {
     f("totalMass", &Ragdoll::totalMass)("thickness", &Ragdoll::thickness)("weapon", &Ragdoll::weapon);

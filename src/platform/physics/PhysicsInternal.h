@@ -167,6 +167,10 @@ struct BodyProxy {
   btVector3 stepStartVelocity{0, 0, 0};
   btVector3 stepStartOrigin{0, 0, 0};
   bool activeAtStepStart = false;
+  /// Asleep and without broadphase pairs against what cannot wake it (the scenery and other
+  /// resting bodies). Those pairs make no contact while both sides rest, yet every step walks
+  /// them (a level's settled ragdolls hold hundreds); the body gets them back when it wakes.
+  bool resting = false;
   // Continuous detection: sweep a sphere of 'sweepRadius' along any step longer than 'sweepThreshold'.
   float sweepThreshold = 0.0f;
   float sweepRadius = 0.0f;
@@ -416,6 +420,9 @@ struct PhysicsWorldImpl {
   void Step(float dt);
   /// Stops continuous bodies at the first surface their step's motion crossed.
   void SweepFastBodies();
+  /// Bodies fallen asleep leave their pairs with resting objects; woken ones get them back.
+  void UpdateResting();
+  void SetResting(BodyProxy& b, bool resting);
   void GatherTouches();
   void DeliverReports();
 

@@ -80,6 +80,7 @@ void PhysicsWorldImpl::Step(float dt) {
     b->stepStartOrigin = body.getWorldTransform().getOrigin();
     b->activeAtStepStart = body.isActive();
   }
+  UpdateResting();  // bodies woken since the last step (pushed, moved, woken by code)
 
   world.stepSimulation(dt, 0);
   lastDt = dt;
@@ -101,6 +102,24 @@ void PhysicsWorldImpl::Step(float dt) {
   world.updateAabbs();
   GatherTouches();
   DeliverReports();
+  UpdateResting();
+}
+
+void PhysicsWorldImpl::SetResting(BodyProxy& b, bool resting) {
+  b.resting = resting;
+  // Made anew, the body's broadphase entry pairs again through the filter, which now judges
+  // the body resting or not; its box then gets the usual margins.
+  world.refreshBroadphaseProxy(b.body.get());
+  world.updateSingleAabb(b.body.get());
+}
+
+void PhysicsWorldImpl::UpdateResting() {
+  for (auto& owned : bodies) {
+    BodyProxy* b = owned.get();
+    if (!b->built || !b->inWorld || b->kinematic) continue;
+    const bool asleep = b->body->getActivationState() == ISLAND_SLEEPING;
+    if (asleep != b->resting) SetResting(*b, asleep);
+  }
 }
 
 namespace {
@@ -238,6 +257,11 @@ void PhysicsWorldImpl::GatherTouches() {
       rec.points.push_back(point);
     }
   }
+  // A resting body has no pairs with what it lay against: those touches hold, quiet, until it
+  // wakes and its pairs tell again.
+  auto rests = [](const ColliderProxy* c) { return c->body && c->body->resting; };
+  for (TouchRecord& rec : touches)
+    if (rec.stamp != stepStamp && (rests(rec.a) || rests(rec.b))) rec.stamp = stepStamp;
 }
 
 namespace {

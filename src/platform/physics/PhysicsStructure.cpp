@@ -432,6 +432,7 @@ void PhysicsWorldImpl::InsertBody(BodyProxy* b) {
     body.setMassProps(b->mass, b->unitInertia * b->mass);
   }
   body.updateInertiaTensor();
+  b->resting = false;  // pairs with everything it may touch, found as it is inserted
   world.addRigidBody(&body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   b->inWorld = true;
   body.forceActivationState(b->kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);

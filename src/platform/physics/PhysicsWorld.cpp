@@ -114,6 +114,11 @@ bool PhysicsWorldImpl::ObjectsMayPair(const btCollisionObject* a, const btCollis
     };
     if (staticOrKinematic(a, ba, kinematicA) && staticOrKinematic(b, bb, kinematicB)) return false;
   }
+  // Nor does a resting body touch the scenery or another resting body until it wakes.
+  auto resting = [](const btCollisionObject* o, const BodyProxy* body) {
+    return o->getUserIndex() == kOwnerBody ? body->resting : !body;
+  };
+  if (resting(a, ba) && resting(b, bb)) return false;
   return true;
 }
 

@@ -277,5 +277,77 @@ TEST_F(PhysicsTest, ImpulsesOnABodyNotYetInTheWorldAreKeptForWhenItJoins) {
   ExpectNear(still->GetVelocity(), {0, 0, 0}, 1e-6f);
 }
 
+// A body asleep on the floor leaves the pairs it has with the floor and other resting bodies and
+// gets them back when it wakes. However it is woken, it must land on the floor again (not sink
+// through it for want of its pair), and its touch with the floor goes on as one touch.
+enum class Wake { ByCode, PushedAlongTheFloor, MovedByCode, HitByAFlyingBall };
+
+class RestingBodyWakeTest : public PhysicsTest, public ::testing::WithParamInterface<Wake> {
+ protected:
+  void WakeUp(Rigidbody& crate) {
+    switch (GetParam()) {
+      case Wake::ByCode:
+        crate.WakeUp();
+        break;
+      case Wake::PushedAlongTheFloor:
+        crate.AddForce({2, 0, 0}, ForceMode::VelocityChange);
+        break;
+      case Wake::MovedByCode:
+        crate.GetTransform()->SetPosition(crate.GetTransform()->GetPosition() + Vector3{1, 0, 0});
+        break;
+      case Wake::HitByAFlyingBall:
+        // No gravity: the ball touches the crate only, never the floor.
+        Body(Sphere("ball", {-3, 0.5f, 0}, 0.2f), 2.0f, false)->SetVelocity({8, 0, 0});
+        break;
+    }
+  }
+};
+
+TEST_P(RestingBodyWakeTest, WokenItRestsOnTheFloorAgainInOneUnbrokenTouch) {
+  BoxCollider* ground = Ground();
+  ContactRecorder* onGround = Record(ground);
+  Rigidbody* crate = Body(Box("crate", {0, 0.5f, 0}, {1, 1, 1}));
+  game.Step(5);
+  crate->Sleep();
+  game.Step(20);
+  ASSERT_TRUE(crate->IsSleeping());
+  const Vector3 before = crate->GetTransform()->GetPosition();
+  WakeUp(*crate);
+  game.Step(100);
+  const Vector3 after = crate->GetTransform()->GetPosition();
+  EXPECT_NEAR(after.y, 0.5f, 0.05f) << "lies on the floor";
+  if (GetParam() != Wake::ByCode) EXPECT_GT(after.x - before.x, 0.3f) << "went the way it was sent";
+  EXPECT_EQ(onGround->collisionEnter, 1) << "one touch from the first landing on";
+  EXPECT_EQ(onGround->collisionExit, 0);
+}
+
+std::string WakeName(const ::testing::TestParamInfo<Wake>& info) {
+  static const char* const names[] = {"ByCode", "PushedAlongTheFloor", "MovedByCode", "HitByAFlyingBall"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Wakes, RestingBodyWakeTest,
+                         ::testing::Values(Wake::ByCode, Wake::PushedAlongTheFloor, Wake::MovedByCode,
+                                           Wake::HitByAFlyingBall),
+                         WakeName);
+
+// Two crates asleep one on the other: pushing the lower one away must wake the upper one through
+// the pair the two get back, and it falls to the floor.
+TEST_F(PhysicsTest, ACrateRestingOnAnotherFallsWhenTheLowerOneIsPushedAway) {
+  Ground();
+  Rigidbody* lower = Body(Box("lower", {0, 0.5f, 0}, {1, 1, 1}));
+  Rigidbody* upper = Body(Box("upper", {0, 1.5f, 0}, {1, 1, 1}));
+  game.Step(10);
+  lower->Sleep();
+  upper->Sleep();
+  game.Step(20);
+  ASSERT_TRUE(lower->IsSleeping() && upper->IsSleeping());
+  lower->AddForce({12, 0, 0}, ForceMode::VelocityChange);
+  for (int i = 0; i < 150; ++i) game.Step(1);
+  EXPECT_GT(lower->GetTransform()->GetPosition().x, 1.2f);
+  EXPECT_NEAR(upper->GetTransform()->GetPosition().y, 0.5f, 0.1f) << "fell to the floor";
+  EXPECT_NEAR(lower->GetTransform()->GetPosition().y, 0.5f, 0.05f) << "slid along the floor";
+}
+
 }  // namespace
 }  // namespace bh::test
