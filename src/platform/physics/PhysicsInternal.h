@@ -130,50 +130,52 @@ struct ColliderProxy {
 
 /// A registered Rigidbody: one Bullet rigid body whose shape is the compound of its solid colliders.
 struct BodyProxy {
-  PhysicsWorldImpl* world = nullptr;
+  // What every step reads or writes of every body comes first, so that it shares a line or two.
   Rigidbody* rb = nullptr;
   Transform* transform = nullptr;  // the body object's, fixed for its life
-  Handle<Rigidbody> handle;
   std::unique_ptr<btRigidBody> body;
-  std::unique_ptr<btCompoundShape> compound;
-  std::vector<ColliderProxy*> solids;
-  std::vector<ColliderProxy*> triggers;
-  /// The attached triggers are not where the body now is (it was placed, or a trigger moved on it).
-  bool triggersStale = true;
   /// The Transform's pose revision when the body was last found where its Transform is: while it
   /// holds, a step need not read the pose to know the body was not moved by code.
   uint32_t seenRevision = 0;
-  bool needsRebuild = true;
-  bool inWorld = false;
   bool built = false;
-  /// Centre-of-mass frame in the object's frame; the Bullet body sits at objectPose * principal.
-  btTransform principal = btTransform::getIdentity();
-  /// Principal moments for a mass of 1 kg.
-  btVector3 unitInertia{1, 1, 1};
-
-  // Settings as applied to Bullet.
-  bool kinematic = false;
-  float mass = 1.0f;
-  bool gravity = true;
-  RigidbodyConstraints constraints = RigidbodyConstraints::None;
-  CollisionDetectionMode detection = CollisionDetectionMode::Discrete;
-  float drag = -1.0f, angularDrag = -1.0f, dampedDt = -1.0f;
-
-  PoseStamp syncedPose;  // Transform pose last written or taken
-  bool hasMovePosition = false, hasMoveRotation = false;
-  Vector3 movePosition;
-  Quaternion moveRotation;
-  btVector3 pendingAngularAcceleration{0, 0, 0};
-  btVector3 stepStartVelocity{0, 0, 0};
-  btVector3 stepStartOrigin{0, 0, 0};
-  bool activeAtStepStart = false;
+  bool inWorld = false;
+  bool needsRebuild = true;
+  /// The attached triggers are not where the body now is (it was placed, or a trigger moved on it).
+  bool triggersStale = true;
   /// Asleep and without broadphase pairs against what cannot wake it (the scenery and other
   /// resting bodies). Those pairs make no contact while both sides rest, yet every step walks
   /// them (a level's settled ragdolls hold hundreds); the body gets them back when it wakes.
   bool resting = false;
+  bool activeAtStepStart = false;
+  bool hasMovePosition = false, hasMoveRotation = false;
+
+  // Settings as applied to Bullet.
+  bool kinematic = false;
+  bool gravity = true;
+  float mass = 1.0f;
+  RigidbodyConstraints constraints = RigidbodyConstraints::None;
+  CollisionDetectionMode detection = CollisionDetectionMode::Discrete;
+  float drag = -1.0f, angularDrag = -1.0f, dampedDt = -1.0f;
   // Continuous detection: sweep a sphere of 'sweepRadius' along any step longer than 'sweepThreshold'.
   float sweepThreshold = 0.0f;
   float sweepRadius = 0.0f;
+
+  PoseStamp syncedPose;  // Transform pose last written or taken
+  btVector3 pendingAngularAcceleration{0, 0, 0};
+  btVector3 stepStartVelocity{0, 0, 0};
+  btVector3 stepStartOrigin{0, 0, 0};
+
+  PhysicsWorldImpl* world = nullptr;
+  Handle<Rigidbody> handle;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<ColliderProxy*> solids;
+  std::vector<ColliderProxy*> triggers;
+  /// Centre-of-mass frame in the object's frame; the Bullet body sits at objectPose * principal.
+  btTransform principal = btTransform::getIdentity();
+  /// Principal moments for a mass of 1 kg.
+  btVector3 unitInertia{1, 1, 1};
+  Vector3 movePosition;
+  Quaternion moveRotation;
   int depth = 0;
 
   btTransform ObjectPose() const { return body->getWorldTransform() * principal.inverse(); }
