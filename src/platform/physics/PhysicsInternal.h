@@ -407,6 +407,9 @@ struct PhysicsWorldImpl {
   bool PairAllowed(const ColliderProxy& a, const ColliderProxy& b) const;
   bool ObjectsMayPair(const btCollisionObject* a, const btCollisionObject* b) const;
   bool ObjectsMayTouch(const btCollisionObject* a, const btCollisionObject* b) const;
+  /// A resting body against a kinematic one that may not touch it (a dead character's ragdoll
+  /// and his own hit boxes): the broadphase need not keep that pair while the body rests.
+  bool RestingPairNeverTouches(const btCollisionObject* a, const btCollisionObject* b) const;
   /// Whether 'test' holds for any collider among a body object's child shapes (true for any
   /// other object, whose single collider is tested by the caller).
   template <typename Test>
@@ -424,6 +427,8 @@ struct PhysicsWorldImpl {
   void SweepFastBodies();
   /// Bodies fallen asleep leave their pairs with resting objects; woken ones get them back.
   void UpdateResting();
+  /// Set when filters were loosened (layers, a pair no longer ignored): resting bodies pair anew.
+  bool restingStale = false;
   void SetResting(BodyProxy& b, bool resting);
   void GatherTouches();
   void DeliverReports();

@@ -118,11 +118,18 @@ void PhysicsWorldImpl::UpdateResting() {
     BodyProxy* b = owned.get();
     if (!b->built || !b->inWorld || b->kinematic) continue;
     const bool asleep = b->body->getActivationState() == ISLAND_SLEEPING;
-    if (asleep != b->resting) SetResting(*b, asleep);
+    if (asleep != b->resting || (asleep && restingStale)) SetResting(*b, asleep);
   }
+  restingStale = false;
 }
 
 namespace {
+
+// A touch between two sides at rest (scenery, or a resting body's solid colliders) has no
+// broadphase pair while it lasts: it holds as it was until a side wakes. The triggers a body
+// carries are objects of their own and keep their pairs.
+bool AtRest(const ColliderProxy& p) { return !p.body || (p.body->resting && !p.isTrigger); }
+bool HeldForRest(const TouchRecord& rec) { return AtRest(*rec.a) && AtRest(*rec.b); }
 
 // First solid surface a body's swept sphere meets, among the colliders its own colliders may touch.
 struct BodySweep final : btCollisionWorld::ConvexResultCallback {
@@ -259,9 +266,8 @@ void PhysicsWorldImpl::GatherTouches() {
   }
   // A resting body has no pairs with what it lay against: those touches hold, quiet, until it
   // wakes and its pairs tell again.
-  auto rests = [](const ColliderProxy* c) { return c->body && c->body->resting; };
   for (TouchRecord& rec : touches)
-    if (rec.stamp != stepStamp && (rests(rec.a) || rests(rec.b))) rec.stamp = stepStamp;
+    if (rec.stamp != stepStamp && HeldForRest(rec)) rec.stamp = stepStamp;
 }
 
 namespace {
@@ -350,8 +356,10 @@ void PhysicsWorldImpl::DeliverReports() {
     if (rec.stamp == stepStamp) {
       phase = rec.fresh ? Phase::Enter : Phase::Stay;
       rec.fresh = false;
-      // Resting pairs whose bodies all sleep go quiet until something wakes them.
-      if (phase == Phase::Stay && !Awake(*rec.a) && !Awake(*rec.b)) continue;
+      // Resting pairs whose bodies all sleep go quiet until something wakes them, and so does a
+      // touch held for a body woken during the step until its pairs are back.
+      if (phase == Phase::Stay && ((!Awake(*rec.a) && !Awake(*rec.b)) || (rec.points.empty() && HeldForRest(rec))))
+        continue;
     } else {
       phase = Phase::Exit;
     }

@@ -524,6 +524,7 @@ void PhysicsWorldImpl::CleanPairs(btCollisionObject* obj) {
 
 void PhysicsWorldImpl::CleanAllPairs() {
   FiltersChanged();
+  restingStale = true;
   btBroadphasePairArray& pairs = world.getPairCache()->getOverlappingPairArray();
   for (int i = 0; i < pairs.size(); ++i) world.getPairCache()->cleanOverlappingPair(pairs[i], &dispatcher);
 }
@@ -777,6 +778,7 @@ void PhysicsWorldImpl::SyncPoses() {
     }
     if (objectLayersChanged && c.GetGameObject()->GetLayer() != p->layer) {
       p->layer = c.GetGameObject()->GetLayer();
+      restingStale = true;
       CleanPairs(p->object ? p->object.get() : (p->body && p->body->inWorld ? p->body->body.get() : nullptr));
     }
     if (FieldsChanged(*p)) {

@@ -70,8 +70,19 @@ bool FilteringDispatcher::needsCollision(const btCollisionObject* a, const btCol
 }
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
-  return impl->ObjectsMayPair(static_cast<const btCollisionObject*>(p0->m_clientObject),
-                              static_cast<const btCollisionObject*>(p1->m_clientObject));
+  auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+  auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+  return impl->ObjectsMayPair(a, b) && !impl->RestingPairNeverTouches(a, b);
+}
+
+bool PhysicsWorldImpl::RestingPairNeverTouches(const btCollisionObject* a, const btCollisionObject* b) const {
+  const BodyProxy* ba = BodyOf(a);
+  const BodyProxy* bb = BodyOf(b);
+  if (!ba || !bb) return false;
+  const bool restingA = a->getUserIndex() == kOwnerBody && ba->resting;
+  const bool restingB = b->getUserIndex() == kOwnerBody && bb->resting;
+  if (!((restingA && bb->kinematic) || (restingB && ba->kinematic))) return false;
+  return !ObjectsMayTouch(a, b);
 }
 
 BodyProxy* PhysicsWorldImpl::BodyOf(const btCollisionObject* obj) const {
@@ -271,6 +282,7 @@ void PhysicsWorld::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
     if (!w.ignoredPairs.erase(key)) return;
     drop(pa->ignored, pb->id);
     drop(pb->ignored, pa->id);
+    w.restingStale = true;  // a resting side may have left the pair the two may now make
   }
   for (ColliderProxy* p : {pa, pb})
     w.CleanPairs(p->object ? p->object.get() : (p->body && p->body->inWorld ? p->body->body.get() : nullptr));

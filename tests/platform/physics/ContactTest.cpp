@@ -232,6 +232,41 @@ TEST_F(PhysicsTest, KinematicBodyMovedWithMovePositionPushesADynamicOne) {
   EXPECT_GE(onCrate->collisionEnter, 1);
 }
 
+// A crate asleep half inside a kinematic block it ignores has no pair with it while it rests.
+// Restoring the pair while both stand still must give the pair back: the block then wakes the
+// crate and it is pushed out, as a sleeping crate always was.
+TEST_F(PhysicsTest, ACrateRestingInsideAKinematicBlockItIgnoredIsPushedOutOnceThePairIsRestored) {
+  for (const bool restore : {false, true}) {
+    SCOPED_TRACE(restore ? "restored" : "still ignored");
+    Game g(OneStepPerFrame());
+    PhysicsWorld& w = PhysicsWorld::Of(g);
+    auto box = [&](const char* name, Vector3 at, Vector3 size) {
+      GameObject* go = g.CreateGameObject(name);
+      go->GetTransform()->SetPosition(at);
+      BoxCollider* c = go->AddComponent<BoxCollider>();
+      c->size = size;
+      return c;
+    };
+    box("ground", {0, -0.5f, 0}, {100, 1, 100});
+    BoxCollider* block = box("block", {-0.7f, 0.5f, 0}, {1, 1, 1});
+    block->GetGameObject()->AddComponent<Rigidbody>()->isKinematic = true;
+    BoxCollider* crate = box("crate", {0, 0.5f, 0}, {1, 1, 1});
+    w.IgnoreCollision(block, crate);
+    Rigidbody* body = crate->GetGameObject()->AddComponent<Rigidbody>();
+    g.Step(5);
+    body->Sleep();
+    g.Step(5);
+    ASSERT_TRUE(body->IsSleeping());
+    if (restore) w.IgnoreCollision(block, crate, false);
+    g.Step(50);
+    const float x = crate->GetTransform()->GetPosition().x;
+    if (restore)
+      EXPECT_GT(x, 0.2f) << "pushed out of the block";
+    else
+      EXPECT_NEAR(x, 0.0f, 1e-3f) << "left inside it";
+  }
+}
+
 }  // namespace
 }  // namespace bh::test
 
