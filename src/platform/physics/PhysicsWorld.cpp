@@ -43,8 +43,10 @@ void FilteringDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* cach
     btCollisionDispatcher::dispatchAllCollisionPairs(cache, info, dispatcher);
     return;
   }
-  // Most pairs are scenery against bodies on layers that pass through it, or parts of one
-  // character: their stamp answers without touching the two objects, which are seldom in cache.
+  // A pair the filters refused (a body against scenery or bodies on layers it passes through)
+  // keeps that answer in its stamp until a filter changes: it is passed over here without a call
+  // through the near callback and the dispatcher's filter, and without reading its two objects,
+  // which are seldom in cache. The others go through Bullet's own pair processing as before.
   btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
   const int refused = impl_->filterRevision << 1;
   for (int i = 0; i < pairs.size(); ++i) {
