@@ -73,34 +73,37 @@ struct PoseStamp {
 /// (solid colliders of a body) or as an object of its own (static colliders, and triggers, which
 /// follow their body when they have one). While 'resolved' is false it is in neither.
 struct ColliderProxy {
-  PhysicsWorldImpl* world = nullptr;
+  // What every step reads of every collider comes first, so that it shares a cache line or two.
   Collider* collider = nullptr;
-  Handle<Collider> handle;
-  uint32_t id = 0;
+  Transform* transform = nullptr;  // the collider's own, fixed for its life
   BodyProxy* body = nullptr;
+  /// The Transform's pose revision when seenMatrix and chain were last found current: while it
+  /// holds, neither the pose nor the ancestors can have changed and a step skips both checks.
+  uint32_t seenRevision = 0;
+  bool seenRevisionValid = false;
   bool resolved = false;
-
-  // Shape as built.
-  ColliderShape desc;
+  bool isTrigger = false;
   enum class Type { Box, Sphere, Capsule, Mesh, Other };
   Type type = Type::Other;
+  int layer = 0;
   // Authored fields and Transform matrix the shape was built from or last checked against; when
   // neither changed a step skips the collider.
   Vector3 fieldCenter, fieldSize;
   float fieldRadius = 0.0f, fieldHeight = 0.0f;
   int fieldDirection = 0;
+  std::unique_ptr<btCollisionShape> shape;
+
+  PhysicsWorldImpl* world = nullptr;
+  Handle<Collider> handle;
+  uint32_t id = 0;
+  // Shape as built.
+  ColliderShape desc;
   Matrix4x4 seenMatrix;
-  /// The Transform's pose revision when seenMatrix and chain were last found current: while it
-  /// holds, neither the pose nor the ancestors can have changed and a step skips both checks.
-  uint32_t seenRevision = 0;
-  bool seenRevisionValid = false;
-  Transform* transform = nullptr;  // the collider's own, fixed for its life
   // Mesh fields the shape was built from (meshes are not compared vertex by vertex every step).
   int meshRevision = -1;
   Vector3 builtScale;
   size_t builtVertexCount = 0, builtTriangleCount = 0;
   bool builtConvexFlag = false;
-  std::unique_ptr<btCollisionShape> shape;
   std::vector<btScalar> meshVertices;
   std::vector<int> meshIndices;
   std::unique_ptr<btTriangleIndexVertexArray> meshArray;
@@ -116,8 +119,6 @@ struct ColliderProxy {
   std::unique_ptr<btCollisionObject> object;
   PoseStamp appliedPose;  // static colliders: the Transform pose last applied
 
-  int layer = 0;
-  bool isTrigger = false;
   /// Ancestors of the collider's Transform up to its body's Transform (or the root): a change
   /// means it was moved in the hierarchy and must be attached again.
   std::vector<Transform*> chain;
@@ -129,49 +130,52 @@ struct ColliderProxy {
 
 /// A registered Rigidbody: one Bullet rigid body whose shape is the compound of its solid colliders.
 struct BodyProxy {
-  PhysicsWorldImpl* world = nullptr;
+  // What every step reads or writes of every body comes first, so that it shares a line or two.
   Rigidbody* rb = nullptr;
-  Handle<Rigidbody> handle;
+  Transform* transform = nullptr;  // the body object's, fixed for its life
   std::unique_ptr<btRigidBody> body;
-  std::unique_ptr<btCompoundShape> compound;
-  std::vector<ColliderProxy*> solids;
-  std::vector<ColliderProxy*> triggers;
-  /// The attached triggers are not where the body now is (it was placed, or a trigger moved on it).
-  bool triggersStale = true;
   /// The Transform's pose revision when the body was last found where its Transform is: while it
   /// holds, a step need not read the pose to know the body was not moved by code.
   uint32_t seenRevision = 0;
-  bool needsRebuild = true;
-  bool inWorld = false;
   bool built = false;
-  /// Centre-of-mass frame in the object's frame; the Bullet body sits at objectPose * principal.
-  btTransform principal = btTransform::getIdentity();
-  /// Principal moments for a mass of 1 kg.
-  btVector3 unitInertia{1, 1, 1};
-
-  // Settings as applied to Bullet.
-  bool kinematic = false;
-  float mass = 1.0f;
-  bool gravity = true;
-  RigidbodyConstraints constraints = RigidbodyConstraints::None;
-  CollisionDetectionMode detection = CollisionDetectionMode::Discrete;
-  float drag = -1.0f, angularDrag = -1.0f, dampedDt = -1.0f;
-
-  PoseStamp syncedPose;  // Transform pose last written or taken
-  bool hasMovePosition = false, hasMoveRotation = false;
-  Vector3 movePosition;
-  Quaternion moveRotation;
-  btVector3 pendingAngularAcceleration{0, 0, 0};
-  btVector3 stepStartVelocity{0, 0, 0};
-  btVector3 stepStartOrigin{0, 0, 0};
-  bool activeAtStepStart = false;
+  bool inWorld = false;
+  bool needsRebuild = true;
+  /// The attached triggers are not where the body now is (it was placed, or a trigger moved on it).
+  bool triggersStale = true;
   /// Asleep and without broadphase pairs against what cannot wake it (the scenery and other
   /// resting bodies). Those pairs make no contact while both sides rest, yet every step walks
   /// them (a level's settled ragdolls hold hundreds); the body gets them back when it wakes.
   bool resting = false;
+  bool activeAtStepStart = false;
+  bool hasMovePosition = false, hasMoveRotation = false;
+
+  // Settings as applied to Bullet.
+  bool kinematic = false;
+  bool gravity = true;
+  float mass = 1.0f;
+  RigidbodyConstraints constraints = RigidbodyConstraints::None;
+  CollisionDetectionMode detection = CollisionDetectionMode::Discrete;
+  float drag = -1.0f, angularDrag = -1.0f, dampedDt = -1.0f;
   // Continuous detection: sweep a sphere of 'sweepRadius' along any step longer than 'sweepThreshold'.
   float sweepThreshold = 0.0f;
   float sweepRadius = 0.0f;
+
+  PoseStamp syncedPose;  // Transform pose last written or taken
+  btVector3 pendingAngularAcceleration{0, 0, 0};
+  btVector3 stepStartVelocity{0, 0, 0};
+  btVector3 stepStartOrigin{0, 0, 0};
+
+  PhysicsWorldImpl* world = nullptr;
+  Handle<Rigidbody> handle;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<ColliderProxy*> solids;
+  std::vector<ColliderProxy*> triggers;
+  /// Centre-of-mass frame in the object's frame; the Bullet body sits at objectPose * principal.
+  btTransform principal = btTransform::getIdentity();
+  /// Principal moments for a mass of 1 kg.
+  btVector3 unitInertia{1, 1, 1};
+  Vector3 movePosition;
+  Quaternion moveRotation;
   int depth = 0;
 
   btTransform ObjectPose() const { return body->getWorldTransform() * principal.inverse(); }
@@ -198,6 +202,8 @@ struct TouchRecord {
   bool trigger = false;
   bool fresh = true;   // not yet reported
   uint32_t stamp = 0;  // last step it was seen touching
+  /// The filter revision at which the pair was last found allowed to touch.
+  int allowedRevision = 0;
   // Contacts of the current step, seen from 'a'.
   struct Point {
     btVector3 onA, onB, normalOnA;  // normal pointing from b toward a
@@ -205,6 +211,53 @@ struct TouchRecord {
     float impulse;
   };
   std::vector<Point> points;
+};
+
+/// Where each touching pair's record is, by pair key: open addressing in one array, so that the
+/// per-step look-ups stay in cache and rebuilding it after pairs end allocates nothing.
+class TouchIndex {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  uint32_t Find(uint64_t key) const {
+    if (slots_.empty()) return kNone;
+    for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& s = slots_[i];
+      if (s.index == kNone || s.key == key) return s.index;
+    }
+  }
+  /// Adds a key not yet present.
+  void Insert(uint64_t key, uint32_t index) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    Place(key, index);
+    ++count_;
+  }
+  void Clear() {
+    for (Slot& s : slots_) s.index = kNone;
+    count_ = 0;
+  }
+
+ private:
+  struct Slot {
+    uint64_t key = 0;
+    uint32_t index = kNone;
+  };
+  size_t Home(uint64_t key) const {
+    // Fibonacci hashing: the pair keys' low bits alone would crowd a few slots.
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & (slots_.size() - 1);
+  }
+  void Place(uint64_t key, uint32_t index) {
+    size_t i = Home(key);
+    while (slots_[i].index != kNone) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = Slot{key, index};
+  }
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    for (const Slot& s : old)
+      if (s.index != kNone) Place(s.key, s.index);
+  }
+  std::vector<Slot> slots_;  // size a power of two, at most half full
+  size_t count_ = 0;
 };
 
 /// One report to the components on one side of a touching pair, gathered before any is delivered.
@@ -226,6 +279,10 @@ class FilteringDispatcher final : public btCollisionDispatcher {
     setNearCallback(&NearCallback);
   }
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
+  /// Bullet's narrow phase over every broadphase pair, passing over those already known never
+  /// to touch without reading their objects.
+  void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
+                                 btDispatcher* dispatcher) override;
 
  private:
   /// Bullet's pair processing, noting the pair whose objects needsCollision is asked about.
@@ -293,7 +350,9 @@ struct PhysicsWorldImpl {
   float lastDt = 0.02f;
 
   std::vector<TouchRecord> touches;
-  std::unordered_map<uint64_t, size_t> touchIndex;
+  TouchIndex touchIndex;
+  /// Drops the records whose 'a' was cleared, keeping the others' order, and indexes the rest.
+  void CompactTouches();
   uint32_t stepStamp = 0;
   // Reused from step to step so that steady contact does not allocate.
   std::vector<ContactReport> reports;

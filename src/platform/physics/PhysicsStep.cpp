@@ -214,8 +214,8 @@ void PhysicsWorldImpl::GatherTouches() {
     // The points of a manifold nearly always belong to one collider pair: it is looked up once.
     int lastIndex0 = -2, lastIndex1 = -2;
     ColliderProxy *ca = nullptr, *cb = nullptr;
-    bool allowed = false, trigger = false, found = false;
-    size_t record = 0;
+    bool allowed = false, trigger = false;
+    uint32_t record = TouchIndex::kNone;
     for (int j = 0; j < n; ++j) {
       const btManifoldPoint& pt = m->getContactPoint(j);
       if (pt.m_index0 != lastIndex0 || pt.m_index1 != lastIndex1) {
@@ -223,24 +223,28 @@ void PhysicsWorldImpl::GatherTouches() {
         lastIndex1 = pt.m_index1;
         ca = ProxyOf(o0, pt.m_index0);
         cb = ProxyOf(o1, pt.m_index1);
-        allowed = ca && cb && ca != cb && PairAllowed(*ca, *cb);  // a filter may have changed since
+        record = TouchIndex::kNone;
+        allowed = ca && cb && ca != cb;
+        if (allowed) {
+          record = touchIndex.Find(PairKey(ca->id, cb->id));
+          // A filter may have changed since the pair began; a pair that still touches keeps its
+          // answer until one does.
+          if (record == TouchIndex::kNone || touches[record].allowedRevision != filterRevision)
+            allowed = PairAllowed(*ca, *cb);
+          if (allowed && record != TouchIndex::kNone) touches[record].allowedRevision = filterRevision;
+        }
         trigger = allowed && (ca->isTrigger || cb->isTrigger);
-        found = false;
       }
       if (!allowed || pt.getDistance() > (trigger ? 0.0f : kContactOffset)) continue;
-      if (!found) {
-        const uint64_t key = PairKey(ca->id, cb->id);
-        auto it = touchIndex.find(key);
-        if (it == touchIndex.end()) {
-          TouchRecord rec;
-          rec.a = ca->id < cb->id ? ca : cb;
-          rec.b = ca->id < cb->id ? cb : ca;
-          rec.trigger = trigger;
-          it = touchIndex.emplace(key, touches.size()).first;
-          touches.push_back(std::move(rec));
-        }
-        record = it->second;
-        found = true;
+      if (record == TouchIndex::kNone) {
+        TouchRecord rec;
+        rec.a = ca->id < cb->id ? ca : cb;
+        rec.b = ca->id < cb->id ? cb : ca;
+        rec.trigger = trigger;
+        rec.allowedRevision = filterRevision;
+        record = static_cast<uint32_t>(touches.size());
+        touchIndex.Insert(PairKey(ca->id, cb->id), record);
+        touches.push_back(std::move(rec));
       }
       TouchRecord& rec = touches[record];
       rec.stamp = stepStamp;
@@ -366,12 +370,7 @@ void PhysicsWorldImpl::DeliverReports() {
       erased = true;
     }
   }
-  if (erased) {
-    touches.erase(std::remove_if(touches.begin(), touches.end(), [](const TouchRecord& t) { return !t.a; }),
-                  touches.end());
-    touchIndex.clear();
-    for (size_t i = 0; i < touches.size(); ++i) touchIndex[PairKey(touches[i].a->id, touches[i].b->id)] = i;
-  }
+  if (erased) CompactTouches();
 
   // Callbacks may disable, deactivate or destroy anything; every target is looked up again.
   const bool outer = !delivering;

@@ -111,6 +111,7 @@ BodyProxy* PhysicsWorldImpl::AddBody(Rigidbody& rb) {
   BodyProxy* b = owned.get();
   b->world = this;
   b->rb = &rb;
+  b->transform = rb.GetTransform();
   b->handle.Reset(&rb);
   bodies.push_back(std::move(owned));
   rb.SetProxy(b);
@@ -535,11 +536,15 @@ void PhysicsWorldImpl::ForgetTouches(ColliderProxy* p) {
       t.a = t.b = nullptr;
       any = true;
     }
-  if (!any) return;
+  if (any) CompactTouches();
+}
+
+void PhysicsWorldImpl::CompactTouches() {
   touches.erase(std::remove_if(touches.begin(), touches.end(), [](const TouchRecord& t) { return !t.a; }),
                 touches.end());
-  touchIndex.clear();
-  for (size_t i = 0; i < touches.size(); ++i) touchIndex[PairKey(touches[i].a->id, touches[i].b->id)] = i;
+  touchIndex.Clear();
+  for (size_t i = 0; i < touches.size(); ++i)
+    touchIndex.Insert(PairKey(touches[i].a->id, touches[i].b->id), static_cast<uint32_t>(i));
 }
 
 // ================================================================ joints
@@ -845,7 +850,7 @@ void NoteSeenRevision(BodyProxy& b, const Transform& t) {
 }  // namespace
 
 void PhysicsWorldImpl::SyncBodyPose(BodyProxy* b) {
-  const Transform* t = b->rb->GetTransform();
+  const Transform* t = b->transform;
   if (!b->hasMovePosition && !b->hasMoveRotation && b->syncedPose.valid && t->PoseRevision() == b->seenRevision)
     return;  // neither it nor an ancestor was touched since the body was last found in place
   const Vector3 pos = t->GetPosition();

@@ -37,6 +37,27 @@ void FilteringDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispat
   self.pair_ = nullptr;
 }
 
+void FilteringDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
+                                                    btDispatcher* dispatcher) {
+  if (info.m_deterministicOverlappingPairs || getNearCallback() != &NearCallback) {
+    btCollisionDispatcher::dispatchAllCollisionPairs(cache, info, dispatcher);
+    return;
+  }
+  // A pair the filters refused (a body against scenery or bodies on layers it passes through)
+  // keeps that answer in its stamp until a filter changes: it is passed over here without a call
+  // through the near callback and the dispatcher's filter, and without reading its two objects,
+  // which are seldom in cache. The others go through Bullet's own pair processing as before.
+  btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+  const int refused = impl_->filterRevision << 1;
+  for (int i = 0; i < pairs.size(); ++i) {
+    btBroadphasePair& pair = pairs[i];
+    if (pair.m_internalTmpValue == refused) continue;
+    pair_ = &pair;
+    defaultNearCallback(pair, *this, info);
+  }
+  pair_ = nullptr;
+}
+
 bool FilteringDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
   if (!btCollisionDispatcher::needsCollision(a, b)) return false;
   // Whether the two may touch changes only with the filters, so each pair keeps its answer in

@@ -292,6 +292,45 @@ TEST_F(PhysicsTest, SleepingPairsStopStayReportsWithoutEndingTheTouch) {
   EXPECT_EQ(onBall->collisionEnter, 1) << "the same touch goes on";
 }
 
+// Many pairs at once, some of them ending (lifted away) or dropped (destroyed) in the same steps:
+// the pairs that go on must keep their one touch, not begin again.
+TEST_F(PhysicsTest, ManyTouchesGoOnUnbrokenWhileOthersEndOrAreDropped) {
+  Ground();
+  constexpr int kBalls = 90;
+  std::vector<Rigidbody*> bodies;
+  std::vector<Handle<ContactRecorder>> recorders;
+  for (int i = 0; i < kBalls; ++i) {
+    SphereCollider* ball = Sphere("ball" + std::to_string(i),
+                                  {static_cast<float>(i % 10) * 2.0f, 0.5f, static_cast<float>(i / 10) * 2.0f}, 0.5f);
+    bodies.push_back(Body(ball));
+    recorders.emplace_back(Record(ball));
+  }
+  game.Step(3);
+  ASSERT_EQ(world.TouchingPairCount(), kBalls);
+  // Every third ball is lifted clear, every third (offset by one) destroyed, the rest stay put.
+  for (int i = 0; i < kBalls; ++i) {
+    if (i % 3 == 0)
+      bodies[i]->GetTransform()->SetPosition(bodies[i]->GetTransform()->GetPosition() + Vector3{0, 20, 0});
+    if (i % 3 == 1) game.Destroy(bodies[i]->GetGameObject());
+  }
+  std::vector<int> staysBefore(kBalls);
+  for (int i = 0; i < kBalls; ++i)
+    if (i % 3 == 2) staysBefore[i] = recorders[i]->collisionStay;
+  game.Step(3);
+  EXPECT_EQ(world.TouchingPairCount(), kBalls / 3);
+  for (int i = 0; i < kBalls; ++i) {
+    const ContactRecorder* r = recorders[i].Get();
+    if (i % 3 == 1) {
+      EXPECT_EQ(r, nullptr);
+      continue;
+    }
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->collisionEnter, 1) << "ball " << i;
+    EXPECT_EQ(r->collisionExit, i % 3 == 0 ? 1 : 0) << "ball " << i;
+    if (i % 3 == 2) EXPECT_GT(r->collisionStay, staysBefore[i]) << "ball " << i;
+  }
+}
+
 TEST_F(PhysicsTest, TurningAColliderIntoATriggerLetsBodiesFallThroughIt) {
   BoxCollider* floor = Box("floor", {0, -0.5f, 0}, {10, 1, 10});
   SphereCollider* ball = Sphere("ball", {0, 0.5f, 0}, 0.5f);
