@@ -35,8 +35,7 @@ struct PanelWorld {
   }
 
   // A button at 'x' whose label lies 'depth' objects below it, after an image that holds no text.
-  Text* AddButton(const std::string& name, float x, const std::string& label, int depth, Button** button,
-                  int* clicks) {
+  Text* AddButton(const std::string& name, float x, const std::string& label, int depth, Button** button, int* clicks) {
     GameObject* go = Child(name, canvas->GetGameObject(), {160, 60});
     go->GetComponent<RectTransform>()->SetAnchoredPosition({x, 0});
     go->AddComponent<Image>();
