@@ -514,14 +514,20 @@ void Ragdoll::FixedUpdate() {
   if (!rt.activated) return;
   const float step = GetGame().Time().fixedDeltaTime;
   rt.activeSeconds += step;
+  const uint32_t wakes = PhysicsWorld::Of(GetGame()).WakeRevision();
+  if (rt.settled && rt.quiet && wakes == rt.quietAt) return;
   std::vector<Rigidbody*>& bodies = rt.bodies;
   bodies.clear();
   for (Part& p : rt.parts)
     if (Rigidbody* b = p.body.Get()) bodies.push_back(b);
   if (Rigidbody* gun = rt.weaponBody.Get()) bodies.push_back(gun);
+  rt.quiet = false;
   if (rt.settled) {
-    if (std::all_of(bodies.begin(), bodies.end(), [](Rigidbody* b) { return b->IsSleeping() || b->isKinematic; }))
+    if (std::all_of(bodies.begin(), bodies.end(), [](Rigidbody* b) { return b->IsSleeping() || b->isKinematic; })) {
+      rt.quiet = true;
+      rt.quietAt = wakes;
       return;
+    }
     // Bodies lying against others that still move (another ragdoll settling on this one) are
     // woken with them every step: touching bodies sleep only all together. Unless something
     // pushed it, the ragdoll goes back to sleep where it is rather than settle anew, which

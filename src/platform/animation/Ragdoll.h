@@ -102,6 +102,10 @@ class Ragdoll final : public Component {
     Handle<Rigidbody> weaponBody;
     bool activated = false;
     bool settled = false;
+    // Settled, every body was found asleep at the physics world's wake revision 'quietAt': while
+    // the revision holds none has woken, and the bodies need not be looked at.
+    bool quiet = false;
+    uint32_t quietAt = 0;
     struct Pose {
       Vector3 position;
       Quaternion rotation;

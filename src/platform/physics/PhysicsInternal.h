@@ -429,6 +429,7 @@ struct PhysicsWorldImpl {
   void UpdateResting();
   /// Set when filters were loosened (layers, a pair no longer ignored): resting bodies pair anew.
   bool restingStale = false;
+  uint32_t wakeRevision = 0;
   void SetResting(BodyProxy& b, bool resting);
   void GatherTouches();
   void DeliverReports();

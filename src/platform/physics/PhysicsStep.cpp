@@ -118,6 +118,7 @@ void PhysicsWorldImpl::UpdateResting() {
     BodyProxy* b = owned.get();
     if (!b->built || !b->inWorld || b->kinematic) continue;
     const bool asleep = b->body->getActivationState() == ISLAND_SLEEPING;
+    if (b->resting && !asleep) ++wakeRevision;
     if (asleep != b->resting || (asleep && restingStale)) SetResting(*b, asleep);
   }
   restingStale = false;

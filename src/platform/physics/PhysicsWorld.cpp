@@ -298,6 +298,7 @@ bool PhysicsWorld::GetIgnoreCollision(Collider* a, Collider* b) const {
 int PhysicsWorld::BodyCount() const { return static_cast<int>(impl_->bodies.size()); }
 int PhysicsWorld::ColliderCount() const { return impl_->colliderCount; }
 int PhysicsWorld::TouchingPairCount() const { return static_cast<int>(impl_->touches.size()); }
+uint32_t PhysicsWorld::WakeRevision() const { return impl_->wakeRevision; }
 
 void PhysicsWorld::FixedStep(float dt) { impl_->Step(dt); }
 

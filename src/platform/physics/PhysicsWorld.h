@@ -122,6 +122,10 @@ class PhysicsWorld final : public GameSystem {
   int ColliderCount() const;
   /// Collider pairs touching after the last step.
   int TouchingPairCount() const;
+  /// Moves on whenever a body that slept through a step is found awake (pushed, hit, moved or
+  /// woken by code). While it holds, no body asleep at the last step has woken since, except
+  /// one woken after the last step, which moves it on at the next one.
+  uint32_t WakeRevision() const;
 
   // ---- game system ----
   void FixedStep(float dt) override;

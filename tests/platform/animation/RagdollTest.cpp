@@ -248,6 +248,24 @@ TEST(RagdollTest, TwoRagdollsLyingOnEachOtherComeToRestTogether) {
   EXPECT_LT(Vector3::Distance(below.skeleton.Bone("Head")->GetPosition(), head), 0.05f);
 }
 
+// A ragdoll at rest that something pushes hard (a blast on the chest) leaves its rest at once,
+// however long it has lain still, its bones follow the bodies, and it comes to rest again.
+TEST(RagdollTest, ASettledRagdollPushedHardSettlesAnewWhereThePushSendsIt) {
+  auto game = MakeRagdollGame();
+  Soldier s = MakeSoldier(*game);
+  game->Frame();
+  s.ragdoll->Activate();
+  ASSERT_GE(SettleWithin(*game, *s.ragdoll, 8.0f), 0.0f);
+  game->Step(50);  // lain still a while
+  ASSERT_TRUE(s.ragdoll->IsSettled());
+  const Vector3 hips = s.skeleton.Bone("Hips")->GetPosition();
+  s.ragdoll->BodyOf("mixamorig:Spine1")->AddForce({0, 0, 120}, ForceMode::Impulse);
+  game->Step(3);
+  EXPECT_FALSE(s.ragdoll->IsSettled()) << "still at rest after the push";
+  ASSERT_GE(SettleWithin(*game, *s.ragdoll, 8.0f), 0.0f);
+  EXPECT_GT(s.skeleton.Bone("Hips")->GetPosition().z - hips.z, 0.3f) << "the bones went with the bodies";
+}
+
 // Runs the root of the character forward at a steady speed, as locomotion does.
 class Runner : public Component {
   BH_COMPONENT(Runner, Component)
