@@ -144,9 +144,8 @@ bool RectTransform::InStep() const {
 }
 
 void RectTransform::Adopt(const Rect& parentRect) const {
-  if (!synced_ || driven_) return;
+  if (!synced_ || InStep()) return;
   Transform* t = GetTransform();
-  if (!t) return;
   const Vector3 lp = t->GetLocalPosition();
   if (lp.x != written_.x || lp.y != written_.y) {
     // Moved through the Transform: the move becomes the new anchored position.
@@ -154,7 +153,7 @@ void RectTransform::Adopt(const Rect& parentRect) const {
     anchoredPosition_ = Vector2(lp.x - ref.x, lp.y - ref.y);
     written_ = lp;
     writtenParent_.Reset(t->GetParent());
-  } else if (!(writtenParent_ == t->GetParent())) {
+  } else {
     // Reparented keeping the local values: lay out against the new parent.
     Write(parentRect);
   }
